@@ -1,0 +1,41 @@
+# make          build both builds
+# make test     every test suite (native and Windows under Wine)
+# make demo     build, register mivo.ax in the private Wine prefix, run the demo graphs
+# make bench    the native benchmarks against peer libraries
+.PHONY: all bootstrap build win32 native test demo bench clean
+
+all: build
+
+bootstrap:
+	@scripts/bootstrap.sh
+
+build: bootstrap win32 native
+
+win32:
+	cmake --preset win32 >/dev/null
+	cmake --build --preset win32
+
+native:
+	cmake --preset native >/dev/null
+	cmake --build --preset native
+
+test: build
+	@status=0; \
+	ctest --preset native || status=1; \
+	ctest --preset win32 || status=1; \
+	scripts/winerun --stop; \
+	exit $$status
+
+demo: build
+	@status=0; \
+	./mivo register && ./mivo demo out || status=1; \
+	scripts/winerun --stop; \
+	exit $$status
+
+bench: bootstrap
+	cmake --preset bench >/dev/null
+	cmake --build --preset bench
+	@for b in build/bench/bench/*/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+clean:
+	rm -rf build

@@ -1,0 +1,17 @@
+# Compiler flags shared by every target. Floating point must give the same bits in both builds:
+# SSE2 arithmetic on i686 (no x87 80-bit intermediates) and no contraction into FMA anywhere.
+set(MIVO_COMMON_FLAGS -Wall -Wextra -ffp-contract=off)
+if(WIN32)
+  list(APPEND MIVO_COMMON_FLAGS -msse2 -mfpmath=sse)
+endif()
+add_compile_options(${MIVO_COMMON_FLAGS})
+
+if(MIVO_SANITIZE AND NOT WIN32)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(WIN32)
+  # Only system DLLs may be imported: the runtime libraries are linked in.
+  set(MIVO_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
+endif()

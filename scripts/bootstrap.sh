@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs every package the project needs on Debian 12: the i686 MinGW-w64 cross compiler,
+# Wine (32-bit), GStreamer plug-ins that Wine's WAVE parser and AVI splitter use, Xvfb,
+# CMake, GoogleTest sources and the benchmark peers. Does nothing when all are present.
+set -euo pipefail
+
+packages=(
+  g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
+  wine wine32:i386
+  gstreamer1.0-plugins-good:i386 gstreamer1.0-plugins-base:i386
+  xvfb x11-utils imagemagick
+  cmake ninja-build make g++ googletest libgtest-dev libbenchmark-dev
+  libspeexdsp-dev libsamplerate0-dev libsoxr-dev libyuv-dev libopencv-dev
+  python3
+)
+
+missing=()
+have_i386=0
+dpkg --print-foreign-architectures | grep -qx i386 && have_i386=1
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+if [ ${#missing[@]} -eq 0 ] && [ $have_i386 -eq 1 ]; then
+  exit 0
+fi
+
+cmd="dpkg --add-architecture i386 && apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${missing[*]}"
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing packages: ${missing[*]}" >&2
+  echo "Run as root:  $cmd" >&2
+  exit 1
+fi
+
+echo "bootstrap: installing ${missing[*]}" >&2
+dpkg --add-architecture i386
+apt-get update -q
+DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
