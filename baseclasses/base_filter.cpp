@@ -1,0 +1,195 @@
+#include "base_filter.h"
+
+#include <cwchar>
+
+#include "base_pin.h"
+#include "enumerators.h"
+#include "register.h"
+
+CBaseFilter::CBaseFilter(const wchar_t* pName, IUnknown* pOuter, CCritSec* pLock, REFCLSID clsid)
+    : CUnknown(pName, pOuter),
+      m_State(State_Stopped),
+      m_pClock(nullptr),
+      m_tStart(0),
+      m_clsid(clsid),
+      m_pLock(pLock),
+      m_pName(nullptr),
+      m_pGraph(nullptr),
+      m_pSink(nullptr),
+      m_PinVersion(1) {}
+
+CBaseFilter::~CBaseFilter() {
+  delete[] m_pName;
+  if (m_pClock) m_pClock->Release();
+}
+
+HRESULT STDMETHODCALLTYPE CBaseFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  if (riid == IID_IBaseFilter) return GetInterface(static_cast<IBaseFilter*>(this), ppv);
+  if (riid == IID_IMediaFilter) return GetInterface(static_cast<IMediaFilter*>(this), ppv);
+  if (riid == IID_IPersist) return GetInterface(static_cast<IPersist*>(this), ppv);
+  if (riid == IID_IAMovieSetup) return GetInterface(static_cast<IAMovieSetup*>(this), ppv);
+  return CUnknown::NonDelegatingQueryInterface(riid, ppv);
+}
+
+STDMETHODIMP CBaseFilter::GetClassID(CLSID* pClsID) {
+  if (!pClsID) return E_POINTER;
+  *pClsID = m_clsid;
+  return S_OK;
+}
+
+bool CBaseFilter::IsActive() const { return m_State == State_Paused || m_State == State_Running; }
+
+STDMETHODIMP CBaseFilter::Stop() {
+  CAutoLock lock(m_pLock);
+  HRESULT hr = S_OK;
+  if (m_State != State_Stopped) {
+    for (int i = 0; i < GetPinCount(); ++i) {
+      CBasePin* pin = GetPin(i);
+      if (pin && pin->IsConnected()) {
+        HRESULT hrPin = pin->Inactive();
+        if (FAILED(hrPin) && SUCCEEDED(hr)) hr = hrPin;
+      }
+    }
+  }
+  m_State = State_Stopped;
+  return hr;
+}
+
+STDMETHODIMP CBaseFilter::Pause() {
+  CAutoLock lock(m_pLock);
+  if (m_State == State_Stopped) {
+    for (int i = 0; i < GetPinCount(); ++i) {
+      CBasePin* pin = GetPin(i);
+      if (pin && pin->IsConnected()) {
+        HRESULT hr = pin->Active();
+        if (FAILED(hr)) return hr;
+      }
+    }
+  }
+  m_State = State_Paused;
+  return S_OK;
+}
+
+STDMETHODIMP CBaseFilter::Run(REFERENCE_TIME tStart) {
+  CAutoLock lock(m_pLock);
+  m_tStart = tStart;
+  if (m_State == State_Stopped) {
+    HRESULT hr = Pause();
+    if (FAILED(hr)) return hr;
+  }
+  if (m_State != State_Running) {
+    for (int i = 0; i < GetPinCount(); ++i) {
+      CBasePin* pin = GetPin(i);
+      if (pin && pin->IsConnected()) {
+        HRESULT hr = pin->Run(tStart);
+        if (FAILED(hr)) return hr;
+      }
+    }
+  }
+  m_State = State_Running;
+  return S_OK;
+}
+
+STDMETHODIMP CBaseFilter::GetState(DWORD, FILTER_STATE* pState) {
+  if (!pState) return E_POINTER;
+  *pState = m_State;
+  return S_OK;
+}
+
+STDMETHODIMP CBaseFilter::SetSyncSource(IReferenceClock* pClock) {
+  CAutoLock lock(m_pLock);
+  if (pClock) pClock->AddRef();
+  if (m_pClock) m_pClock->Release();
+  m_pClock = pClock;
+  return S_OK;
+}
+
+STDMETHODIMP CBaseFilter::GetSyncSource(IReferenceClock** pClock) {
+  if (!pClock) return E_POINTER;
+  CAutoLock lock(m_pLock);
+  *pClock = m_pClock;
+  if (m_pClock) m_pClock->AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP CBaseFilter::EnumPins(IEnumPins** ppEnum) {
+  if (!ppEnum) return E_POINTER;
+  *ppEnum = new (std::nothrow) CEnumPins(this, nullptr);
+  return *ppEnum ? S_OK : E_OUTOFMEMORY;
+}
+
+STDMETHODIMP CBaseFilter::FindPin(LPCWSTR Id, IPin** ppPin) {
+  if (!ppPin) return E_POINTER;
+  *ppPin = nullptr;
+  if (!Id) return E_POINTER;
+  CAutoLock lock(m_pLock);
+  for (int i = 0; i < GetPinCount(); ++i) {
+    CBasePin* pin = GetPin(i);
+    if (pin && wcscmp(pin->PinName(), Id) == 0) {
+      *ppPin = pin;
+      pin->AddRef();
+      return S_OK;
+    }
+  }
+  return VFW_E_NOT_FOUND;
+}
+
+STDMETHODIMP CBaseFilter::QueryFilterInfo(FILTER_INFO* pInfo) {
+  if (!pInfo) return E_POINTER;
+  if (m_pName) {
+    wcsncpy(pInfo->achName, m_pName, MAX_FILTER_NAME - 1);
+    pInfo->achName[MAX_FILTER_NAME - 1] = L'\0';
+  } else {
+    pInfo->achName[0] = L'\0';
+  }
+  pInfo->pGraph = m_pGraph;
+  if (m_pGraph) m_pGraph->AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP CBaseFilter::JoinFilterGraph(IFilterGraph* pGraph, LPCWSTR pName) {
+  CAutoLock lock(m_pLock);
+  m_pGraph = pGraph;
+  m_pSink = nullptr;
+  if (pGraph) {
+    // Held without a reference: the graph holds us, and the sink lives as long as the graph.
+    if (SUCCEEDED(pGraph->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&m_pSink)))) {
+      m_pSink->Release();
+    } else {
+      m_pSink = nullptr;
+    }
+  }
+  delete[] m_pName;
+  m_pName = nullptr;
+  if (pName) {
+    size_t n = wcslen(pName) + 1;
+    m_pName = new (std::nothrow) wchar_t[n];
+    if (!m_pName) return E_OUTOFMEMORY;
+    wmemcpy(m_pName, pName, n);
+  }
+  return S_OK;
+}
+
+STDMETHODIMP CBaseFilter::QueryVendorInfo(LPWSTR*) { return E_NOTIMPL; }
+
+HRESULT CBaseFilter::NotifyEvent(long EventCode, LONG_PTR EventParam1, LONG_PTR EventParam2) {
+  IMediaEventSink* sink = m_pSink;
+  if (!sink) return E_NOTIMPL;
+  if (EventParam2 == 0 && (EventCode == EC_COMPLETE || EventCode == EC_ERRORABORT)) {
+    EventParam2 = reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this));
+  }
+  return sink->Notify(EventCode, EventParam1, EventParam2);
+}
+
+STDMETHODIMP CBaseFilter::Register() {
+  const AMOVIESETUP_FILTER* setup = GetSetupData();
+  if (!setup) return S_FALSE;
+  return RegisterFilterSetup(setup, TRUE);
+}
+
+STDMETHODIMP CBaseFilter::Unregister() {
+  const AMOVIESETUP_FILTER* setup = GetSetupData();
+  if (!setup) return S_FALSE;
+  return RegisterFilterSetup(setup, FALSE);
+}

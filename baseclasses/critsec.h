@@ -1,0 +1,44 @@
+// Locks and events: thin owners of the Win32 objects.
+#pragma once
+#include <windows.h>
+
+class CCritSec {
+ public:
+  CCritSec() { InitializeCriticalSection(&m_cs); }
+  ~CCritSec() { DeleteCriticalSection(&m_cs); }
+  CCritSec(const CCritSec&) = delete;
+  CCritSec& operator=(const CCritSec&) = delete;
+  void Lock() { EnterCriticalSection(&m_cs); }
+  void Unlock() { LeaveCriticalSection(&m_cs); }
+
+ private:
+  CRITICAL_SECTION m_cs;
+};
+
+class CAutoLock {
+ public:
+  explicit CAutoLock(CCritSec* pLock) : m_pLock(pLock) { m_pLock->Lock(); }
+  ~CAutoLock() { m_pLock->Unlock(); }
+  CAutoLock(const CAutoLock&) = delete;
+  CAutoLock& operator=(const CAutoLock&) = delete;
+
+ private:
+  CCritSec* m_pLock;
+};
+
+class CAMEvent {
+ public:
+  explicit CAMEvent(BOOL bManualReset = FALSE) { m_hEvent = CreateEventW(nullptr, bManualReset, FALSE, nullptr); }
+  ~CAMEvent() { if (m_hEvent) CloseHandle(m_hEvent); }
+  CAMEvent(const CAMEvent&) = delete;
+  CAMEvent& operator=(const CAMEvent&) = delete;
+  operator HANDLE() const { return m_hEvent; }
+  bool IsValid() const { return m_hEvent != nullptr; }
+  void Set() { SetEvent(m_hEvent); }
+  void Reset() { ResetEvent(m_hEvent); }
+  BOOL Wait(DWORD dwTimeout = INFINITE) { return WaitForSingleObject(m_hEvent, dwTimeout) == WAIT_OBJECT_0; }
+  BOOL Check() { return Wait(0); }
+
+ private:
+  HANDLE m_hEvent;
+};

@@ -1,0 +1,174 @@
+#include "input_pin.h"
+
+CBaseInputPin::CBaseInputPin(const wchar_t* pObjectName, CBaseFilter* pFilter, CCritSec* pLock,
+                             HRESULT* phr, const wchar_t* pName)
+    : CBasePin(pObjectName, pFilter, pLock, phr, pName, PINDIR_INPUT),
+      m_pAllocator(nullptr),
+      m_bReadOnly(false),
+      m_bFlushing(false) {
+  memset(&m_SampleProps, 0, sizeof(m_SampleProps));
+}
+
+CBaseInputPin::~CBaseInputPin() {
+  if (m_pAllocator) m_pAllocator->Release();
+}
+
+HRESULT STDMETHODCALLTYPE CBaseInputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  if (riid == IID_IMemInputPin) return GetInterface(static_cast<IMemInputPin*>(this), ppv);
+  return CBasePin::NonDelegatingQueryInterface(riid, ppv);
+}
+
+STDMETHODIMP CBaseInputPin::GetAllocator(IMemAllocator** ppAllocator) {
+  if (!ppAllocator) return E_POINTER;
+  CAutoLock lock(m_pLock);
+  if (!m_pAllocator) {
+    HRESULT hr = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
+                                  reinterpret_cast<void**>(&m_pAllocator));
+    if (FAILED(hr)) {
+      m_pAllocator = nullptr;
+      *ppAllocator = nullptr;
+      return hr;
+    }
+  }
+  *ppAllocator = m_pAllocator;
+  m_pAllocator->AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP CBaseInputPin::NotifyAllocator(IMemAllocator* pAllocator, BOOL bReadOnly) {
+  if (!pAllocator) return E_POINTER;
+  CAutoLock lock(m_pLock);
+  pAllocator->AddRef();
+  if (m_pAllocator) m_pAllocator->Release();
+  m_pAllocator = pAllocator;
+  m_bReadOnly = bReadOnly != FALSE;
+  return S_OK;
+}
+
+STDMETHODIMP CBaseInputPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES*) { return E_NOTIMPL; }
+
+HRESULT CBaseInputPin::CheckStreaming() {
+  if (!IsConnected()) return VFW_E_NOT_CONNECTED;
+  if (IsStopped()) return VFW_E_WRONG_STATE;
+  if (m_bFlushing) return S_FALSE;
+  if (m_bRunTimeError) return VFW_E_RUNTIME_ERROR;
+  return S_OK;
+}
+
+STDMETHODIMP CBaseInputPin::Receive(IMediaSample* pSample) {
+  if (!pSample) return E_POINTER;
+  HRESULT hr = CheckStreaming();
+  if (hr != S_OK) return hr;
+
+  // Samples from allocators without IMediaSample2 still get a full property record.
+  IMediaSample2* pSample2 = nullptr;
+  if (SUCCEEDED(pSample->QueryInterface(IID_IMediaSample2, reinterpret_cast<void**>(&pSample2)))) {
+    hr = pSample2->GetProperties(sizeof(m_SampleProps), reinterpret_cast<BYTE*>(&m_SampleProps));
+    pSample2->Release();
+    if (FAILED(hr)) return hr;
+  } else {
+    memset(&m_SampleProps, 0, sizeof(m_SampleProps));
+    m_SampleProps.cbData = sizeof(m_SampleProps);
+    m_SampleProps.dwStreamId = AM_STREAM_MEDIA;
+    hr = pSample->GetTime(&m_SampleProps.tStart, &m_SampleProps.tStop);
+    if (SUCCEEDED(hr)) {
+      m_SampleProps.dwSampleFlags |= AM_SAMPLE_TIMEVALID;
+      if (hr == S_OK) m_SampleProps.dwSampleFlags |= AM_SAMPLE_STOPVALID;
+    }
+    if (pSample->IsSyncPoint() == S_OK) m_SampleProps.dwSampleFlags |= AM_SAMPLE_SPLICEPOINT;
+    if (pSample->IsPreroll() == S_OK) m_SampleProps.dwSampleFlags |= AM_SAMPLE_PREROLL;
+    if (pSample->IsDiscontinuity() == S_OK) m_SampleProps.dwSampleFlags |= AM_SAMPLE_DATADISCONTINUITY;
+    AM_MEDIA_TYPE* pmt = nullptr;
+    if (pSample->GetMediaType(&pmt) == S_OK && pmt) {
+      m_SampleProps.dwSampleFlags |= AM_SAMPLE_TYPECHANGED;
+      m_SampleProps.pMediaType = pmt;  // freed below
+    }
+    m_SampleProps.lActual = pSample->GetActualDataLength();
+    m_SampleProps.cbBuffer = pSample->GetSize();
+    pSample->GetPointer(&m_SampleProps.pbBuffer);
+  }
+
+  if (m_SampleProps.dwSampleFlags & AM_SAMPLE_TYPECHANGED) {
+    HRESULT hrType = S_OK;
+    if (m_SampleProps.pMediaType) {
+      CMediaType mt(*m_SampleProps.pMediaType);
+      hrType = CheckMediaType(&mt);
+    }
+    if (!pSample2 && m_SampleProps.pMediaType) {
+      DeleteMediaType(m_SampleProps.pMediaType);
+      m_SampleProps.pMediaType = nullptr;
+    }
+    if (hrType != S_OK) {
+      // A type this pin cannot take ends the stream: downstream gets end of stream, the graph an abort.
+      m_bRunTimeError = true;
+      EndOfStream();
+      m_pFilter->NotifyEvent(EC_ERRORABORT, VFW_E_TYPE_NOT_ACCEPTED, 0);
+      return VFW_E_INVALIDMEDIATYPE;
+    }
+  }
+  return S_OK;
+}
+
+STDMETHODIMP CBaseInputPin::ReceiveMultiple(IMediaSample** pSamples, long nSamples, long* nSamplesProcessed) {
+  if (!pSamples || !nSamplesProcessed) return E_POINTER;
+  HRESULT hr = S_OK;
+  *nSamplesProcessed = 0;
+  while (nSamples-- > 0) {
+    hr = Receive(pSamples[*nSamplesProcessed]);
+    if (hr != S_OK) break;
+    ++*nSamplesProcessed;
+  }
+  return hr;
+}
+
+STDMETHODIMP CBaseInputPin::ReceiveCanBlock() {
+  // Blocks when any connected output's downstream may block, or when we cannot tell.
+  int outputs = 0;
+  for (int i = 0; i < m_pFilter->GetPinCount(); ++i) {
+    CBasePin* pin = m_pFilter->GetPin(i);
+    if (!pin || pin->Direction() != PINDIR_OUTPUT) continue;
+    IPin* peer = pin->GetConnected();
+    if (!peer) continue;
+    ++outputs;
+    IMemInputPin* mem = nullptr;
+    if (FAILED(peer->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&mem)))) return S_OK;
+    HRESULT hr = mem->ReceiveCanBlock();
+    mem->Release();
+    if (hr != S_FALSE) return S_OK;
+  }
+  return outputs == 0 ? S_OK : S_FALSE;
+}
+
+STDMETHODIMP CBaseInputPin::BeginFlush() {
+  CAutoLock lock(m_pLock);
+  m_bFlushing = true;
+  return S_OK;
+}
+
+STDMETHODIMP CBaseInputPin::EndFlush() {
+  CAutoLock lock(m_pLock);
+  m_bFlushing = false;
+  m_bRunTimeError = false;
+  return S_OK;
+}
+
+STDMETHODIMP CBaseInputPin::Notify(IBaseFilter*, Quality) { return E_NOTIMPL; }
+
+HRESULT CBaseInputPin::CheckConnect(IPin* pPin) { return CBasePin::CheckConnect(pPin); }
+
+HRESULT CBaseInputPin::BreakConnect() {
+  if (m_pAllocator) {
+    m_pAllocator->Decommit();
+    m_pAllocator->Release();
+    m_pAllocator = nullptr;
+  }
+  return S_OK;
+}
+
+HRESULT CBaseInputPin::Inactive() {
+  m_bRunTimeError = false;
+  // Upstream waiting in our allocator's GetBuffer wakes with a failure.
+  if (m_pAllocator) return m_pAllocator->Decommit();
+  return S_OK;
+}

@@ -1,0 +1,45 @@
+// IMemInputPin: allocator negotiation and the checks every received sample goes through.
+#pragma once
+#include "base_pin.h"
+
+class CBaseInputPin : public CBasePin, public IMemInputPin {
+ public:
+  CBaseInputPin(const wchar_t* pObjectName, CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr,
+                const wchar_t* pName);
+  ~CBaseInputPin() override;
+
+  DECLARE_IUNKNOWN
+  HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+  // IMemInputPin
+  STDMETHODIMP GetAllocator(IMemAllocator** ppAllocator) override;
+  STDMETHODIMP NotifyAllocator(IMemAllocator* pAllocator, BOOL bReadOnly) override;
+  STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pProps) override;
+  // Refuses while stopped or flushing and checks an attached type; derived pins process after it.
+  STDMETHODIMP Receive(IMediaSample* pSample) override;
+  STDMETHODIMP ReceiveMultiple(IMediaSample** pSamples, long nSamples, long* nSamplesProcessed) override;
+  STDMETHODIMP ReceiveCanBlock() override;
+
+  // IPin
+  STDMETHODIMP BeginFlush() override;
+  STDMETHODIMP EndFlush() override;
+  STDMETHODIMP Notify(IBaseFilter* pSelf, Quality q) override;
+
+  HRESULT BreakConnect() override;
+  HRESULT Inactive() override;
+  HRESULT CheckConnect(IPin* pPin) override;
+
+  // S_OK when a sample may be processed now; the refusal code otherwise.
+  virtual HRESULT CheckStreaming();
+  bool IsFlushing() const { return m_bFlushing; }
+  bool IsReadOnly() const { return m_bReadOnly; }
+  IMemAllocator* PeekAllocator() const { return m_pAllocator; }
+  // Properties of the sample being received: valid inside Receive.
+  AM_SAMPLE2_PROPERTIES* SampleProps() { return &m_SampleProps; }
+
+ protected:
+  IMemAllocator* m_pAllocator;  // the allocator upstream uses, held
+  bool m_bReadOnly;
+  volatile bool m_bFlushing;    // set by BeginFlush and by deactivation, cleared by EndFlush
+  AM_SAMPLE2_PROPERTIES m_SampleProps;
+};

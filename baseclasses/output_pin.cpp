@@ -1,0 +1,134 @@
+#include "output_pin.h"
+
+CBaseOutputPin::CBaseOutputPin(const wchar_t* pObjectName, CBaseFilter* pFilter, CCritSec* pLock,
+                               HRESULT* phr, const wchar_t* pName)
+    : CBasePin(pObjectName, pFilter, pLock, phr, pName, PINDIR_OUTPUT),
+      m_pAllocator(nullptr),
+      m_pInputPin(nullptr) {}
+
+CBaseOutputPin::~CBaseOutputPin() {
+  if (m_pAllocator) m_pAllocator->Release();
+  if (m_pInputPin) m_pInputPin->Release();
+}
+
+HRESULT CBaseOutputPin::CheckConnect(IPin* pPin) {
+  HRESULT hr = CBasePin::CheckConnect(pPin);
+  if (FAILED(hr)) return hr;
+  IMemInputPin* input = nullptr;
+  hr = pPin->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&input));
+  if (FAILED(hr)) return VFW_E_NO_TRANSPORT;
+  if (m_pInputPin) m_pInputPin->Release();
+  m_pInputPin = input;
+  return S_OK;
+}
+
+HRESULT CBaseOutputPin::BreakConnect() {
+  if (m_pAllocator) {
+    m_pAllocator->Decommit();
+    m_pAllocator->Release();
+    m_pAllocator = nullptr;
+  }
+  if (m_pInputPin) {
+    m_pInputPin->Release();
+    m_pInputPin = nullptr;
+  }
+  return S_OK;
+}
+
+HRESULT CBaseOutputPin::CompleteConnect(IPin*) {
+  if (!m_pInputPin) return E_UNEXPECTED;
+  return DecideAllocator(m_pInputPin, &m_pAllocator);
+}
+
+HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pPin, IMemAllocator** ppAlloc) {
+  *ppAlloc = nullptr;
+  ALLOCATOR_PROPERTIES request = {};
+  pPin->GetAllocatorRequirements(&request);
+  if (request.cbAlign == 0) request.cbAlign = 1;
+
+  HRESULT hr = pPin->GetAllocator(ppAlloc);
+  if (SUCCEEDED(hr) && *ppAlloc) {
+    ALLOCATOR_PROPERTIES proposal = request;
+    hr = DecideBufferSize(*ppAlloc, &proposal);
+    if (SUCCEEDED(hr)) {
+      hr = pPin->NotifyAllocator(*ppAlloc, FALSE);
+      if (SUCCEEDED(hr)) return S_OK;
+    }
+  }
+  if (*ppAlloc) {
+    (*ppAlloc)->Release();
+    *ppAlloc = nullptr;
+  }
+
+  hr = InitAllocator(ppAlloc);
+  if (SUCCEEDED(hr)) {
+    ALLOCATOR_PROPERTIES proposal = request;
+    hr = DecideBufferSize(*ppAlloc, &proposal);
+    if (SUCCEEDED(hr)) {
+      hr = pPin->NotifyAllocator(*ppAlloc, FALSE);
+      if (SUCCEEDED(hr)) return S_OK;
+    }
+  }
+  if (*ppAlloc) {
+    (*ppAlloc)->Release();
+    *ppAlloc = nullptr;
+  }
+  return hr;
+}
+
+HRESULT CBaseOutputPin::InitAllocator(IMemAllocator** ppAlloc) {
+  return CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
+                          reinterpret_cast<void**>(ppAlloc));
+}
+
+HRESULT CBaseOutputPin::GetDeliveryBuffer(IMediaSample** ppSample, REFERENCE_TIME* pStartTime,
+                                          REFERENCE_TIME* pEndTime, DWORD dwFlags) {
+  if (!ppSample) return E_POINTER;
+  *ppSample = nullptr;
+  IMemAllocator* allocator = m_pAllocator;
+  if (!allocator) return VFW_E_NO_ALLOCATOR;
+  return allocator->GetBuffer(ppSample, pStartTime, pEndTime, dwFlags);
+}
+
+HRESULT CBaseOutputPin::Deliver(IMediaSample* pSample) {
+  if (!m_pInputPin) return VFW_E_NOT_CONNECTED;
+  return m_pInputPin->Receive(pSample);
+}
+
+HRESULT CBaseOutputPin::DeliverEndOfStream() {
+  if (!m_Connected) return VFW_E_NOT_CONNECTED;
+  return m_Connected->EndOfStream();
+}
+
+HRESULT CBaseOutputPin::DeliverBeginFlush() {
+  if (!m_Connected) return VFW_E_NOT_CONNECTED;
+  return m_Connected->BeginFlush();
+}
+
+HRESULT CBaseOutputPin::DeliverEndFlush() {
+  if (!m_Connected) return VFW_E_NOT_CONNECTED;
+  return m_Connected->EndFlush();
+}
+
+HRESULT CBaseOutputPin::DeliverNewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) {
+  if (!m_Connected) return VFW_E_NOT_CONNECTED;
+  return m_Connected->NewSegment(tStart, tStop, dRate);
+}
+
+HRESULT CBaseOutputPin::Active() {
+  if (!m_pAllocator) return VFW_E_NO_ALLOCATOR;
+  return m_pAllocator->Commit();
+}
+
+HRESULT CBaseOutputPin::Inactive() {
+  if (!m_pAllocator) return VFW_E_NO_ALLOCATOR;
+  return m_pAllocator->Decommit();
+}
+
+void CBaseOutputPin::ReleaseBufferWaits() {
+  if (m_pAllocator) m_pAllocator->Decommit();
+}
+
+STDMETHODIMP CBaseOutputPin::EndOfStream() { return E_UNEXPECTED; }
+STDMETHODIMP CBaseOutputPin::BeginFlush() { return E_UNEXPECTED; }
+STDMETHODIMP CBaseOutputPin::EndFlush() { return E_UNEXPECTED; }

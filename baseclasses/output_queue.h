@@ -1,0 +1,74 @@
+// Delivery to a downstream pin from a worker thread: samples, end of stream and new segments
+// leave in the order they came, and the streaming thread never waits on downstream.
+#pragma once
+#include "critsec.h"
+#include "platform.h"
+#include "unknown.h"
+
+class COutputQueue : public CBaseObject {
+ public:
+  // pInputPin is the downstream pin. bAuto: use a thread only when its Receive can block;
+  // bQueue: always use one. Batches of lBatchSize go out through ReceiveMultiple; with
+  // bBatchExact a partial batch waits for more (or for SendAnyway). lListSize nodes are cached.
+  COutputQueue(IPin* pInputPin, HRESULT* phr, BOOL bAuto = TRUE, BOOL bQueue = TRUE, LONG lBatchSize = 1,
+               BOOL bBatchExact = FALSE, LONG lListSize = 10, DWORD dwPriority = THREAD_PRIORITY_NORMAL,
+               bool bFlushingOpt = false);
+  ~COutputQueue() override;
+
+  // Takes over the caller's reference to pSample. Returns the kept downstream failure, if any.
+  HRESULT Receive(IMediaSample* pSample);
+  HRESULT ReceiveMultiple(IMediaSample** ppSamples, long nSamples, long* nSamplesProcessed);
+  void EOS();
+  void NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate);
+  void BeginFlush();
+  void EndFlush();
+  void SendAnyway();
+  BOOL IsIdle();
+  void SetPopEvent(HANDLE hEvent) { m_hEventPop = hEvent; }
+
+ protected:
+  enum class EntryKind { Sample, EndOfStream, NewSegment, SegmentTimes };
+  struct Entry {
+    EntryKind kind;
+    IMediaSample* sample;
+    REFERENCE_TIME tStart, tStop;
+    double dRate;
+    Entry* next;
+  };
+
+  static DWORD WINAPI InitialThreadProc(LPVOID pv);
+  DWORD ThreadProc();
+  // Under m_csQueue.
+  bool Append(EntryKind kind, IMediaSample* sample, REFERENCE_TIME tStart = 0, REFERENCE_TIME tStop = 0,
+              double dRate = 0.0);
+  Entry* NewNode();
+  void Link(Entry* e);
+  Entry* PopFront();
+  void Recycle(Entry* e);
+  void FreeEntries();
+  void DeliverBatch(IMediaSample** samples, long count);
+  bool IsQueued() const { return m_hThread != nullptr; }
+
+  IPin* m_pPin;                // downstream pin, held
+  IMemInputPin* m_pInputPin;   // its transport, held
+  const LONG m_lBatchSize;
+  const BOOL m_bBatchExact;
+  const LONG m_lListSize;
+
+  CCritSec m_csQueue;          // guards everything below; innermost lock of a filter
+  Entry* m_pHead;
+  Entry* m_pTail;
+  Entry* m_pFreeNodes;         // node cache, at most m_lListSize long
+  LONG m_nFreeNodes;
+  LONG m_nQueued;              // entries waiting in the list
+  HRESULT m_hr;                // first downstream result other than S_OK, kept until a flush ends
+  bool m_bFlushing;
+  bool m_bFlushRequested;      // the worker has yet to confirm the discard of a flush
+  bool m_bTerminate;
+  bool m_bSendAnyway;
+  bool m_bDelivering;          // the worker is inside a downstream call
+  HANDLE m_hWake;              // auto-reset: work for the worker
+  HANDLE m_hFlushDone;         // manual-reset: set when no flush is pending
+  HANDLE m_hThread;
+  HANDLE m_hEventPop;          // optional, set whenever the worker takes an entry
+};

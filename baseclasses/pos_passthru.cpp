@@ -1,0 +1,113 @@
+#include "pos_passthru.h"
+
+CPosPassThru::CPosPassThru(const wchar_t* pName, IUnknown* pOuter, HRESULT* phr, IPin* pPin)
+    : CUnknown(pName, pOuter), m_pPin(pPin) {
+  if (!pPin && phr) *phr = E_POINTER;
+}
+
+HRESULT STDMETHODCALLTYPE CPosPassThru::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  if (riid == IID_IMediaSeeking) return GetInterface(static_cast<IMediaSeeking*>(this), ppv);
+  if (riid == IID_IMediaPosition || riid == IID_IDispatch)
+    return GetInterface(static_cast<IMediaPosition*>(this), ppv);
+  return CUnknown::NonDelegatingQueryInterface(riid, ppv);
+}
+
+HRESULT CreatePosPassThru(IUnknown* pOuter, IPin* pPin, IUnknown** ppPassThru) {
+  if (!ppPassThru) return E_POINTER;
+  *ppPassThru = nullptr;
+  HRESULT hr = S_OK;
+  auto* p = new (std::nothrow) CPosPassThru(L"CPosPassThru", pOuter, &hr, pPin);
+  if (!p) return E_OUTOFMEMORY;
+  if (FAILED(hr)) {
+    delete p;
+    return hr;
+  }
+  p->NonDelegatingAddRef();
+  *ppPassThru = reinterpret_cast<IUnknown*>(static_cast<INonDelegatingUnknown*>(p));
+  return S_OK;
+}
+
+HRESULT CPosPassThru::GetPeerSeeking(IMediaSeeking** ppMS) {
+  *ppMS = nullptr;
+  IPin* peer = nullptr;
+  if (FAILED(m_pPin->ConnectedTo(&peer)) || !peer) return E_NOTIMPL;
+  HRESULT hr = peer->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(ppMS));
+  peer->Release();
+  return FAILED(hr) ? E_NOTIMPL : S_OK;
+}
+
+HRESULT CPosPassThru::GetPeerPosition(IMediaPosition** ppMP) {
+  *ppMP = nullptr;
+  IPin* peer = nullptr;
+  if (FAILED(m_pPin->ConnectedTo(&peer)) || !peer) return E_NOTIMPL;
+  HRESULT hr = peer->QueryInterface(IID_IMediaPosition, reinterpret_cast<void**>(ppMP));
+  peer->Release();
+  return FAILED(hr) ? E_NOTIMPL : S_OK;
+}
+
+#define PASS_SEEKING(call)                     \
+  IMediaSeeking* ms = nullptr;                 \
+  HRESULT hr = GetPeerSeeking(&ms);            \
+  if (FAILED(hr)) return hr;                   \
+  hr = ms->call;                               \
+  ms->Release();                               \
+  return hr
+
+#define PASS_POSITION(call)                    \
+  IMediaPosition* mp = nullptr;                \
+  HRESULT hr = GetPeerPosition(&mp);           \
+  if (FAILED(hr)) return hr;                   \
+  hr = mp->call;                               \
+  mp->Release();                               \
+  return hr
+
+STDMETHODIMP CPosPassThru::GetCapabilities(DWORD* p) { PASS_SEEKING(GetCapabilities(p)); }
+STDMETHODIMP CPosPassThru::CheckCapabilities(DWORD* p) { PASS_SEEKING(CheckCapabilities(p)); }
+STDMETHODIMP CPosPassThru::IsFormatSupported(const GUID* p) { PASS_SEEKING(IsFormatSupported(p)); }
+STDMETHODIMP CPosPassThru::QueryPreferredFormat(GUID* p) { PASS_SEEKING(QueryPreferredFormat(p)); }
+STDMETHODIMP CPosPassThru::GetTimeFormat(GUID* p) { PASS_SEEKING(GetTimeFormat(p)); }
+STDMETHODIMP CPosPassThru::IsUsingTimeFormat(const GUID* p) { PASS_SEEKING(IsUsingTimeFormat(p)); }
+STDMETHODIMP CPosPassThru::SetTimeFormat(const GUID* p) { PASS_SEEKING(SetTimeFormat(p)); }
+STDMETHODIMP CPosPassThru::GetDuration(LONGLONG* p) { PASS_SEEKING(GetDuration(p)); }
+STDMETHODIMP CPosPassThru::GetStopPosition(LONGLONG* p) { PASS_SEEKING(GetStopPosition(p)); }
+STDMETHODIMP CPosPassThru::GetCurrentPosition(LONGLONG* p) { PASS_SEEKING(GetCurrentPosition(p)); }
+STDMETHODIMP CPosPassThru::ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source,
+                                             const GUID* pSourceFormat) {
+  PASS_SEEKING(ConvertTimeFormat(pTarget, pTargetFormat, Source, pSourceFormat));
+}
+STDMETHODIMP CPosPassThru::SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop,
+                                        DWORD dwStopFlags) {
+  PASS_SEEKING(SetPositions(pCurrent, dwCurrentFlags, pStop, dwStopFlags));
+}
+STDMETHODIMP CPosPassThru::GetPositions(LONGLONG* pCurrent, LONGLONG* pStop) {
+  PASS_SEEKING(GetPositions(pCurrent, pStop));
+}
+STDMETHODIMP CPosPassThru::GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest) {
+  PASS_SEEKING(GetAvailable(pEarliest, pLatest));
+}
+STDMETHODIMP CPosPassThru::SetRate(double d) { PASS_SEEKING(SetRate(d)); }
+STDMETHODIMP CPosPassThru::GetRate(double* p) { PASS_SEEKING(GetRate(p)); }
+STDMETHODIMP CPosPassThru::GetPreroll(LONGLONG* p) { PASS_SEEKING(GetPreroll(p)); }
+
+STDMETHODIMP CPosPassThru::GetTypeInfoCount(UINT* pctinfo) {
+  if (pctinfo) *pctinfo = 0;
+  return E_NOTIMPL;
+}
+STDMETHODIMP CPosPassThru::GetTypeInfo(UINT, LCID, ITypeInfo**) { return E_NOTIMPL; }
+STDMETHODIMP CPosPassThru::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
+STDMETHODIMP CPosPassThru::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CPosPassThru::get_Duration(REFTIME* p) { PASS_POSITION(get_Duration(p)); }
+STDMETHODIMP CPosPassThru::put_CurrentPosition(REFTIME t) { PASS_POSITION(put_CurrentPosition(t)); }
+STDMETHODIMP CPosPassThru::get_CurrentPosition(REFTIME* p) { PASS_POSITION(get_CurrentPosition(p)); }
+STDMETHODIMP CPosPassThru::get_StopTime(REFTIME* p) { PASS_POSITION(get_StopTime(p)); }
+STDMETHODIMP CPosPassThru::put_StopTime(REFTIME t) { PASS_POSITION(put_StopTime(t)); }
+STDMETHODIMP CPosPassThru::get_PrerollTime(REFTIME* p) { PASS_POSITION(get_PrerollTime(p)); }
+STDMETHODIMP CPosPassThru::put_PrerollTime(REFTIME t) { PASS_POSITION(put_PrerollTime(t)); }
+STDMETHODIMP CPosPassThru::put_Rate(double d) { PASS_POSITION(put_Rate(d)); }
+STDMETHODIMP CPosPassThru::get_Rate(double* p) { PASS_POSITION(get_Rate(p)); }
+STDMETHODIMP CPosPassThru::CanSeekForward(LONG* p) { PASS_POSITION(CanSeekForward(p)); }
+STDMETHODIMP CPosPassThru::CanSeekBackward(LONG* p) { PASS_POSITION(CanSeekBackward(p)); }

@@ -1,0 +1,62 @@
+// IMediaSeeking and IMediaPosition answered by passing every call to the pin upstream of ours.
+#pragma once
+#include "platform.h"
+#include "unknown.h"
+
+class CPosPassThru : public CUnknown, public IMediaSeeking, public IMediaPosition {
+ public:
+  // pPin is our input pin; calls go to the output pin it is connected to.
+  CPosPassThru(const wchar_t* pName, IUnknown* pOuter, HRESULT* phr, IPin* pPin);
+
+  DECLARE_IUNKNOWN
+  HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+  // IMediaSeeking
+  STDMETHODIMP GetCapabilities(DWORD* pCapabilities) override;
+  STDMETHODIMP CheckCapabilities(DWORD* pCapabilities) override;
+  STDMETHODIMP IsFormatSupported(const GUID* pFormat) override;
+  STDMETHODIMP QueryPreferredFormat(GUID* pFormat) override;
+  STDMETHODIMP GetTimeFormat(GUID* pFormat) override;
+  STDMETHODIMP IsUsingTimeFormat(const GUID* pFormat) override;
+  STDMETHODIMP SetTimeFormat(const GUID* pFormat) override;
+  STDMETHODIMP GetDuration(LONGLONG* pDuration) override;
+  STDMETHODIMP GetStopPosition(LONGLONG* pStop) override;
+  STDMETHODIMP GetCurrentPosition(LONGLONG* pCurrent) override;
+  STDMETHODIMP ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source,
+                                 const GUID* pSourceFormat) override;
+  STDMETHODIMP SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop, DWORD dwStopFlags) override;
+  STDMETHODIMP GetPositions(LONGLONG* pCurrent, LONGLONG* pStop) override;
+  STDMETHODIMP GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest) override;
+  STDMETHODIMP SetRate(double dRate) override;
+  STDMETHODIMP GetRate(double* pdRate) override;
+  STDMETHODIMP GetPreroll(LONGLONG* pllPreroll) override;
+
+  // IDispatch: not offered.
+  STDMETHODIMP GetTypeInfoCount(UINT* pctinfo) override;
+  STDMETHODIMP GetTypeInfo(UINT itinfo, LCID lcid, ITypeInfo** pptinfo) override;
+  STDMETHODIMP GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid, DISPID* rgdispid) override;
+  STDMETHODIMP Invoke(DISPID dispidMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pdispparams,
+                      VARIANT* pvarResult, EXCEPINFO* pexcepinfo, UINT* puArgErr) override;
+
+  // IMediaPosition
+  STDMETHODIMP get_Duration(REFTIME* plength) override;
+  STDMETHODIMP put_CurrentPosition(REFTIME llTime) override;
+  STDMETHODIMP get_CurrentPosition(REFTIME* pllTime) override;
+  STDMETHODIMP get_StopTime(REFTIME* pllTime) override;
+  STDMETHODIMP put_StopTime(REFTIME llTime) override;
+  STDMETHODIMP get_PrerollTime(REFTIME* pllTime) override;
+  STDMETHODIMP put_PrerollTime(REFTIME llTime) override;
+  STDMETHODIMP put_Rate(double dRate) override;
+  STDMETHODIMP get_Rate(double* pdRate) override;
+  STDMETHODIMP CanSeekForward(LONG* pCanSeekForward) override;
+  STDMETHODIMP CanSeekBackward(LONG* pCanSeekBackward) override;
+
+ private:
+  HRESULT GetPeerSeeking(IMediaSeeking** ppMS);
+  HRESULT GetPeerPosition(IMediaPosition** ppMP);
+
+  IPin* m_pPin;  // not counted: the filter that owns us owns the pin
+};
+
+// Creates a pass-through aggregated by pOuter; the caller owns the returned non-delegating reference.
+HRESULT CreatePosPassThru(IUnknown* pOuter, IPin* pPin, IUnknown** ppPassThru);

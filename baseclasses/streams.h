@@ -1,0 +1,17 @@
+// Everything a filter or page of this library builds on.
+#pragma once
+#include "platform.h"
+#include "critsec.h"
+#include "unknown.h"
+#include "media_type.h"
+#include "base_filter.h"
+#include "base_pin.h"
+#include "input_pin.h"
+#include "output_pin.h"
+#include "enumerators.h"
+#include "transform_filter.h"
+#include "trans_in_place.h"
+#include "output_queue.h"
+#include "pos_passthru.h"
+#include "class_factory.h"
+#include "register.h"

@@ -1,0 +1,223 @@
+#include "trans_in_place.h"
+
+// ---- input pin
+
+CTransInPlaceInputPin::CTransInPlaceInputPin(const wchar_t* pObjectName, CTransInPlaceFilter* pFilter,
+                                             HRESULT* phr, const wchar_t* pName)
+    : CTransformInputPin(pObjectName, pFilter, phr, pName), m_pInPlaceFilter(pFilter) {}
+
+STDMETHODIMP CTransInPlaceInputPin::EnumMediaTypes(IEnumMediaTypes** ppEnum) {
+  if (!ppEnum) return E_POINTER;
+  *ppEnum = nullptr;
+  CTransformOutputPin* out = m_pInPlaceFilter->m_pOutput;
+  if (!out || !out->IsConnected()) return VFW_E_NOT_CONNECTED;
+  return out->GetConnected()->EnumMediaTypes(ppEnum);
+}
+
+STDMETHODIMP CTransInPlaceInputPin::GetAllocator(IMemAllocator** ppAllocator) {
+  if (!ppAllocator) return E_POINTER;
+  CAutoLock lock(m_pLock);
+  CTransformOutputPin* out = m_pInPlaceFilter->m_pOutput;
+  if (out && out->IsConnected() && out->PeekInputPin()) {
+    // Upstream writes straight into the buffers downstream will receive.
+    HRESULT hr = out->PeekInputPin()->GetAllocator(ppAllocator);
+    if (SUCCEEDED(hr) && *ppAllocator) return hr;
+  }
+  return CBaseInputPin::GetAllocator(ppAllocator);
+}
+
+STDMETHODIMP CTransInPlaceInputPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pProps) {
+  if (!pProps) return E_POINTER;
+  CTransformOutputPin* out = m_pInPlaceFilter->m_pOutput;
+  if (out && out->IsConnected() && out->PeekInputPin()) return out->PeekInputPin()->GetAllocatorRequirements(pProps);
+  return E_NOTIMPL;
+}
+
+HRESULT CTransInPlaceInputPin::CheckMediaType(const CMediaType* pmt) {
+  HRESULT hr = m_pInPlaceFilter->CheckInputType(pmt);
+  if (hr != S_OK) return hr;
+  CTransformOutputPin* out = m_pInPlaceFilter->m_pOutput;
+  if (out && out->IsConnected()) {
+    // The type passes through unchanged, so downstream must take it too.
+    return out->GetConnected()->QueryAccept(pmt) == S_OK ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+  }
+  return S_OK;
+}
+
+// ---- output pin
+
+CTransInPlaceOutputPin::CTransInPlaceOutputPin(const wchar_t* pObjectName, CTransInPlaceFilter* pFilter,
+                                               HRESULT* phr, const wchar_t* pName)
+    : CTransformOutputPin(pObjectName, pFilter, phr, pName), m_pInPlaceFilter(pFilter) {}
+
+STDMETHODIMP CTransInPlaceOutputPin::EnumMediaTypes(IEnumMediaTypes** ppEnum) {
+  if (!ppEnum) return E_POINTER;
+  *ppEnum = nullptr;
+  CTransformInputPin* in = m_pInPlaceFilter->m_pInput;
+  if (!in || !in->IsConnected()) return VFW_E_NOT_CONNECTED;
+  return in->GetConnected()->EnumMediaTypes(ppEnum);
+}
+
+HRESULT CTransInPlaceOutputPin::CheckMediaType(const CMediaType* pmt) {
+  HRESULT hr = m_pInPlaceFilter->CheckInputType(pmt);
+  if (hr != S_OK) return hr;
+  CTransformInputPin* in = m_pInPlaceFilter->m_pInput;
+  if (!in || !in->IsConnected()) return E_INVALIDARG;
+  if (*pmt == in->CurrentMediaType()) return S_OK;
+  return in->GetConnected()->QueryAccept(pmt) == S_OK ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT CTransInPlaceOutputPin::DecideAllocator(IMemInputPin* pPin, IMemAllocator** ppAlloc) {
+  *ppAlloc = nullptr;
+  CTransformInputPin* in = m_pInPlaceFilter->m_pInput;
+  IMemAllocator* shared = in ? in->PeekAllocator() : nullptr;
+  if (shared) {
+    BOOL readOnly = (in->IsReadOnly() && !m_pInPlaceFilter->ModifiesData()) ? TRUE : FALSE;
+    if (SUCCEEDED(pPin->NotifyAllocator(shared, readOnly))) {
+      shared->AddRef();
+      *ppAlloc = shared;
+      return S_OK;
+    }
+  }
+  return CTransformOutputPin::DecideAllocator(pPin, ppAlloc);
+}
+
+// ---- filter
+
+CTransInPlaceFilter::CTransInPlaceFilter(const wchar_t* pName, IUnknown* pOuter, REFCLSID clsid, HRESULT*,
+                                         bool bModifiesData)
+    : CTransformFilter(pName, pOuter, clsid), m_bModifiesData(bModifiesData) {}
+
+CBasePin* CTransInPlaceFilter::GetPin(int n) {
+  if (!m_pInput) {
+    HRESULT hr = S_OK;
+    m_pInput = new (std::nothrow) CTransInPlaceInputPin(L"TransInPlace input pin", this, &hr, L"Input");
+    if (!m_pInput || FAILED(hr)) {
+      delete m_pInput;
+      m_pInput = nullptr;
+      return nullptr;
+    }
+    m_pOutput = new (std::nothrow) CTransInPlaceOutputPin(L"TransInPlace output pin", this, &hr, L"Output");
+    if (!m_pOutput || FAILED(hr)) {
+      delete m_pInput;
+      delete m_pOutput;
+      m_pInput = nullptr;
+      m_pOutput = nullptr;
+      return nullptr;
+    }
+  }
+  if (n == 0) return m_pInput;
+  if (n == 1) return m_pOutput;
+  return nullptr;
+}
+
+HRESULT CTransInPlaceFilter::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest) {
+  // Copies must hold whatever upstream sends: ask for the upstream buffers' shape.
+  ALLOCATOR_PROPERTIES request = *pRequest;
+  IMemAllocator* upstream = m_pInput ? m_pInput->PeekAllocator() : nullptr;
+  if (upstream) {
+    ALLOCATOR_PROPERTIES in = {};
+    if (SUCCEEDED(upstream->GetProperties(&in))) {
+      if (in.cBuffers > request.cBuffers) request.cBuffers = in.cBuffers;
+      if (in.cbBuffer > request.cbBuffer) request.cbBuffer = in.cbBuffer;
+      if (in.cbAlign > request.cbAlign) request.cbAlign = in.cbAlign;
+      if (in.cbPrefix > request.cbPrefix) request.cbPrefix = in.cbPrefix;
+    }
+  }
+  if (request.cBuffers < 1) request.cBuffers = 1;
+  if (request.cbBuffer < 1) request.cbBuffer = 1;
+  if (request.cbAlign < 1) request.cbAlign = 1;
+  ALLOCATOR_PROPERTIES actual = {};
+  HRESULT hr = pAlloc->SetProperties(&request, &actual);
+  if (FAILED(hr)) return hr;
+  if (actual.cBuffers < request.cBuffers || actual.cbBuffer < request.cbBuffer) return E_FAIL;
+  return S_OK;
+}
+
+bool CTransInPlaceFilter::UsingDifferentAllocators() const {
+  return m_pInput->PeekAllocator() != m_pOutput->PeekAllocator();
+}
+
+HRESULT CTransInPlaceFilter::Copy(IMediaSample* pSource, IMediaSample** ppCopy) {
+  *ppCopy = nullptr;
+  AM_SAMPLE2_PROPERTIES* props = m_pInput->SampleProps();
+  const DWORD flags = props->dwSampleFlags;
+  REFERENCE_TIME tStart = props->tStart, tStop = props->tStop;
+  DWORD bufferFlags = (flags & AM_SAMPLE_SPLICEPOINT) ? 0 : AM_GBF_NOTASYNCPOINT;
+  IMediaSample* pDest = nullptr;
+  HRESULT hr = m_pOutput->GetDeliveryBuffer(&pDest, (flags & AM_SAMPLE_TIMEVALID) ? &tStart : nullptr,
+                                            (flags & AM_SAMPLE_STOPVALID) ? &tStop : nullptr, bufferFlags);
+  if (FAILED(hr)) return hr;
+  if (!pDest) return E_UNEXPECTED;
+
+  BYTE* src = nullptr;
+  BYTE* dst = nullptr;
+  long length = pSource->GetActualDataLength();
+  if (FAILED(pSource->GetPointer(&src)) || FAILED(pDest->GetPointer(&dst)) || length < 0) {
+    pDest->Release();
+    return E_UNEXPECTED;
+  }
+  // A payload larger than our buffers cannot be passed on whole; refuse rather than cut it.
+  if (length > pDest->GetSize()) {
+    pDest->Release();
+    return VFW_E_BUFFER_OVERFLOW;
+  }
+  if (length > 0) memcpy(dst, src, static_cast<size_t>(length));
+  pDest->SetActualDataLength(length);
+
+  if (flags & AM_SAMPLE_TIMEVALID) {
+    pDest->SetTime(&tStart, (flags & AM_SAMPLE_STOPVALID) ? &tStop : nullptr);
+  } else {
+    pDest->SetTime(nullptr, nullptr);
+  }
+  pDest->SetSyncPoint((flags & AM_SAMPLE_SPLICEPOINT) ? TRUE : FALSE);
+  pDest->SetDiscontinuity((flags & AM_SAMPLE_DATADISCONTINUITY) ? TRUE : FALSE);
+  pDest->SetPreroll((flags & AM_SAMPLE_PREROLL) ? TRUE : FALSE);
+  LONGLONG mediaStart = 0, mediaStop = 0;
+  if (pSource->GetMediaTime(&mediaStart, &mediaStop) == S_OK) {
+    pDest->SetMediaTime(&mediaStart, &mediaStop);
+  } else {
+    pDest->SetMediaTime(nullptr, nullptr);
+  }
+  AM_MEDIA_TYPE* pmt = nullptr;
+  if (pSource->GetMediaType(&pmt) == S_OK && pmt) {
+    pDest->SetMediaType(pmt);
+    DeleteMediaType(pmt);
+  } else {
+    pDest->SetMediaType(nullptr);
+  }
+  *ppCopy = pDest;
+  return S_OK;
+}
+
+HRESULT CTransInPlaceFilter::Receive(IMediaSample* pSample) {
+  AM_SAMPLE2_PROPERTIES* props = m_pInput->SampleProps();
+  if (props->dwStreamId != AM_STREAM_MEDIA) return m_pOutput->Deliver(pSample);
+
+  IMediaSample* pWork = pSample;
+  if (UsingDifferentAllocators() || (m_bModifiesData && m_pInput->IsReadOnly())) {
+    HRESULT hr = Copy(pSample, &pWork);
+    if (FAILED(hr)) return hr;
+    if (m_pInput->IsFlushing()) {
+      pWork->Release();
+      return S_FALSE;
+    }
+  } else {
+    pWork->AddRef();
+  }
+
+  HRESULT hr = Transform(pWork);
+  if (hr == S_OK) {
+    hr = m_pOutput->Deliver(pWork);
+    m_bSampleSkipped = false;
+  } else if (hr == S_FALSE) {
+    m_bSampleSkipped = true;
+    if (!m_bQualityChanged) {
+      NotifyEvent(EC_QUALITY_CHANGE, 0, 0);
+      m_bQualityChanged = true;
+    }
+    hr = S_OK;
+  }
+  pWork->Release();
+  return hr;
+}

@@ -1,0 +1,109 @@
+// One input, one output, a new output buffer per sample: the base of every copying filter.
+#pragma once
+#include "base_filter.h"
+#include "input_pin.h"
+#include "output_pin.h"
+
+class CTransformFilter;
+
+class CTransformInputPin : public CBaseInputPin {
+ public:
+  CTransformInputPin(const wchar_t* pObjectName, CTransformFilter* pFilter, HRESULT* phr, const wchar_t* pName);
+
+  HRESULT CheckConnect(IPin* pPin) override;
+  HRESULT BreakConnect() override;
+  HRESULT CompleteConnect(IPin* pReceivePin) override;
+  HRESULT CheckMediaType(const CMediaType* pmt) override;
+  HRESULT SetMediaType(const CMediaType* pmt) override;
+
+  // Stream calls: under the receive lock, passed to the filter.
+  STDMETHODIMP Receive(IMediaSample* pSample) override;
+  STDMETHODIMP EndOfStream() override;
+  STDMETHODIMP BeginFlush() override;
+  STDMETHODIMP EndFlush() override;
+  STDMETHODIMP NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) override;
+
+  HRESULT CheckStreaming() override;
+
+ protected:
+  CTransformFilter* m_pTransformFilter;
+};
+
+class CTransformOutputPin : public CBaseOutputPin {
+ public:
+  CTransformOutputPin(const wchar_t* pObjectName, CTransformFilter* pFilter, HRESULT* phr, const wchar_t* pName);
+  ~CTransformOutputPin() override;
+
+  DECLARE_IUNKNOWN
+  // Seeking requests pass upstream through the input pin's connection.
+  HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+  HRESULT CheckConnect(IPin* pPin) override;
+  HRESULT BreakConnect() override;
+  HRESULT CompleteConnect(IPin* pReceivePin) override;
+  HRESULT CheckMediaType(const CMediaType* pmt) override;
+  HRESULT SetMediaType(const CMediaType* pmt) override;
+  HRESULT GetMediaType(int iPosition, CMediaType* pmt) override;
+  HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest) override;
+
+  // Quality messages from downstream: the filter may act, else they go upstream.
+  STDMETHODIMP Notify(IBaseFilter* pSender, Quality q) override;
+
+ protected:
+  CTransformFilter* m_pTransformFilter;
+  IUnknown* m_pPosition;  // the pass-through, created on the first seeking request
+};
+
+class CTransformFilter : public CBaseFilter {
+ public:
+  CTransformFilter(const wchar_t* pName, IUnknown* pOuter, REFCLSID clsid);
+  ~CTransformFilter() override;
+
+  int GetPinCount() override;
+  CBasePin* GetPin(int n) override;
+  STDMETHODIMP Stop() override;
+  STDMETHODIMP Pause() override;
+
+  // What a transform supplies.
+  virtual HRESULT Transform(IMediaSample* pIn, IMediaSample* pOut);
+  virtual HRESULT CheckInputType(const CMediaType* mtIn) = 0;
+  virtual HRESULT CheckTransform(const CMediaType* mtIn, const CMediaType* mtOut) = 0;
+  virtual HRESULT DecideBufferSize(IMemAllocator* pAllocator, ALLOCATOR_PROPERTIES* pProp) = 0;
+  virtual HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) = 0;
+
+  // Steps a transform may override.
+  virtual HRESULT StartStreaming() { return S_OK; }
+  virtual HRESULT StopStreaming() { return S_OK; }
+  virtual HRESULT AlterQuality(Quality) { return S_FALSE; }
+  virtual HRESULT SetMediaType(PIN_DIRECTION, const CMediaType*) { return S_OK; }
+  virtual HRESULT CheckConnect(PIN_DIRECTION, IPin*) { return S_OK; }
+  virtual HRESULT BreakConnect(PIN_DIRECTION) { return S_OK; }
+  virtual HRESULT CompleteConnect(PIN_DIRECTION, IPin*) { return S_OK; }
+  virtual HRESULT Receive(IMediaSample* pSample);
+  virtual HRESULT EndOfStream();
+  virtual HRESULT BeginFlush();
+  virtual HRESULT EndFlush();
+  virtual HRESULT NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate);
+
+  // A free output buffer carrying the input's times and flags (not its attached type).
+  virtual HRESULT InitializeOutputSample(IMediaSample* pSample, IMediaSample** ppOutSample);
+
+  CCritSec* FilterLock() { return &m_csFilter; }
+  CCritSec* ReceiveLock() { return &m_csReceive; }
+  CTransformInputPin* InputPin() const { return m_pInput; }
+  CTransformOutputPin* OutputPin() const { return m_pOutput; }
+
+ protected:
+  // Lock order: m_csReceive before any lock of the derived filter; m_csFilter is never taken
+  // while holding m_csReceive, except by Stop and Pause, which take it first.
+  CCritSec m_csFilter;   // state changes, connection, pin activation
+  CCritSec m_csReceive;  // held by the input pin around Receive and the other stream calls
+  CTransformInputPin* m_pInput;
+  CTransformOutputPin* m_pOutput;
+  bool m_bEOSDelivered;
+  bool m_bSampleSkipped;   // the last sample's Transform said not to deliver it
+  bool m_bQualityChanged;  // EC_QUALITY_CHANGE sent in this run
+
+  friend class CTransformInputPin;
+  friend class CTransformOutputPin;
+};
