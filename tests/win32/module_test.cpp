@@ -1,0 +1,189 @@
+// mivo.ax as a COM server: its PE shape, class-object lookup, creation and unloading.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <mivo/itimeoffsetfilter.h>
+
+#include "mivo_module.h"
+
+using namespace mivo_test;
+
+namespace {
+
+struct ComInit {
+  ComInit() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
+  ~ComInit() { CoUninitialize(); }
+};
+
+std::vector<uint8_t> ReadFile(const std::wstring& path) {
+  std::vector<uint8_t> bytes;
+  FILE* f = _wfopen(path.c_str(), L"rb");
+  if (!f) return bytes;
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+  fclose(f);
+  return bytes;
+}
+
+// Reads the PE file itself rather than asking the loader, so the test sees what ships.
+struct PeImage {
+  std::vector<uint8_t> file;
+  const IMAGE_NT_HEADERS32* nt = nullptr;
+  explicit PeImage(const std::wstring& path) : file(ReadFile(path)) {
+    if (file.size() < sizeof(IMAGE_DOS_HEADER)) return;
+    auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(file.data());
+    if (dos->e_magic != IMAGE_DOS_SIGNATURE || static_cast<size_t>(dos->e_lfanew) + sizeof(IMAGE_NT_HEADERS32) > file.size())
+      return;
+    nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(file.data() + dos->e_lfanew);
+  }
+  const uint8_t* At(DWORD rva) const {
+    auto* section = IMAGE_FIRST_SECTION(nt);
+    for (int i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
+      if (rva >= section->VirtualAddress && rva < section->VirtualAddress + section->Misc.VirtualSize) {
+        size_t offset = rva - section->VirtualAddress + section->PointerToRawData;
+        return offset < file.size() ? file.data() + offset : nullptr;
+      }
+    }
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+TEST(Module, IsA32BitDllExportingTheFiveEntryPointsByName) {
+  PeImage pe(MivoPath());
+  ASSERT_NE(pe.nt, nullptr);
+  EXPECT_EQ(pe.nt->Signature, IMAGE_NT_SIGNATURE);
+  EXPECT_EQ(pe.nt->FileHeader.Machine, IMAGE_FILE_MACHINE_I386);
+  EXPECT_TRUE(pe.nt->FileHeader.Characteristics & IMAGE_FILE_DLL);
+  EXPECT_EQ(pe.nt->OptionalHeader.Magic, IMAGE_NT_OPTIONAL_HDR32_MAGIC);
+
+  const auto& dir = pe.nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+  auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(pe.At(dir.VirtualAddress));
+  ASSERT_NE(exports, nullptr);
+  auto* names = reinterpret_cast<const DWORD*>(pe.At(exports->AddressOfNames));
+  std::set<std::string> exported;
+  for (DWORD i = 0; i < exports->NumberOfNames; ++i) exported.insert(reinterpret_cast<const char*>(pe.At(names[i])));
+  EXPECT_EQ(exported, (std::set<std::string>{"DllCanUnloadNow", "DllGetClassObject", "DllMain", "DllRegisterServer",
+                                             "DllUnregisterServer"}));
+}
+
+TEST(Module, ImportsOnlySystemDlls) {
+  PeImage pe(MivoPath());
+  ASSERT_NE(pe.nt, nullptr);
+  const auto& dir = pe.nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  auto* import = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(pe.At(dir.VirtualAddress));
+  ASSERT_NE(import, nullptr);
+  const std::set<std::string> system = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll",
+                                        "ole32.dll",    "oleaut32.dll", "msvcrt.dll", "comctl32.dll"};
+  int count = 0;
+  for (; import->Name != 0; ++import, ++count) {
+    std::string name = reinterpret_cast<const char*>(pe.At(import->Name));
+    for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(system.count(name)) << name << " is not a system DLL";
+  }
+  EXPECT_GT(count, 0);
+}
+
+TEST(Module, ClassObjectLookup) {
+  ComInit com;
+  void* out = reinterpret_cast<void*>(1);
+  // The interface is checked before the class identifier.
+  EXPECT_EQ(MivoGetClassObject(CLSID_MivoTimeOffset, IID_IPersist, &out), E_NOINTERFACE);
+  EXPECT_EQ(out, nullptr);
+  out = reinterpret_cast<void*>(1);
+  EXPECT_EQ(MivoGetClassObject(CLSID_NULL, IID_IClassFactory, &out), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(out, nullptr);
+  out = reinterpret_cast<void*>(1);
+  EXPECT_EQ(MivoGetClassObject(CLSID_NULL, IID_IPersist, &out), E_NOINTERFACE);
+
+  IUnknown* unknown = nullptr;
+  ASSERT_EQ(MivoGetClassObject(CLSID_MivoTimeOffset, IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(unknown->QueryInterface(IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+  IBaseFilter* filter = nullptr;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
+  CLSID clsid;
+  EXPECT_EQ(filter->GetClassID(&clsid), S_OK);
+  EXPECT_TRUE(IsEqualCLSID(clsid, CLSID_MivoTimeOffset));
+  filter->Release();
+  factory->Release();
+  unknown->Release();
+  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+}
+
+TEST(Module, CreateInstanceArgumentsAndAggregation) {
+  ComInit com;
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(MivoGetClassObject(CLSID_MivoTimeOffset, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+  EXPECT_EQ(factory->CreateInstance(nullptr, IID_IBaseFilter, nullptr), E_POINTER);
+
+  void* out = reinterpret_cast<void*>(1);
+  EXPECT_EQ(factory->CreateInstance(nullptr, IID_IClassFactory, &out), E_NOINTERFACE);
+  EXPECT_EQ(out, nullptr);
+
+  // An outer object that owns the inner one through its non-delegating IUnknown.
+  struct Outer : IUnknown {
+    LONG ref = 1;
+    IUnknown* inner = nullptr;
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+      if (riid == IID_IUnknown) {
+        *ppv = this;
+        AddRef();
+        return S_OK;
+      }
+      return inner ? inner->QueryInterface(riid, ppv) : E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++ref; }
+    STDMETHODIMP_(ULONG) Release() override { return --ref; }
+  } outer;
+
+  out = reinterpret_cast<void*>(1);
+  EXPECT_EQ(factory->CreateInstance(&outer, IID_IBaseFilter, &out), E_NOINTERFACE);
+  EXPECT_EQ(out, nullptr);
+  ASSERT_EQ(factory->CreateInstance(&outer, IID_IUnknown, reinterpret_cast<void**>(&outer.inner)), S_OK);
+  // Interfaces of the inner object delegate their references to the outer one.
+  ITimeOffsetFilter* control = nullptr;
+  ASSERT_EQ(outer.QueryInterface(IID_ITimeOffsetFilter, reinterpret_cast<void**>(&control)), S_OK);
+  EXPECT_EQ(outer.ref, 2);
+  IUnknown* identity = nullptr;
+  control->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity));
+  EXPECT_EQ(identity, static_cast<IUnknown*>(&outer));
+  identity->Release();
+  control->Release();
+  EXPECT_EQ(outer.ref, 1);
+  EXPECT_EQ(outer.inner->Release(), 0u);
+  outer.inner = nullptr;
+  factory->Release();
+  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+}
+
+TEST(Module, CanUnloadNowWhileClassObjectsOrLocksRemain) {
+  ComInit com;
+  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(MivoGetClassObject(CLSID_MivoTimeOffset, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+  EXPECT_EQ(MivoCanUnloadNow(), S_FALSE);
+  factory->LockServer(TRUE);
+  factory->Release();
+  EXPECT_EQ(MivoCanUnloadNow(), S_FALSE);
+  ASSERT_EQ(MivoGetClassObject(CLSID_MivoTimeOffset, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+  factory->LockServer(FALSE);
+  factory->Release();
+  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+}
+
+TEST(Module, FiltersDoNotRegisterThemselvesThroughIAMovieSetup) {
+  ComInit com;
+  IAMovieSetup* setup = nullptr;
+  ASSERT_EQ(MivoCreate(CLSID_MivoTimeOffset, IID_IAMovieSetup, reinterpret_cast<void**>(&setup)), S_OK);
+  EXPECT_EQ(setup->Register(), S_FALSE);
+  EXPECT_EQ(setup->Unregister(), S_FALSE);
+  setup->Release();
+  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+}
