@@ -1,0 +1,145 @@
+// The public picture routines: size checks, buffer sizes and the choice of kernels.
+#include "planar.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "planar_kernels.h"
+
+namespace {
+
+constexpr int64_t kMaxBytes = INT32_MAX;
+
+bool Even(int v) { return (v & 1) == 0; }
+
+bool EvenPositive(int w, int h) { return w > 0 && h > 0 && Even(w) && Even(h); }
+
+int64_t Area(int w, int h) { return static_cast<int64_t>(w) * h; }
+
+}  // namespace
+
+bool PackedToYv12Accepts(int W, int H) { return EvenPositive(W, H) && 2 * Area(W, H) <= kMaxBytes; }
+
+bool ScalePlaneAccepts(int srcW, int srcH, int dstW, int dstH) {
+  return srcW > 0 && srcH > 0 && dstW > 0 && dstH > 0 && srcW <= kScaleMaxSourceSide &&
+         srcH <= kScaleMaxSourceSide && Area(srcW, srcH) <= kMaxBytes &&
+         Area(dstW, dstH) <= kMaxBytes;
+}
+
+bool ScaleYv12Accepts(int srcW, int srcH, int dstW, int dstH) {
+  return EvenPositive(srcW, srcH) && EvenPositive(dstW, dstH) &&
+         ScalePlaneAccepts(srcW, srcH, dstW, dstH) && Area(srcW, srcH) * 3 / 2 <= kMaxBytes &&
+         Area(dstW, dstH) * 3 / 2 <= kMaxBytes;
+}
+
+bool Median3x3LumaAccepts(int w, int h) { return w > 0 && h > 0 && Area(w, h) <= kMaxBytes; }
+
+size_t PackedFrameBytes(int W, int H) {
+  return PackedToYv12Accepts(W, H) ? static_cast<size_t>(2 * Area(W, H)) : 0;
+}
+
+size_t Yv12PictureBytes(int W, int H) {
+  return EvenPositive(W, H) && Area(W, H) * 3 / 2 <= kMaxBytes
+             ? static_cast<size_t>(Area(W, H) * 3 / 2)
+             : 0;
+}
+
+size_t PlaneBytes(int w, int h) {
+  return Median3x3LumaAccepts(w, h) ? static_cast<size_t>(Area(w, h)) : 0;
+}
+
+namespace planar {
+namespace {
+
+Isa IsaFromEnvironment(Isa cpu) {
+  const char* name = std::getenv("MIVO_VIDEO_ISA");
+  if (name == nullptr) return cpu;
+  for (Isa isa : {Isa::Reference, Isa::Sse2, Isa::Ssse3, Isa::Avx2}) {
+    if (std::strcmp(name, IsaName(isa)) == 0) return isa < cpu ? isa : cpu;
+  }
+  return cpu;
+}
+
+Kernels& Active() {
+  static Kernels kernels = KernelsFor(ActiveIsa());
+  return kernels;
+}
+
+}  // namespace
+
+const char* IsaName(Isa isa) {
+  switch (isa) {
+    case Isa::Reference: return "reference";
+    case Isa::Sse2: return "sse2";
+    case Isa::Ssse3: return "ssse3";
+    case Isa::Avx2: return "avx2";
+  }
+  return "?";
+}
+
+Isa CpuIsa() {
+#if defined(MIVO_VIDEO_X86)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return Isa::Avx2;
+  if (__builtin_cpu_supports("ssse3")) return Isa::Ssse3;
+  if (__builtin_cpu_supports("sse2")) return Isa::Sse2;
+#endif
+  return Isa::Reference;
+}
+
+Isa ActiveIsa() {
+  static const Isa isa = IsaFromEnvironment(CpuIsa());
+  return isa;
+}
+
+Kernels KernelsFor(Isa isa) {
+  Kernels k{Yuy2ToYv12Ref, UyvyToYv12Ref, ScalePlaneRef, Median3x3LumaRef};
+#if defined(MIVO_VIDEO_X86)
+  if (isa >= Isa::Sse2) k = {Yuy2ToYv12Sse2, UyvyToYv12Sse2, ScalePlaneSse2, Median3x3LumaSse2};
+  if (isa >= Isa::Ssse3) k.scalePlane = ScalePlaneSsse3;
+  if (isa >= Isa::Avx2) {
+    k.yuy2ToYv12 = Yuy2ToYv12Avx2;
+    k.uyvyToYv12 = UyvyToYv12Avx2;
+    k.median3x3Luma = Median3x3LumaAvx2;
+  }
+#else
+  (void)isa;
+#endif
+  return k;
+}
+
+void ForceIsa(Isa isa) { Active() = KernelsFor(isa < CpuIsa() ? isa : CpuIsa()); }
+
+}  // namespace planar
+
+void Yuy2ToYv12(const uint8_t* src, uint8_t* dst, int W, int H) {
+  if (PackedToYv12Accepts(W, H)) planar::Active().yuy2ToYv12(src, dst, W, H);
+}
+
+void UyvyToYv12(const uint8_t* src, uint8_t* dst, int W, int H) {
+  if (PackedToYv12Accepts(W, H)) planar::Active().uyvyToYv12(src, dst, W, H);
+}
+
+void ScalePlane(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int dstW, int dstH) {
+  if (ScalePlaneAccepts(srcW, srcH, dstW, dstH))
+    planar::Active().scalePlane(src, srcW, srcH, dst, dstW, dstH);
+}
+
+void ScaleYv12(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int dstW, int dstH) {
+  if (!ScaleYv12Accepts(srcW, srcH, dstW, dstH)) return;
+  const planar::ScalePlaneFn scale = planar::Active().scalePlane;
+  const int qs = srcW * srcH / 4;
+  const int qd = dstW * dstH / 4;
+  scale(src, srcW, srcH, dst, dstW, dstH);
+  srcW >>= 1;
+  srcH >>= 1;
+  dstW >>= 1;
+  dstH >>= 1;
+  scale(src + 4 * qs, srcW, srcH, dst + 4 * qd, dstW, dstH);
+  scale(src + 5 * qs, srcW, srcH, dst + 5 * qd, dstW, dstH);
+}
+
+void Median3x3Luma(const uint8_t* src, uint8_t* dst, int w, int h) {
+  if (Median3x3LumaAccepts(w, h)) planar::Active().median3x3Luma(src, dst, w, h);
+}

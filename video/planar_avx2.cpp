@@ -1,0 +1,112 @@
+// AVX2 variants of the conversions and the median: twice the SSE2 width per step. Narrower
+// pictures go to the SSE2 variants.
+#include <immintrin.h>
+
+#include "planar_kernels.h"
+
+namespace planar {
+namespace {
+
+inline __m256i Load(const uint8_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+inline void Store(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+
+// packus works per 128-bit lane; the permute puts the four 8-byte quarters back in order.
+inline __m256i InOrder(__m256i v) { return _mm256_permute4x64_epi64(v, 0xD8); }
+
+inline __m256i EvenBytes(__m256i lo, __m256i hi) {
+  const __m256i mask = _mm256_set1_epi16(0x00FF);
+  return InOrder(_mm256_packus_epi16(_mm256_and_si256(lo, mask), _mm256_and_si256(hi, mask)));
+}
+inline __m256i OddBytes(__m256i lo, __m256i hi) {
+  return InOrder(_mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8)));
+}
+
+// 32 pixel pairs (128 source bytes per row).
+template <bool kUyvy>
+inline void PairChunk(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB,
+                      uint8_t* first, uint8_t* second) {
+  const __m256i a0 = Load(a), a1 = Load(a + 32), a2 = Load(a + 64), a3 = Load(a + 96);
+  const __m256i b0 = Load(b), b1 = Load(b + 32), b2 = Load(b + 64), b3 = Load(b + 96);
+  auto luma = [](__m256i lo, __m256i hi) { return kUyvy ? OddBytes(lo, hi) : EvenBytes(lo, hi); };
+  auto chroma = [](__m256i lo, __m256i hi) { return kUyvy ? EvenBytes(lo, hi) : OddBytes(lo, hi); };
+  Store(lumaA, luma(a0, a1));
+  Store(lumaA + 32, luma(a2, a3));
+  Store(lumaB, luma(b0, b1));
+  Store(lumaB + 32, luma(b2, b3));
+  const __m256i uv0 = chroma(_mm256_avg_epu8(a0, b0), _mm256_avg_epu8(a1, b1));
+  const __m256i uv1 = chroma(_mm256_avg_epu8(a2, b2), _mm256_avg_epu8(a3, b3));
+  Store(second, EvenBytes(uv0, uv1));
+  Store(first, OddBytes(uv0, uv1));
+}
+
+template <bool kUyvy>
+void PackedToYv12(const uint8_t* src, uint8_t* dst, int W, int H) {
+  constexpr int kChunk = 32;
+  const int pairs = W / 2;
+  if (pairs < kChunk) {
+    (kUyvy ? UyvyToYv12Sse2 : Yuy2ToYv12Sse2)(src, dst, W, H);
+    return;
+  }
+  const int q = W * H / 4;
+  for (int r = 0; r < H; r += 2) {
+    const uint8_t* a = src + r * 2 * W;
+    const uint8_t* b = a + 2 * W;
+    uint8_t* lumaA = dst + r * W;
+    uint8_t* lumaB = lumaA + W;
+    uint8_t* first = dst + 4 * q + (r / 2) * pairs;
+    uint8_t* second = dst + 5 * q + (r / 2) * pairs;
+    for (int p = 0;; p += kChunk) {
+      if (p > pairs - kChunk) p = pairs - kChunk;
+      PairChunk<kUyvy>(a + 4 * p, b + 4 * p, lumaA + 2 * p, lumaB + 2 * p, first + p, second + p);
+      if (p == pairs - kChunk) break;
+    }
+  }
+}
+
+inline __m256i Median3(__m256i a, __m256i b, __m256i c) {
+  const __m256i lo = _mm256_min_epu8(a, b);
+  const __m256i hi = _mm256_max_epu8(a, b);
+  return _mm256_max_epu8(lo, _mm256_min_epu8(hi, c));
+}
+
+inline __m256i RowMedian(const uint8_t* p) { return Median3(Load(p - 1), Load(p), Load(p + 1)); }
+
+void MedianStrip(const uint8_t* src, uint8_t* dst, int w, int h, int x) {
+  __m256i above = RowMedian(src + x);
+  __m256i here = above;
+  for (int y = 0; y < h; ++y) {
+    const __m256i below = y == h - 1 ? here : RowMedian(src + (y + 1) * w + x);
+    Store(dst + y * w + x, Median3(above, here, below));
+    above = here;
+    here = below;
+  }
+}
+
+}  // namespace
+
+void Yuy2ToYv12Avx2(const uint8_t* src, uint8_t* dst, int W, int H) {
+  PackedToYv12<false>(src, dst, W, H);
+}
+
+void UyvyToYv12Avx2(const uint8_t* src, uint8_t* dst, int W, int H) {
+  PackedToYv12<true>(src, dst, W, H);
+}
+
+void Median3x3LumaAvx2(const uint8_t* src, uint8_t* dst, int w, int h) {
+  constexpr int kStrip = 32;
+  if (w < kStrip + 2) {
+    Median3x3LumaSse2(src, dst, w, h);
+    return;
+  }
+  MedianColumnsRef(src, dst, w, h, 0, 1);
+  MedianColumnsRef(src, dst, w, h, w - 1, w);
+  for (int x = 1;; x += kStrip) {
+    if (x > w - 1 - kStrip) x = w - 1 - kStrip;
+    MedianStrip(src, dst, w, h, x);
+    if (x == w - 1 - kStrip) break;
+  }
+}
+
+}  // namespace planar

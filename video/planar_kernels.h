@@ -1,0 +1,69 @@
+// Internal to the picture routines: the reference kernels, the instruction-set variants and
+// the dispatch between them. Every kernel here takes sizes its public predicate has accepted.
+#pragma once
+
+#include <cstdint>
+
+namespace planar {
+
+using ConvertFn = void (*)(const uint8_t* src, uint8_t* dst, int W, int H);
+using ScalePlaneFn = void (*)(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int dstW,
+                              int dstH);
+using MedianFn = void (*)(const uint8_t* src, uint8_t* dst, int w, int h);
+
+struct Kernels {
+  ConvertFn yuy2ToYv12;
+  ConvertFn uyvyToYv12;
+  ScalePlaneFn scalePlane;
+  MedianFn median3x3Luma;
+};
+
+// Ordered: each level includes the ones before it.
+enum class Isa { Reference, Sse2, Ssse3, Avx2 };
+const char* IsaName(Isa isa);
+
+// The best level this CPU runs.
+Isa CpuIsa();
+// The kernels of a level (each routine's best variant at or below it); the level must not
+// exceed CpuIsa().
+Kernels KernelsFor(Isa isa);
+// The level the public functions use: CpuIsa(), lowered by MIVO_VIDEO_ISA
+// (reference, sse2, ssse3 or avx2) when that is set. Chosen once.
+Isa ActiveIsa();
+// Test hook: makes the public functions use this level (not above CpuIsa()).
+void ForceIsa(Isa isa);
+
+// Reference kernels: the definition every variant is compared against.
+void Yuy2ToYv12Ref(const uint8_t* src, uint8_t* dst, int W, int H);
+void UyvyToYv12Ref(const uint8_t* src, uint8_t* dst, int W, int H);
+void ScalePlaneRef(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int dstW, int dstH);
+void Median3x3LumaRef(const uint8_t* src, uint8_t* dst, int w, int h);
+
+// Reference pieces the variants hand their leftover columns to.
+// Pixel pairs [p0, p1) of the source row pair a (row r) and b (row r + 1).
+void Yuy2RowPairRef(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB,
+                    uint8_t* firstChroma, uint8_t* secondChroma, int p0, int p1);
+void UyvyRowPairRef(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB,
+                    uint8_t* firstChroma, uint8_t* secondChroma, int p0, int p1);
+// Destination columns [x0, x1) of one row, the running sum resumed at x0 * stepX.
+void ScaleRowRef(const uint8_t* srcRow, uint8_t* dstRow, int32_t stepX, int x0, int x1);
+// Columns [x0, x1) of every row.
+void MedianColumnsRef(const uint8_t* src, uint8_t* dst, int w, int h, int x0, int x1);
+
+// The scaler's fixed-point steps: size * 32767 / newSize, truncated.
+inline int32_t ScaleStep(int srcSize, int dstSize) { return srcSize * 32767 / dstSize; }
+
+#if defined(MIVO_VIDEO_X86)
+void Yuy2ToYv12Sse2(const uint8_t* src, uint8_t* dst, int W, int H);
+void UyvyToYv12Sse2(const uint8_t* src, uint8_t* dst, int W, int H);
+void ScalePlaneSse2(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int dstW, int dstH);
+void Median3x3LumaSse2(const uint8_t* src, uint8_t* dst, int w, int h);
+
+void ScalePlaneSsse3(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int dstW, int dstH);
+
+void Yuy2ToYv12Avx2(const uint8_t* src, uint8_t* dst, int W, int H);
+void UyvyToYv12Avx2(const uint8_t* src, uint8_t* dst, int W, int H);
+void Median3x3LumaAvx2(const uint8_t* src, uint8_t* dst, int w, int h);
+#endif
+
+}  // namespace planar

@@ -1,0 +1,129 @@
+// SSE2 variants, the floor of every build. Compiled with SSE2 and nothing above it.
+#include <emmintrin.h>
+
+#include <cstring>
+
+#include "planar_kernels.h"
+
+namespace planar {
+namespace {
+
+inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void Store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+inline __m128i EvenBytes(__m128i lo, __m128i hi) {
+  const __m128i mask = _mm_set1_epi16(0x00FF);
+  return _mm_packus_epi16(_mm_and_si128(lo, mask), _mm_and_si128(hi, mask));
+}
+inline __m128i OddBytes(__m128i lo, __m128i hi) {
+  return _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
+}
+
+// 16 pixel pairs (64 source bytes per row). Luma sits in the even bytes for YUY2 and in the
+// odd ones for UYVY; either way the chroma bytes come out as U, V, U, V.
+template <bool kUyvy>
+inline void PairChunk(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB,
+                      uint8_t* first, uint8_t* second) {
+  const __m128i a0 = Load(a), a1 = Load(a + 16), a2 = Load(a + 32), a3 = Load(a + 48);
+  const __m128i b0 = Load(b), b1 = Load(b + 16), b2 = Load(b + 32), b3 = Load(b + 48);
+  auto luma = [](__m128i lo, __m128i hi) { return kUyvy ? OddBytes(lo, hi) : EvenBytes(lo, hi); };
+  auto chroma = [](__m128i lo, __m128i hi) { return kUyvy ? EvenBytes(lo, hi) : OddBytes(lo, hi); };
+  Store(lumaA, luma(a0, a1));
+  Store(lumaA + 16, luma(a2, a3));
+  Store(lumaB, luma(b0, b1));
+  Store(lumaB + 16, luma(b2, b3));
+  // pavgb is (a + b + 1) >> 1, the rounding wanted.
+  const __m128i uv0 = chroma(_mm_avg_epu8(a0, b0), _mm_avg_epu8(a1, b1));
+  const __m128i uv1 = chroma(_mm_avg_epu8(a2, b2), _mm_avg_epu8(a3, b3));
+  Store(second, EvenBytes(uv0, uv1));
+  Store(first, OddBytes(uv0, uv1));
+}
+
+template <bool kUyvy>
+void PackedToYv12(const uint8_t* src, uint8_t* dst, int W, int H) {
+  constexpr int kChunk = 16;
+  const int pairs = W / 2;
+  const int q = W * H / 4;
+  for (int r = 0; r < H; r += 2) {
+    const uint8_t* a = src + r * 2 * W;
+    const uint8_t* b = a + 2 * W;
+    uint8_t* lumaA = dst + r * W;
+    uint8_t* lumaB = lumaA + W;
+    uint8_t* first = dst + 4 * q + (r / 2) * pairs;
+    uint8_t* second = dst + 5 * q + (r / 2) * pairs;
+    if (pairs < kChunk) {
+      (kUyvy ? UyvyRowPairRef : Yuy2RowPairRef)(a, b, lumaA, lumaB, first, second, 0, pairs);
+      continue;
+    }
+    // The last chunk overlaps the one before it rather than leaving a ragged tail.
+    for (int p = 0;; p += kChunk) {
+      if (p > pairs - kChunk) p = pairs - kChunk;
+      PairChunk<kUyvy>(a + 4 * p, b + 4 * p, lumaA + 2 * p, lumaB + 2 * p, first + p, second + p);
+      if (p == pairs - kChunk) break;
+    }
+  }
+}
+
+inline __m128i Median3(__m128i a, __m128i b, __m128i c) {
+  const __m128i lo = _mm_min_epu8(a, b);
+  const __m128i hi = _mm_max_epu8(a, b);
+  return _mm_max_epu8(lo, _mm_min_epu8(hi, c));
+}
+
+inline __m128i RowMedian(const uint8_t* p) { return Median3(Load(p - 1), Load(p), Load(p + 1)); }
+
+// 16 columns from x, walked top to bottom so each row's horizontal median is computed once.
+void MedianStrip(const uint8_t* src, uint8_t* dst, int w, int h, int x) {
+  __m128i above = RowMedian(src + x);
+  __m128i here = above;
+  for (int y = 0; y < h; ++y) {
+    const __m128i below = y == h - 1 ? here : RowMedian(src + (y + 1) * w + x);
+    Store(dst + y * w + x, Median3(above, here, below));
+    above = here;
+    here = below;
+  }
+}
+
+}  // namespace
+
+void Yuy2ToYv12Sse2(const uint8_t* src, uint8_t* dst, int W, int H) {
+  PackedToYv12<false>(src, dst, W, H);
+}
+
+void UyvyToYv12Sse2(const uint8_t* src, uint8_t* dst, int W, int H) {
+  PackedToYv12<true>(src, dst, W, H);
+}
+
+// No byte shuffle below SSSE3: the reference row, with repeated source rows copied whole.
+void ScalePlaneSse2(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int dstW, int dstH) {
+  const int32_t stepX = ScaleStep(srcW, dstW);
+  const int32_t stepY = ScaleStep(srcH, dstH);
+  int previous = -1;
+  uint8_t* d = dst;
+  for (int y = 0; y < dstH; ++y, d += dstW) {
+    const int sy = (y * stepY) >> 15;
+    if (sy == previous)
+      std::memcpy(d, d - dstW, dstW);
+    else
+      ScaleRowRef(src + sy * srcW, d, stepX, 0, dstW);
+    previous = sy;
+  }
+}
+
+void Median3x3LumaSse2(const uint8_t* src, uint8_t* dst, int w, int h) {
+  constexpr int kStrip = 16;
+  if (w < kStrip + 2) {
+    MedianColumnsRef(src, dst, w, h, 0, w);
+    return;
+  }
+  MedianColumnsRef(src, dst, w, h, 0, 1);
+  MedianColumnsRef(src, dst, w, h, w - 1, w);
+  // Interior columns 1 .. w-2; the last strip overlaps the one before it.
+  for (int x = 1;; x += kStrip) {
+    if (x > w - 1 - kStrip) x = w - 1 - kStrip;
+    MedianStrip(src, dst, w, h, x);
+    if (x == w - 1 - kStrip) break;
+  }
+}
+
+}  // namespace planar
