@@ -1,0 +1,33 @@
+#pragma once
+// Polyphase windowed-sinc resampler core: one channel of signed 16-bit samples.
+#include <cstdint>
+
+struct PolyphaseResampler {
+  int16_t* bank;                  // phases rows of `taps` coefficients; row p starts at p * taps
+  int32_t taps;
+  int32_t ideal_step;             // in_rate * phases
+  int32_t step;                   // differs from ideal_step only while a compensation runs
+  int32_t position;               // next window start in 1/phases of a sample, from the next source's first sample
+  int32_t fraction;               // below one phase, in 1/step_divisor of a phase
+  int32_t step_divisor;           // out_rate
+  int32_t compensation_distance;  // output samples left in the running compensation
+  int32_t phase_bits;
+};
+
+// Null when an argument is out of range (rates, filter_size or cutoff not positive,
+// phase_bits outside 0..30, in_rate << phase_bits beyond 32 bits, a bank too large) or memory runs out.
+PolyphaseResampler* polyphase_init(int out_rate, int in_rate, int filter_size, int phase_bits, double cutoff);
+
+// Writes up to dst_size samples from src_size source samples; *consumed receives how many
+// leading source samples are no longer needed. With update false the state is left as it was.
+int polyphase_run(PolyphaseResampler* core, int16_t* dst, const int16_t* src, int* consumed,
+                  int src_size, int dst_size, bool update);
+
+// For the next compensation_distance outputs, steps so that about sample_delta more outputs
+// come from the same input. A distance of 0 or less changes nothing.
+void polyphase_compensate(PolyphaseResampler* core, int sample_delta, int compensation_distance);
+
+void polyphase_close(PolyphaseResampler* core);
+
+// 0 on success; negative when the scratch table cannot be allocated (the bank is then untouched).
+int build_filter_bank(int16_t* bank, double factor, int taps, int phases, double scale);

@@ -1,0 +1,67 @@
+#pragma once
+// Inner loop of the core, shared by the plain reference and the SIMD variants.
+#include <cstdint>
+
+struct PolyphaseResampler;
+
+// The running read position of one polyphase_run call. pos is 64-bit so that a long source
+// cannot overflow it; it is stored back into the 32-bit field only after it has been rebased.
+struct ResampleCursor {
+  int64_t pos;
+  int64_t frac;
+  int32_t inc;       // whole phases per output; never negative
+  int32_t inc_frac;  // remainder, in 1/step_divisor of a phase
+  int32_t step_divisor;
+};
+
+struct ResampleBankView {
+  const int16_t* bank;
+  int taps;
+  int phase_bits;
+};
+
+// Writes outputs while the window lies inside src (pos >= 0 on entry), at most count of them;
+// returns how many. Advances the cursor past every output written.
+using ResampleKernel = int (*)(const ResampleBankView& bank, const int16_t* src, int src_size,
+                               int16_t* dst, int count, ResampleCursor* cursor);
+
+int resample_kernel_sse2(const ResampleBankView& bank, const int16_t* src, int src_size,
+                         int16_t* dst, int count, ResampleCursor* cursor);
+int resample_kernel_avx2(const ResampleBankView& bank, const int16_t* src, int src_size,
+                         int16_t* dst, int count, ResampleCursor* cursor);
+
+// frac += inc_frac; pos += inc; a whole phase more when frac reaches step_divisor.
+// Written without a branch: the carry pattern of most rate pairs defeats prediction.
+inline void resample_advance(ResampleCursor* c)
+{
+  c->frac += c->inc_frac;
+  const int64_t carry = c->frac >= c->step_divisor;
+  c->frac -= carry * c->step_divisor;
+  c->pos += c->inc + carry;
+}
+
+// The 32-bit accumulator wraps modulo 2^32 (unsigned arithmetic); then the rounding shift
+// and the saturation to 16 bits.
+inline int16_t resample_round(uint32_t acc)
+{
+  int32_t v = static_cast<int32_t>(acc + 16384u) >> 15;
+  if (v > 32767)
+    return 32767;
+  if (v < -32768)
+    return -32768;
+  return static_cast<int16_t>(v);
+}
+
+// Which inner product polyphase_run uses. Chosen once from the CPU's features; the
+// environment variable MIVO_RESAMPLE_ISA (reference, sse2, avx2) can lower the choice.
+enum class ResampleIsa { Reference, Sse2, Avx2 };
+
+ResampleIsa resample_isa();
+bool resample_isa_supported(ResampleIsa isa);
+// Test hook: use isa from now on; false (and no change) when the CPU lacks it.
+bool resample_set_isa(ResampleIsa isa);
+const char* resample_isa_name(ResampleIsa isa);
+
+// The plain transcription of the algorithm that every variant must match bit for bit.
+int polyphase_run_reference(PolyphaseResampler* core, int16_t* dst, const int16_t* src, int* consumed,
+                            int src_size, int dst_size, bool update);
