@@ -8,6 +8,8 @@ namespace {
 
 constexpr HRESULT kFilterNotRegistered = static_cast<HRESULT>(0x80070002);
 
+}  // namespace
+
 HRESULT FromWin32(DWORD error) { return static_cast<HRESULT>(0x80070000u | error); }
 
 void ClassKeyName(const CLSID* clsid, wchar_t (&name)[64]) {
@@ -16,11 +18,15 @@ void ClassKeyName(const CLSID* clsid, wchar_t (&name)[64]) {
   swprintf(name, 64, L"CLSID\\%ls", braced);
 }
 
+namespace {
+
 HRESULT SetString(HKEY key, const wchar_t* valueName, const wchar_t* text) {
   DWORD bytes = static_cast<DWORD>((wcslen(text) + 1) * sizeof(wchar_t));
   LONG rc = RegSetValueExW(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes);
   return rc == ERROR_SUCCESS ? S_OK : FromWin32(static_cast<DWORD>(rc));
 }
+
+}  // namespace
 
 HRESULT RegisterServer(const CFactoryTemplate& row, const wchar_t* modulePath) {
   wchar_t keyName[64];
@@ -111,48 +117,6 @@ HRESULT CreateMapper(IFilterMapper2** mapper2, IFilterMapper** mapper) {
   hr = CoCreateInstance(CLSID_FilterMapper, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper,
                         reinterpret_cast<void**>(mapper));
   if (FAILED(hr)) *mapper = nullptr;
-  return hr;
-}
-
-}  // namespace
-
-HRESULT AMovieDllRegisterServer2(BOOL bRegister) {
-  char pathA[MAX_PATH];
-  DWORD length = GetModuleFileNameA(g_hInst, pathA, MAX_PATH);
-  if (length == 0) return FromWin32(GetLastError());
-  wchar_t path[MAX_PATH];
-  if (MultiByteToWideChar(CP_ACP, 0, pathA, -1, path, MAX_PATH) == 0) return FromWin32(GetLastError());
-
-  if (bRegister) {
-    for (int i = 0; i < g_cTemplates; ++i) {
-      HRESULT hr = RegisterServer(g_Templates[i], path);
-      if (FAILED(hr)) return hr;
-    }
-  }
-
-  HRESULT hrInit = CoInitialize(nullptr);
-  IFilterMapper2* mapper2 = nullptr;
-  IFilterMapper* mapper = nullptr;
-  HRESULT hr = CreateMapper(&mapper2, &mapper);
-  if (SUCCEEDED(hr)) {
-    for (int i = 0; i < g_cTemplates && SUCCEEDED(hr); ++i) {
-      const AMOVIESETUP_FILTER* setup = g_Templates[i].m_pAMovieSetup_Filter;
-      if (setup) hr = MapFilter(mapper2, mapper, g_Templates[i], setup, bRegister);
-    }
-    if (mapper2) mapper2->Release();
-    if (mapper) mapper->Release();
-  }
-  CoFreeUnusedLibraries();
-  if (SUCCEEDED(hrInit)) CoUninitialize();
-
-  if (!bRegister && SUCCEEDED(hr)) {
-    for (int i = 0; i < g_cTemplates; ++i) {
-      wchar_t keyName[64];
-      ClassKeyName(g_Templates[i].m_ClsID, keyName);
-      DeleteKeyTree(HKEY_CLASSES_ROOT, keyName);
-    }
-    return S_OK;
-  }
   return hr;
 }
 

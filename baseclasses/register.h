@@ -2,7 +2,18 @@
 #pragma once
 #include "base_filter.h"
 
+struct CFactoryTemplate;
+
 // Registers (bRegister TRUE) or unregisters every row of g_Templates.
 HRESULT AMovieDllRegisterServer2(BOOL bRegister);
 // The filter-mapper step for one filter's setup data, as IAMovieSetup uses it.
 HRESULT RegisterFilterSetup(const AMOVIESETUP_FILTER* pSetup, BOOL bRegister);
+
+// Pieces of the registration walk.
+HRESULT FromWin32(DWORD error);
+void ClassKeyName(const CLSID* clsid, wchar_t (&name)[64]);
+HRESULT RegisterServer(const CFactoryTemplate& row, const wchar_t* modulePath);
+void DeleteKeyTree(HKEY parent, const wchar_t* name);
+HRESULT CreateMapper(IFilterMapper2** mapper2, IFilterMapper** mapper);
+HRESULT MapFilter(IFilterMapper2* mapper2, IFilterMapper* mapper, const CFactoryTemplate& row,
+                  const AMOVIESETUP_FILTER* setup, BOOL bRegister);
