@@ -15,3 +15,7 @@ struct ComInit {
 };
 
 }  // namespace mivo_test
+
+// The platform's WAVE Parser; MinGW-w64's uuids.h does not name it.
+// {D51BD5A1-7548-11CF-A520-0080C77EF58A}
+static const CLSID CLSID_MivoTestWaveParser = {0xd51bd5a1, 0x7548, 0x11cf, {0xa5, 0x20, 0x00, 0x80, 0xc7, 0x7e, 0xf5, 0x8a}};
