@@ -34,9 +34,10 @@ int resample_kernel_avx2(const ResampleBankView& bank, const int16_t* src, int s
 // Written without a branch: the carry pattern of most rate pairs defeats prediction.
 inline void resample_advance(ResampleCursor* c)
 {
-  c->frac += c->inc_frac;
-  const int64_t carry = c->frac >= c->step_divisor;
-  c->frac -= carry * c->step_divisor;
+  const int64_t frac = c->frac + c->inc_frac;
+  const int64_t wrapped = frac - c->step_divisor;
+  const bool carry = wrapped >= 0;
+  c->frac = carry ? wrapped : frac;
   c->pos += c->inc + carry;
 }
 
