@@ -101,6 +101,7 @@ Kernels KernelsFor(Isa isa) {
   if (isa >= Isa::Avx2) {
     k.yuy2ToYv12 = Yuy2ToYv12Avx2;
     k.uyvyToYv12 = UyvyToYv12Avx2;
+    k.scalePlane = ScalePlaneAvx2;
     k.median3x3Luma = Median3x3LumaAvx2;
   }
 #else

@@ -1,8 +1,9 @@
-// AVX2 variants of the conversions and the median: twice the SSE2 width per step. Narrower
-// pictures go to the SSE2 variants.
+// AVX2 variants: the conversions and the median at twice the SSE2 width per step (narrower
+// pictures go to the SSE2 variants), and the scaler taking every-second-byte runs 32 at a time.
 #include <immintrin.h>
 
 #include "planar_kernels.h"
+#include "planar_scale_rows.h"
 
 namespace planar {
 namespace {
@@ -84,7 +85,75 @@ void MedianStrip(const uint8_t* src, uint8_t* dst, int w, int h, int x) {
   }
 }
 
+// Two neighbouring blocks that both take every second byte, with the same phase, from one
+// 64-byte run: one 32-column step.
+inline bool Stride2Pair(const ColumnPlan& plan, int b) {
+  return b + 1 < plan.blocks && plan.stride2Phase[b] >= 0 &&
+         plan.stride2Phase[b + 1] == plan.stride2Phase[b] && plan.base[b + 1] == plan.base[b] + 32 &&
+         plan.start[b + 1] == plan.start[b] + 16;
+}
+
+// A row as runs of such pairs back to back (halving), each a tight loop, and single blocks.
+struct Segment {
+  int block;
+  int pairs;  // 0: one block through the shuffle
+};
+
+int MakeSegments(const ColumnPlan& plan, Segment* segments) {
+  int n = 0;
+  for (int b = 0; b < plan.blocks;) {
+    if (!Stride2Pair(plan, b)) {
+      segments[n++] = {b, 0};
+      ++b;
+      continue;
+    }
+    int pairs = 1;
+    for (int next = b + 2; Stride2Pair(plan, next) && plan.stride2Phase[next] == plan.stride2Phase[b] &&
+                           plan.base[next] == plan.base[b] + 64 * pairs &&
+                           plan.start[next] == plan.start[b] + 32 * pairs;
+         next += 2)
+      ++pairs;
+    segments[n++] = {b, pairs};
+    b += 2 * pairs;
+  }
+  return n;
+}
+
+template <bool kOdd>
+void Stride2Run(const uint8_t* p, uint8_t* d, int pairs) {
+  for (int i = 0; i < pairs; ++i, p += 64, d += 32)
+    Store(d, kOdd ? OddBytes(Load(p), Load(p + 32)) : EvenBytes(Load(p), Load(p + 32)));
+}
+
 }  // namespace
+
+void ScalePlaneAvx2(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int dstW, int dstH) {
+  const int32_t stepX = ScaleStep(srcW, dstW);
+  const int32_t stepY = ScaleStep(srcH, dstH);
+  ColumnPlan plan;
+  if (!MakeColumnPlan(plan, srcW, dstW, stepX)) {
+    ScalePlaneSse2(src, srcW, srcH, dst, dstW, dstH);
+    return;
+  }
+  Segment segments[kPlanMaxBlocks];
+  const int count = MakeSegments(plan, segments);
+  WithLoads(plan.loads, [&](auto loads) {
+    constexpr int kLoads = decltype(loads)::value;
+    ScalePlanned(src, srcW, dst, dstW, dstH, stepY, [&](const uint8_t* srcRow, uint8_t* dstRow) {
+      for (int i = 0; i < count; ++i) {
+        const Segment& s = segments[i];
+        const uint8_t* p = srcRow + plan.base[s.block];
+        uint8_t* d = dstRow + plan.start[s.block];
+        if (s.pairs == 0)
+          Block16<kLoads>(plan, s.block, srcRow, dstRow);
+        else if (plan.stride2Phase[s.block])
+          Stride2Run<true>(p, d, s.pairs);
+        else
+          Stride2Run<false>(p, d, s.pairs);
+      }
+    });
+  });
+}
 
 void Yuy2ToYv12Avx2(const uint8_t* src, uint8_t* dst, int W, int H) {
   PackedToYv12<false>(src, dst, W, H);

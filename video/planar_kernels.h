@@ -51,7 +51,7 @@ void ScaleRowRef(const uint8_t* srcRow, uint8_t* dstRow, int32_t stepX, int x0, 
 void MedianColumnsRef(const uint8_t* src, uint8_t* dst, int w, int h, int x0, int x1);
 
 // The scaler's fixed-point steps: size * 32767 / newSize, truncated.
-inline int32_t ScaleStep(int srcSize, int dstSize) { return srcSize * 32767 / dstSize; }
+static inline int32_t ScaleStep(int srcSize, int dstSize) { return srcSize * 32767 / dstSize; }
 
 #if defined(MIVO_VIDEO_X86)
 void Yuy2ToYv12Sse2(const uint8_t* src, uint8_t* dst, int W, int H);
@@ -63,6 +63,7 @@ void ScalePlaneSsse3(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int d
 
 void Yuy2ToYv12Avx2(const uint8_t* src, uint8_t* dst, int W, int H);
 void UyvyToYv12Avx2(const uint8_t* src, uint8_t* dst, int W, int H);
+void ScalePlaneAvx2(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int dstW, int dstH);
 void Median3x3LumaAvx2(const uint8_t* src, uint8_t* dst, int w, int h);
 #endif
 
