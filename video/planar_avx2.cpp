@@ -137,6 +137,11 @@ void ScalePlaneAvx2(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int ds
   }
   Segment segments[kPlanMaxBlocks];
   const int count = MakeSegments(plan, segments);
+  // Without such runs the 128-bit rows are the faster ones.
+  if (count == plan.blocks) {
+    ScalePlaneSsse3(src, srcW, srcH, dst, dstW, dstH);
+    return;
+  }
   WithLoads(plan.loads, [&](auto loads) {
     constexpr int kLoads = decltype(loads)::value;
     ScalePlanned(src, srcW, dst, dstW, dstH, stepY, [&](const uint8_t* srcRow, uint8_t* dstRow) {
