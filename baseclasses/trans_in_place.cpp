@@ -165,20 +165,7 @@ HRESULT CTransInPlaceFilter::Copy(IMediaSample* pSource, IMediaSample** ppCopy) 
   if (length > 0) memcpy(dst, src, static_cast<size_t>(length));
   pDest->SetActualDataLength(length);
 
-  if (flags & AM_SAMPLE_TIMEVALID) {
-    pDest->SetTime(&tStart, (flags & AM_SAMPLE_STOPVALID) ? &tStop : nullptr);
-  } else {
-    pDest->SetTime(nullptr, nullptr);
-  }
-  pDest->SetSyncPoint((flags & AM_SAMPLE_SPLICEPOINT) ? TRUE : FALSE);
-  pDest->SetDiscontinuity((flags & AM_SAMPLE_DATADISCONTINUITY) ? TRUE : FALSE);
-  pDest->SetPreroll((flags & AM_SAMPLE_PREROLL) ? TRUE : FALSE);
-  LONGLONG mediaStart = 0, mediaStop = 0;
-  if (pSource->GetMediaTime(&mediaStart, &mediaStop) == S_OK) {
-    pDest->SetMediaTime(&mediaStart, &mediaStop);
-  } else {
-    pDest->SetMediaTime(nullptr, nullptr);
-  }
+  CopySampleProperties(pSource, pDest);
   AM_MEDIA_TYPE* pmt = nullptr;
   if (pSource->GetMediaType(&pmt) == S_OK && pmt) {
     pDest->SetMediaType(pmt);

@@ -281,24 +281,30 @@ HRESULT CTransformFilter::InitializeOutputSample(IMediaSample* pSample, IMediaSa
   if (FAILED(hr)) return hr;
   if (!pOut) return E_UNEXPECTED;
 
-  if (flags & AM_SAMPLE_TIMEVALID) {
-    pOut->SetTime(&tStart, (flags & AM_SAMPLE_STOPVALID) ? &tStop : nullptr);
-  } else {
-    pOut->SetTime(nullptr, nullptr);
-  }
-  pOut->SetSyncPoint((flags & AM_SAMPLE_SPLICEPOINT) ? TRUE : FALSE);
-  pOut->SetDiscontinuity((flags & AM_SAMPLE_DATADISCONTINUITY) ? TRUE : FALSE);
-  pOut->SetPreroll((flags & AM_SAMPLE_PREROLL) ? TRUE : FALSE);
+  CopySampleProperties(pSample, pOut);
   if (flags & AM_SAMPLE_DATADISCONTINUITY) m_bSampleSkipped = false;
-
-  LONGLONG mediaStart = 0, mediaStop = 0;
-  if (pSample->GetMediaTime(&mediaStart, &mediaStop) == S_OK) {
-    pOut->SetMediaTime(&mediaStart, &mediaStop);
-  } else {
-    pOut->SetMediaTime(nullptr, nullptr);
-  }
   *ppOutSample = pOut;
   return S_OK;
+}
+
+void CTransformFilter::CopySampleProperties(IMediaSample* pSource, IMediaSample* pDest) {
+  const AM_SAMPLE2_PROPERTIES* props = m_pInput->SampleProps();
+  const DWORD flags = props->dwSampleFlags;
+  REFERENCE_TIME tStart = props->tStart, tStop = props->tStop;
+  if (flags & AM_SAMPLE_TIMEVALID) {
+    pDest->SetTime(&tStart, (flags & AM_SAMPLE_STOPVALID) ? &tStop : nullptr);
+  } else {
+    pDest->SetTime(nullptr, nullptr);
+  }
+  pDest->SetSyncPoint((flags & AM_SAMPLE_SPLICEPOINT) ? TRUE : FALSE);
+  pDest->SetDiscontinuity((flags & AM_SAMPLE_DATADISCONTINUITY) ? TRUE : FALSE);
+  pDest->SetPreroll((flags & AM_SAMPLE_PREROLL) ? TRUE : FALSE);
+  LONGLONG mediaStart = 0, mediaStop = 0;
+  if (pSource->GetMediaTime(&mediaStart, &mediaStop) == S_OK) {
+    pDest->SetMediaTime(&mediaStart, &mediaStop);
+  } else {
+    pDest->SetMediaTime(nullptr, nullptr);
+  }
 }
 
 HRESULT CTransformFilter::Receive(IMediaSample* pSample) {

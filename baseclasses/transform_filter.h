@@ -87,6 +87,8 @@ class CTransformFilter : public CBaseFilter {
 
   // A free output buffer carrying the input's times and flags (not its attached type).
   virtual HRESULT InitializeOutputSample(IMediaSample* pSample, IMediaSample** ppOutSample);
+  // The received sample's times, flags and media times onto pDest (not its attached type).
+  void CopySampleProperties(IMediaSample* pSource, IMediaSample* pDest);
 
   CCritSec* FilterLock() { return &m_csFilter; }
   CCritSec* ReceiveLock() { return &m_csReceive; }
