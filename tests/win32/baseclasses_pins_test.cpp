@@ -1,0 +1,423 @@
+// Pins of the base classes by direct calls: connection and reconnection, the queries on an
+// unconnected pin, enumerators, allocator negotiation both ways, the in-place type pass-through.
+#include "baseclasses_filters.h"
+
+using namespace bc_test;
+
+namespace {
+
+GUID SubtypeOf(IPin* pin) {
+  AM_MEDIA_TYPE mt = {};
+  if (pin->ConnectionMediaType(&mt) != S_OK) return GUID_NULL;
+  GUID subtype = mt.subtype;
+  FreeMediaType(mt);
+  return subtype;
+}
+
+bool IsConnected(IPin* pin) {
+  IPin* peer = nullptr;
+  HRESULT hr = pin->ConnectedTo(&peer);
+  if (peer) peer->Release();
+  return hr == S_OK;
+}
+
+void DisconnectBoth(IPin* out) {
+  IPin* peer = nullptr;
+  if (out->ConnectedTo(&peer) == S_OK) {
+    peer->Disconnect();
+    peer->Release();
+  }
+  out->Disconnect();
+}
+
+// Source -> copy filter, connected; the copy filter offers three subtypes on its output.
+struct CopyFixture {
+  CopyFixture() {
+    source = CTestSource::Create(Pcm());
+    filter = CCopyFilter::Create();
+    sink = CTestSink::Create();
+    filter->outputSubtypes = {MEDIASUBTYPE_PCM, kSubtypeAlt1, kSubtypeAlt2};
+    CMediaType mt = Pcm();
+    EXPECT_EQ(source->OutputPin()->Connect(filter->In(), &mt), S_OK);
+  }
+  ~CopyFixture() {
+    sink->Stop();
+    filter->Stop();
+    source->Stop();
+    DisconnectBoth(filter->Out());
+    DisconnectBoth(source->OutputPin());
+    sink->Release();
+    filter->Release();
+    source->Release();
+  }
+  CTestSource* source;
+  CCopyFilter* filter;
+  CTestSink* sink;
+};
+
+struct ConnectCase {
+  const char* name;
+  const GUID* major;    // null: no type given to Connect
+  const GUID* subtype;  // GUID_NULL members make the type partial
+  const GUID* format;
+  std::vector<GUID> sinkTakes;  // empty: any
+  HRESULT expected;
+  GUID connectedSubtype;
+};
+
+const ConnectCase kConnectCases[] = {
+    {"no type: the first offered", nullptr, nullptr, nullptr, {}, S_OK, MEDIASUBTYPE_PCM},
+    {"no type: the first the sink takes", nullptr, nullptr, nullptr, {kSubtypeAlt2}, S_OK, kSubtypeAlt2},
+    {"major only", &MEDIATYPE_Audio, &GUID_NULL, &GUID_NULL, {kSubtypeAlt1, kSubtypeAlt2}, S_OK, kSubtypeAlt1},
+    {"major and subtype", &MEDIATYPE_Audio, &kSubtypeAlt2, &GUID_NULL, {}, S_OK, kSubtypeAlt2},
+    {"full type", &MEDIATYPE_Audio, &kSubtypeAlt1, &FORMAT_WaveFormatEx, {}, S_OK, kSubtypeAlt1},
+    {"full type the filter refuses", &MEDIATYPE_Video, &kSubtypeAlt1, &FORMAT_WaveFormatEx, {},
+     VFW_E_TYPE_NOT_ACCEPTED, GUID_NULL},
+    {"full type the sink refuses", &MEDIATYPE_Audio, &kSubtypeAlt1, &FORMAT_WaveFormatEx, {kSubtypeAlt2},
+     VFW_E_TYPE_NOT_ACCEPTED, GUID_NULL},
+    {"partial type nothing offered matches", &MEDIATYPE_Video, &GUID_NULL, &GUID_NULL, {},
+     VFW_E_NO_ACCEPTABLE_TYPES, GUID_NULL},
+    {"no type the sink takes", nullptr, nullptr, nullptr, {MEDIASUBTYPE_IEEE_FLOAT}, VFW_E_NO_ACCEPTABLE_TYPES,
+     GUID_NULL},
+};
+
+}  // namespace
+
+TEST_F(BaseClassesTest, ConnectWithFullPartialAndNoType) {
+  for (const ConnectCase& c : kConnectCases) {
+    SCOPED_TRACE(c.name);
+    CopyFixture f;
+    std::vector<GUID> takes = c.sinkTakes;
+    f.sink->acceptType = [takes](const CMediaType& mt) {
+      if (takes.empty()) return true;
+      for (const GUID& g : takes)
+        if (mt.subtype == g) return true;
+      return false;
+    };
+    CMediaType mt;
+    if (c.major) {
+      mt = Pcm();
+      mt.SetType(c.major);
+      mt.SetSubtype(c.subtype);
+      mt.SetFormatType(c.format);
+      if (*c.format == GUID_NULL) mt.ResetFormatBuffer();
+    }
+    HRESULT hr = f.filter->Out()->Connect(f.sink->InputPin(), c.major ? &mt : nullptr);
+    EXPECT_EQ(hr, c.expected);
+    if (SUCCEEDED(c.expected)) {
+      EXPECT_EQ(SubtypeOf(f.filter->Out()), c.connectedSubtype);
+      EXPECT_EQ(SubtypeOf(f.sink->InputPin()), c.connectedSubtype);
+      IPin* peer = nullptr;
+      ASSERT_EQ(f.filter->Out()->ConnectedTo(&peer), S_OK);
+      EXPECT_EQ(peer, f.sink->InputPin());
+      peer->Release();
+    } else {
+      // A failed attempt leaves nothing half connected on either side.
+      EXPECT_FALSE(IsConnected(f.filter->Out()));
+      EXPECT_FALSE(IsConnected(f.sink->InputPin()));
+      EXPECT_EQ(f.filter->OutputPin()->PeekAllocator(), nullptr);
+    }
+  }
+}
+
+TEST_F(BaseClassesTest, UnconnectedPinAnswersNotConnected) {
+  CCopyFilter* filter = CCopyFilter::Create();
+  for (IPin* pin : {filter->In(), filter->Out()}) {
+    IPin* peer = reinterpret_cast<IPin*>(1);
+    EXPECT_EQ(pin->ConnectedTo(&peer), VFW_E_NOT_CONNECTED);
+    EXPECT_EQ(peer, nullptr);
+    AM_MEDIA_TYPE mt;
+    memset(&mt, 0xCD, sizeof(mt));
+    EXPECT_EQ(pin->ConnectionMediaType(&mt), VFW_E_NOT_CONNECTED);
+    EXPECT_EQ(mt.cbFormat, 0u);
+    EXPECT_EQ(mt.pbFormat, nullptr);
+    EXPECT_EQ(mt.pUnk, nullptr);
+    EXPECT_EQ(pin->ConnectedTo(nullptr), E_POINTER);
+    EXPECT_EQ(pin->ConnectionMediaType(nullptr), E_POINTER);
+    EXPECT_EQ(pin->Disconnect(), S_FALSE);
+  }
+  filter->Release();
+}
+
+TEST_F(BaseClassesTest, ConnectRefusesWhenConnectedRunningOrWrongWay) {
+  CopyFixture f;
+  CMediaType mt = Pcm();
+  EXPECT_EQ(f.filter->Out()->Connect(nullptr, nullptr), E_POINTER);
+  EXPECT_EQ(f.filter->Out()->Connect(f.source->OutputPin(), nullptr), VFW_E_INVALID_DIRECTION);
+  EXPECT_FALSE(IsConnected(f.filter->Out()));
+  ASSERT_EQ(f.filter->Out()->Connect(f.sink->InputPin(), nullptr), S_OK);
+
+  EXPECT_EQ(f.filter->Out()->Connect(f.sink->InputPin(), nullptr), VFW_E_ALREADY_CONNECTED);
+  EXPECT_EQ(f.source->OutputPin()->Connect(f.filter->In(), &mt), VFW_E_ALREADY_CONNECTED);
+  EXPECT_EQ(f.filter->In()->ReceiveConnection(f.source->OutputPin(), &mt), VFW_E_ALREADY_CONNECTED);
+
+  ASSERT_EQ(f.sink->Pause(), S_OK);
+  ASSERT_EQ(f.filter->Pause(), S_OK);
+  ASSERT_EQ(f.source->Pause(), S_OK);
+  EXPECT_EQ(f.filter->In()->Disconnect(), VFW_E_NOT_STOPPED);
+  EXPECT_EQ(f.filter->Out()->Disconnect(), VFW_E_NOT_STOPPED);
+  ASSERT_EQ(f.filter->Run(0), S_OK);
+  EXPECT_EQ(f.filter->Out()->Disconnect(), VFW_E_NOT_STOPPED);
+  EXPECT_TRUE(IsConnected(f.filter->Out()));
+  EXPECT_TRUE(IsConnected(f.filter->In()));
+
+  ASSERT_EQ(f.sink->Stop(), S_OK);
+  ASSERT_EQ(f.filter->Stop(), S_OK);
+  ASSERT_EQ(f.source->Stop(), S_OK);
+  EXPECT_EQ(f.filter->Out()->Disconnect(), S_OK);
+  EXPECT_EQ(f.filter->Out()->Disconnect(), S_FALSE);
+  EXPECT_EQ(f.sink->InputPin()->Disconnect(), S_OK);
+
+  // An unconnected pin of a filter that is not stopped cannot connect either.
+  ASSERT_EQ(f.filter->Pause(), S_OK);
+  EXPECT_EQ(f.filter->Out()->Connect(f.sink->InputPin(), nullptr), VFW_E_NOT_STOPPED);
+  EXPECT_FALSE(IsConnected(f.sink->InputPin()));
+  ASSERT_EQ(f.filter->Stop(), S_OK);
+}
+
+TEST_F(BaseClassesTest, ReconnectsWithAnotherTypeAndAllocator) {
+  CopyFixture f;
+  ASSERT_EQ(f.filter->Out()->Connect(f.sink->InputPin(), nullptr), S_OK);
+  EXPECT_EQ(SubtypeOf(f.filter->Out()), MEDIASUBTYPE_PCM);
+  EXPECT_NE(f.filter->OutputPin()->PeekAllocator(), nullptr);
+  DisconnectBoth(f.filter->Out());
+  EXPECT_EQ(f.filter->OutputPin()->PeekAllocator(), nullptr);
+
+  f.sink->acceptType = [](const CMediaType& mt) { return mt.subtype == kSubtypeAlt2; };
+  ASSERT_EQ(f.filter->Out()->Connect(f.sink->InputPin(), nullptr), S_OK);
+  EXPECT_EQ(SubtypeOf(f.filter->Out()), kSubtypeAlt2);
+  EXPECT_EQ(SubtypeOf(f.sink->InputPin()), kSubtypeAlt2);
+
+  // The input reconnects too, and streaming works on the new connection.
+  DisconnectBoth(f.filter->Out());
+  DisconnectBoth(f.source->OutputPin());
+  CMediaType mt = Pcm();
+  ASSERT_EQ(f.source->OutputPin()->Connect(f.filter->In(), &mt), S_OK);
+  ASSERT_EQ(f.filter->Out()->Connect(f.sink->InputPin(), nullptr), S_OK);
+  ASSERT_EQ(f.sink->Pause(), S_OK);
+  ASSERT_EQ(f.filter->Pause(), S_OK);
+  ASSERT_EQ(f.source->Pause(), S_OK);
+  EXPECT_EQ(f.source->Send(Spec(16, 3)), S_OK);
+  ASSERT_EQ(f.sink->SampleCount(), 1u);
+  EXPECT_EQ(f.sink->Samples()[0].payload, Bytes(16, 3));
+}
+
+TEST_F(BaseClassesTest, PinEnumeratorClonesSkipsAndResets) {
+  CCopyFilter* filter = CCopyFilter::Create();
+  IEnumPins* e = nullptr;
+  ASSERT_EQ(filter->EnumPins(&e), S_OK);
+  IPin* pins[3] = {};
+  ULONG fetched = 99;
+  EXPECT_EQ(e->Next(2, pins, nullptr), E_INVALIDARG);
+  EXPECT_EQ(e->Next(3, pins, &fetched), S_FALSE);
+  ASSERT_EQ(fetched, 2u);
+  EXPECT_EQ(pins[0], filter->In());
+  EXPECT_EQ(pins[1], filter->Out());
+  pins[0]->Release();
+  pins[1]->Release();
+  EXPECT_EQ(e->Next(1, pins, &fetched), S_FALSE);
+  EXPECT_EQ(fetched, 0u);
+
+  EXPECT_EQ(e->Reset(), S_OK);
+  EXPECT_EQ(e->Skip(1), S_OK);
+  IEnumPins* clone = nullptr;
+  ASSERT_EQ(e->Clone(&clone), S_OK);
+  ASSERT_EQ(e->Next(1, pins, nullptr), S_OK);
+  EXPECT_EQ(pins[0], filter->Out());
+  pins[0]->Release();
+  // The clone kept the position it was made at, apart from the original's later moves.
+  ASSERT_EQ(clone->Next(1, pins, &fetched), S_OK);
+  EXPECT_EQ(pins[0], filter->Out());
+  pins[0]->Release();
+  EXPECT_EQ(clone->Skip(1), S_FALSE);
+  EXPECT_EQ(clone->Reset(), S_OK);
+  EXPECT_EQ(clone->Skip(2), S_OK);
+  EXPECT_EQ(clone->Skip(1), S_FALSE);
+  EXPECT_EQ(e->Reset(), S_OK);
+  EXPECT_EQ(e->Skip(5), S_FALSE);
+  EXPECT_EQ(e->Next(1, pins, &fetched), S_FALSE);
+
+  // A change of the filter's pins puts every enumerator out of step until it is reset.
+  filter->IncrementPinVersion();
+  EXPECT_EQ(e->Next(1, pins, &fetched), VFW_E_ENUM_OUT_OF_SYNC);
+  EXPECT_EQ(e->Skip(1), VFW_E_ENUM_OUT_OF_SYNC);
+  IEnumPins* stale = reinterpret_cast<IEnumPins*>(1);
+  EXPECT_EQ(e->Clone(&stale), VFW_E_ENUM_OUT_OF_SYNC);
+  EXPECT_EQ(stale, nullptr);
+  EXPECT_EQ(e->Reset(), S_OK);
+  ASSERT_EQ(e->Next(1, pins, nullptr), S_OK);
+  EXPECT_EQ(pins[0], filter->In());
+  pins[0]->Release();
+  clone->Release();
+  e->Release();
+  filter->Release();
+}
+
+TEST_F(BaseClassesTest, MediaTypeEnumeratorClonesSkipsAndResets) {
+  CopyFixture f;
+  IEnumMediaTypes* e = nullptr;
+  ASSERT_EQ(f.filter->Out()->EnumMediaTypes(&e), S_OK);
+  AM_MEDIA_TYPE* types[4] = {};
+  ULONG fetched = 0;
+  ASSERT_EQ(e->Next(1, types, nullptr), S_OK);
+  EXPECT_EQ(types[0]->subtype, MEDIASUBTYPE_PCM);
+  EXPECT_EQ(types[0]->formattype, FORMAT_WaveFormatEx);
+  EXPECT_EQ(types[0]->cbFormat, sizeof(WAVEFORMATEX));
+  DeleteMediaType(types[0]);
+
+  IEnumMediaTypes* clone = nullptr;
+  ASSERT_EQ(e->Clone(&clone), S_OK);
+  ASSERT_EQ(e->Next(1, types, nullptr), S_OK);
+  EXPECT_EQ(types[0]->subtype, kSubtypeAlt1);
+  DeleteMediaType(types[0]);
+  ASSERT_EQ(clone->Next(1, types, nullptr), S_OK);
+  EXPECT_EQ(types[0]->subtype, kSubtypeAlt1);
+  DeleteMediaType(types[0]);
+
+  ASSERT_EQ(e->Next(4, types, &fetched), S_FALSE);
+  ASSERT_EQ(fetched, 1u);
+  EXPECT_EQ(types[0]->subtype, kSubtypeAlt2);
+  DeleteMediaType(types[0]);
+  EXPECT_EQ(e->Skip(1), S_FALSE);
+
+  EXPECT_EQ(e->Reset(), S_OK);
+  EXPECT_EQ(e->Skip(2), S_OK);
+  ASSERT_EQ(e->Next(1, types, nullptr), S_OK);
+  EXPECT_EQ(types[0]->subtype, kSubtypeAlt2);
+  DeleteMediaType(types[0]);
+  EXPECT_EQ(clone->Skip(5), S_FALSE);
+
+  f.filter->OutputPin()->IncrementTypeVersion();
+  EXPECT_EQ(clone->Next(1, types, &fetched), VFW_E_ENUM_OUT_OF_SYNC);
+  EXPECT_EQ(clone->Reset(), S_OK);
+  ASSERT_EQ(clone->Next(1, types, nullptr), S_OK);
+  EXPECT_EQ(types[0]->subtype, MEDIASUBTYPE_PCM);
+  DeleteMediaType(types[0]);
+  clone->Release();
+  e->Release();
+
+  // Without an input type there is nothing to offer.
+  CCopyFilter* lone = CCopyFilter::Create();
+  ASSERT_EQ(lone->Out()->EnumMediaTypes(&e), S_OK);
+  EXPECT_EQ(e->Next(1, types, &fetched), S_FALSE);
+  EXPECT_EQ(fetched, 0u);
+  e->Release();
+  lone->Release();
+}
+
+struct AllocCase {
+  const char* name;
+  AllocPolicy policy;
+  bool usesOwn;  // the downstream pin's own allocator ends up in use
+};
+
+const AllocCase kAllocCases[] = {
+    {"downstream offers its allocator and it is used", AllocPolicy::OffersOwnTakesAny, true},
+    {"downstream has none: the platform's memory allocator", AllocPolicy::OffersNone, false},
+    {"downstream refuses its own offer: the platform's memory allocator", AllocPolicy::RefusesOwn, false},
+};
+
+TEST_F(BaseClassesTest, AllocatorNegotiationBothWays) {
+  for (const AllocCase& c : kAllocCases) {
+    SCOPED_TRACE(c.name);
+    CTestSource* source = CTestSource::Create(Pcm());
+    CCopyFilter* filter = CCopyFilter::Create();
+    CAllocSink* sink = CAllocSink::Create(c.policy);
+    filter->bufferCount = 3;
+    filter->bufferSize = 2000;
+    CMediaType mt = Pcm();
+    ASSERT_EQ(source->OutputPin()->Connect(filter->In(), &mt), S_OK);
+    ASSERT_EQ(filter->Out()->Connect(sink->In(), nullptr), S_OK);
+
+    IMemAllocator* used = filter->OutputPin()->PeekAllocator();
+    ASSERT_NE(used, nullptr);
+    EXPECT_EQ(sink->Notified(), used) << "downstream is told the allocator in use";
+    EXPECT_EQ(used == sink->own, c.usesOwn);
+    ALLOCATOR_PROPERTIES props = {};
+    ASSERT_EQ(used->GetProperties(&props), S_OK);
+    EXPECT_GE(props.cBuffers, 3);
+    EXPECT_GE(props.cbBuffer, 2000);
+
+    ASSERT_EQ(sink->Pause(), S_OK);
+    ASSERT_EQ(filter->Pause(), S_OK);
+    ASSERT_EQ(source->Pause(), S_OK);
+    EXPECT_EQ(source->Send(Spec(100, 9)), S_OK);
+    auto payloads = sink->Payloads();
+    ASSERT_EQ(payloads.size(), 1u);
+    EXPECT_EQ(payloads[0], Bytes(100, 9));
+    sink->Stop();
+    filter->Stop();
+    source->Stop();
+    DisconnectBoth(filter->Out());
+    DisconnectBoth(source->OutputPin());
+    sink->Release();
+    filter->Release();
+    source->Release();
+  }
+}
+
+TEST_F(BaseClassesTest, AllocatorRequirementsOfDownstreamAreHonoured) {
+  CopyFixture f;
+  f.filter->bufferCount = 1;
+  f.filter->bufferSize = 1;
+  f.sink->requirements = {5, 3000, 16, 0};
+  ASSERT_EQ(f.filter->Out()->Connect(f.sink->InputPin(), nullptr), S_OK);
+  EXPECT_EQ(f.filter->lastRequest.cBuffers, 5);
+  EXPECT_EQ(f.filter->lastRequest.cbBuffer, 3000);
+  EXPECT_EQ(f.filter->lastRequest.cbAlign, 16);
+  ALLOCATOR_PROPERTIES props = {};
+  ASSERT_EQ(f.filter->OutputPin()->PeekAllocator()->GetProperties(&props), S_OK);
+  EXPECT_GE(props.cBuffers, 5);
+  EXPECT_GE(props.cbBuffer, 3000);
+  EXPECT_EQ(props.cbAlign, 16);
+  DisconnectBoth(f.filter->Out());
+
+  // Without requirements the request still names a usable alignment.
+  f.sink->requirements = {};
+  ASSERT_EQ(f.filter->Out()->Connect(f.sink->InputPin(), nullptr), S_OK);
+  EXPECT_EQ(f.filter->lastRequest.cbAlign, 1);
+}
+
+TEST_F(BaseClassesTest, InPlaceFilterPassesTypesBetweenItsPins) {
+  CMediaType stereo = Pcm();
+  CTestSource* source = CTestSource::Create(stereo);
+  CTouchFilter* filter = CTouchFilter::Create();
+  CTestSink* sink = CTestSink::Create();
+  IEnumMediaTypes* e = nullptr;
+  EXPECT_EQ(filter->Out()->EnumMediaTypes(&e), VFW_E_NOT_CONNECTED);
+  EXPECT_EQ(e, nullptr);
+
+  ASSERT_EQ(source->OutputPin()->Connect(filter->In(), &stereo), S_OK);
+  // The output offers what upstream offers.
+  ASSERT_EQ(filter->Out()->EnumMediaTypes(&e), S_OK);
+  AM_MEDIA_TYPE* offered = nullptr;
+  ASSERT_EQ(e->Next(1, &offered, nullptr), S_OK);
+  EXPECT_TRUE(CMediaType(*offered) == stereo);
+  DeleteMediaType(offered);
+  e->Release();
+
+  sink->acceptType = [stereo](const CMediaType& mt) { return mt == stereo; };
+  ASSERT_EQ(filter->Out()->Connect(sink->InputPin(), nullptr), S_OK);
+  AM_MEDIA_TYPE mt = {};
+  ASSERT_EQ(filter->Out()->ConnectionMediaType(&mt), S_OK);
+  EXPECT_TRUE(CMediaType(mt) == stereo);
+  FreeMediaType(mt);
+  EXPECT_EQ(filter->OutputPin()->PeekAllocator(), filter->InputPin()->PeekAllocator());
+
+  // With the output connected, the input takes only what downstream takes.
+  DisconnectBoth(source->OutputPin());
+  CMediaType mono = PcmType(48000, 1);
+  EXPECT_EQ(filter->In()->QueryAccept(&mono), S_FALSE);
+  EXPECT_EQ(filter->In()->QueryAccept(&stereo), S_OK);
+  CTestSource* monoSource = CTestSource::Create(mono);
+  EXPECT_EQ(monoSource->OutputPin()->Connect(filter->In(), &mono), VFW_E_TYPE_NOT_ACCEPTED);
+  EXPECT_FALSE(IsConnected(filter->In()));
+  EXPECT_EQ(source->OutputPin()->Connect(filter->In(), &stereo), S_OK);
+
+  DisconnectBoth(filter->Out());
+  DisconnectBoth(source->OutputPin());
+  monoSource->Release();
+  sink->Release();
+  filter->Release();
+  source->Release();
+}
