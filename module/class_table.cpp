@@ -1,5 +1,8 @@
-// The class table: a row is all a class needs to become creatable and registered.
-#include <mivo/itimeoffsetfilter.h>
+// The class table: a row is all a class needs to become creatable and registered. Rows keep
+// this order (lookup and registration walk it): 0 VideoFrameEater, 1 its page, 2 AudioResample,
+// 3 its page, 4 BufferFilter, 5 its page, 6 VideoBufferFilter, 7 and 8 its pages,
+// 9 TimeOffset, 10 its page.
+#include <mivo/mivo_clsids.h>
 
 #include "setup_data.h"
 #include "time_offset_filter.h"

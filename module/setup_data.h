@@ -2,7 +2,11 @@
 #pragma once
 #include "streams.h"
 
-// Filters that must never be picked by intelligent connect on their own.
+// Filters that intelligent connect must never pick on its own.
 constexpr DWORD kMivoMerit = MERIT_DO_NOT_USE;
 
+extern const AMOVIESETUP_FILTER sudVideoFrameEater;
+extern const AMOVIESETUP_FILTER sudAudioResample;
+extern const AMOVIESETUP_FILTER sudBufferFilter;
+extern const AMOVIESETUP_FILTER sudVideoBufferFilter;
 extern const AMOVIESETUP_FILTER sudTimeOffset;
