@@ -261,6 +261,7 @@ DWORD COutputQueue::ThreadProc() {
   batch.reserve(static_cast<size_t>(m_lBatchSize));
   for (;;) {
     Entry* e = nullptr;
+    Entry* values = nullptr;  // a new segment's times, taken with its marker
     {
       CAutoLock lock(&m_csQueue);
       m_bDelivering = false;
@@ -283,6 +284,9 @@ DWORD COutputQueue::ThreadProc() {
           e = PopFront();
           m_bDelivering = true;
           m_bSendAnyway = false;
+          // Taken in the same lock as the marker: a flush in between would leave the marker
+          // to take whatever is queued next as its times.
+          if (e->kind == EntryKind::NewSegment) values = PopFront();
           if (e->kind == EntryKind::Sample) {
             batch.push_back(e->sample);
             Recycle(e);
@@ -307,16 +311,12 @@ DWORD COutputQueue::ThreadProc() {
       HRESULT kept;
       const EntryKind kind = e->kind;
       Entry times = {};
-      if (kind == EntryKind::NewSegment) {
-        CAutoLock lock(&m_csQueue);
-        Entry* t = PopFront();  // always present: both entries are appended together
-        if (t) {
-          times = *t;
-          Recycle(t);
-        }
-      }
       {
         CAutoLock lock(&m_csQueue);
+        if (values) {
+          times = *values;
+          Recycle(values);
+        }
         kept = m_hr;
         Recycle(e);
       }
