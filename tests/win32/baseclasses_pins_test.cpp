@@ -421,3 +421,28 @@ TEST_F(BaseClassesTest, InPlaceFilterPassesTypesBetweenItsPins) {
   filter->Release();
   source->Release();
 }
+
+TEST_F(BaseClassesTest, InPlaceInputPassesDownstreamAllocatorRequirementsUpstream) {
+  CMediaType stereo = Pcm();
+  CTestSource* source = CTestSource::Create(stereo);
+  CTouchFilter* filter = CTouchFilter::Create();
+  CTestSink* sink = CTestSink::Create();
+  sink->requirements = {3, 512, 8, 0};
+  IMemInputPin* mem = nullptr;
+  ASSERT_EQ(filter->In()->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&mem)), S_OK);
+  ALLOCATOR_PROPERTIES props = {};
+  EXPECT_EQ(mem->GetAllocatorRequirements(&props), E_NOTIMPL) << "nothing downstream yet";
+  ASSERT_EQ(source->OutputPin()->Connect(filter->In(), &stereo), S_OK);
+  ASSERT_EQ(filter->Out()->Connect(sink->InputPin(), nullptr), S_OK);
+  ASSERT_EQ(mem->GetAllocatorRequirements(&props), S_OK);
+  EXPECT_EQ(props.cBuffers, 3);
+  EXPECT_EQ(props.cbBuffer, 512);
+  EXPECT_EQ(props.cbAlign, 8);
+  EXPECT_EQ(mem->GetAllocatorRequirements(nullptr), E_POINTER);
+  mem->Release();
+  DisconnectBoth(filter->Out());
+  DisconnectBoth(source->OutputPin());
+  sink->Release();
+  filter->Release();
+  source->Release();
+}
