@@ -6,8 +6,11 @@
 
 #include "setup_data.h"
 #include "time_offset_filter.h"
+#include "video_frame_eater.h"
 
 const CFactoryTemplate g_Templates[] = {
+    {L"Mivo VideoFrameEater", &CLSID_MivoVideoFrameEater, CVideoFrameEater::CreateInstance, nullptr,
+     &sudVideoFrameEater},
     {L"Mivo TimeOffset", &CLSID_MivoTimeOffset, CTimeOffsetFilter::CreateInstance, nullptr, &sudTimeOffset},
 };
 

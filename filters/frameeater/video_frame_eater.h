@@ -1,0 +1,61 @@
+// "Mivo VideoFrameEater": makes a video stream follow a target frame rate by dropping input
+// frames or delivering them several times, each copy byte for byte with times spaced one
+// output frame apart. The media type passes through unchanged.
+#pragma once
+#include <mivo/ivideoframeeater.h>
+#include <ocidl.h>
+
+#include "frame_pacer.h"
+#include "streams.h"
+
+class CVideoFrameEater : public CTransformFilter, public IVideoFrameEater, public ISpecifyPropertyPages {
+ public:
+  static CUnknown* CreateInstance(IUnknown* pOuter, HRESULT* phr);
+
+  DECLARE_IUNKNOWN
+  // Also answers IMediaSeeking and IMediaPosition on the filter, passed upstream.
+  HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+  ~CVideoFrameEater() override;
+
+  // CTransformFilter overrides
+  HRESULT Transform(IMediaSample* pIn, IMediaSample* pOut) override;
+  HRESULT CheckInputType(const CMediaType* mtIn) override;
+  HRESULT CheckTransform(const CMediaType* mtIn, const CMediaType* mtOut) override;
+  HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) override;
+  HRESULT GetMediaType(int iPosition, CMediaType* pmt) override;
+  HRESULT StartStreaming() override;
+  HRESULT StopStreaming() override;
+  HRESULT Receive(IMediaSample* pIn) override;
+
+  // IVideoFrameEater
+  STDMETHODIMP GetFrameRate(double* pRate) override;
+  STDMETHODIMP SetFrameRate(double rate) override;
+  STDMETHODIMP GetReserved1(double* pValue) override;
+  STDMETHODIMP GetReserved2(void* pValue) override;
+  STDMETHODIMP GetCompensate(BOOL* pOn) override;
+  STDMETHODIMP SetCompensate(BOOL on) override;
+
+  // ISpecifyPropertyPages
+  STDMETHODIMP GetPages(CAUUID* pPages) override;
+
+  // Most copies granted for one input frame.
+  static constexpr int kMaxCopies = 30;
+
+ private:
+  CVideoFrameEater(IUnknown* pOuter, HRESULT* phr);
+  HRESULT CopySampleWithTimes(IMediaSample* pIn, IMediaSample* pOut, REFERENCE_TIME* pStart, REFERENCE_TIME* pStop);
+
+  // Guards the settings and the streaming state below; held for the whole of Receive, so a
+  // setting never changes in the middle of a frame. Taken after the receive lock.
+  CCritSec m_csSettings;
+  // Guards m_pPosition and serialises interface lookup, the type checks and GetPages.
+  // Never held together with m_csSettings.
+  CCritSec m_csNegotiation;
+  CPosPassThru* m_pPosition;  // owned; created on the first seeking request that succeeds
+
+  // settings and streaming state, under m_csSettings
+  BOOL m_bCompensate;  // FALSE: one copy per frame, the pacer is not consulted
+  BOOL m_bResetPacer;  // the next received frame re-arms the pacer
+  double m_dFrameRate;
+  FramePacer m_Pacer;
+};
