@@ -15,3 +15,4 @@
 #include "pos_passthru.h"
 #include "class_factory.h"
 #include "register.h"
+#include "property_page.h"

@@ -7,11 +7,14 @@
 #include "setup_data.h"
 #include "time_offset_filter.h"
 #include "video_frame_eater.h"
+#include "time_offset_page.h"
 
 const CFactoryTemplate g_Templates[] = {
     {L"Mivo VideoFrameEater", &CLSID_MivoVideoFrameEater, CVideoFrameEater::CreateInstance, nullptr,
      &sudVideoFrameEater},
     {L"Mivo TimeOffset", &CLSID_MivoTimeOffset, CTimeOffsetFilter::CreateInstance, nullptr, &sudTimeOffset},
+    {L"Mivo TimeOffset Properties", &CLSID_MivoTimeOffsetProperties, CTimeOffsetFilterProp::CreateInstance, nullptr,
+     nullptr},
 };
 
 const int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);

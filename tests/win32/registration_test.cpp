@@ -99,6 +99,10 @@ TEST(Registration, Regsvr32RegistersAndUnregistersAgainstTheRealRegistryAndMappe
   EXPECT_EQ(CompareStringOrdinal(ReadString(kFilterKey + L"\\InprocServer32", nullptr).c_str(), -1,
                                  MivoPath().c_str(), -1, TRUE),
             CSTR_EQUAL);
+  // Pages are COM servers only: no mapper entry.
+  EXPECT_EQ(ReadString(kPageKey, nullptr), L"Mivo TimeOffset Properties");
+  EXPECT_EQ(ReadString(kPageKey + L"\\InprocServer32", L"ThreadingModel"), L"Both");
+  EXPECT_EQ(MapperMatches(CLSID_MivoTimeOffsetProperties, 0, nullptr), 0);
   std::wstring name;
   EXPECT_EQ(MapperMatches(CLSID_MivoTimeOffset, MERIT_DO_NOT_USE, &name), 1);
   EXPECT_EQ(name, L"Mivo TimeOffset");
@@ -119,5 +123,6 @@ TEST(Registration, Regsvr32RegistersAndUnregistersAgainstTheRealRegistryAndMappe
 
   ASSERT_EQ(RunRegsvr32(L"/u"), 0u);
   EXPECT_FALSE(KeyExists(kFilterKey));
+  EXPECT_FALSE(KeyExists(kPageKey));
   EXPECT_EQ(MapperMatches(CLSID_MivoTimeOffset, MERIT_DO_NOT_USE, nullptr), 0);
 }

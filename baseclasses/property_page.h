@@ -1,0 +1,63 @@
+// IPropertyPage over a dialog template from the module's resources: the page site, the dialog
+// window, the dirty flag, and the steps a page overrides.
+#pragma once
+#include <ocidl.h>
+#include <olectl.h>
+
+#include <cstdint>
+
+#include "platform.h"
+#include "unknown.h"
+
+class CBasePropertyPage : public CUnknown, public IPropertyPage {
+ public:
+  // dialogId and titleId name the page's dialog template and tab title in the module's resources.
+  CBasePropertyPage(const wchar_t* pName, IUnknown* pOuter, int dialogId, int titleId);
+  ~CBasePropertyPage() override;
+
+  DECLARE_IUNKNOWN
+  HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+  // IPropertyPage
+  STDMETHODIMP SetPageSite(IPropertyPageSite* pPageSite) override;
+  STDMETHODIMP Activate(HWND hwndParent, LPCRECT prect, BOOL fModal) override;
+  STDMETHODIMP Deactivate() override;
+  STDMETHODIMP GetPageInfo(PROPPAGEINFO* pPageInfo) override;
+  STDMETHODIMP SetObjects(ULONG cObjects, IUnknown** ppUnk) override;
+  STDMETHODIMP Show(UINT nCmdShow) override;
+  STDMETHODIMP Move(LPCRECT prect) override;
+  STDMETHODIMP IsPageDirty() override;
+  STDMETHODIMP Apply() override;
+  STDMETHODIMP Help(LPCOLESTR pszHelpDir) override;
+  STDMETHODIMP TranslateAccelerator(MSG* pMsg) override;
+
+  // Steps a page overrides.
+  virtual HRESULT OnConnect(IUnknown*) { return S_OK; }
+  virtual HRESULT OnDisconnect() { return S_OK; }
+  virtual HRESULT OnActivate() { return S_OK; }
+  virtual HRESULT OnDeactivate() { return S_OK; }
+  virtual HRESULT OnApplyChanges() { return S_OK; }
+  virtual INT_PTR OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+  // The dialog's size in pixels, as the frame must lay it out.
+  SIZE DialogSize() const;
+
+ protected:
+  // Sets the dirty flag and tells the site, so the frame enables Apply.
+  void MarkDirtyAndNotify();
+
+  HWND m_hwnd;                   // the dialog while active, else null
+  const int m_Dlg;
+  const int m_TitleId;
+  IPropertyPageSite* m_pPageSite;  // held
+  bool m_bDirty;
+  bool m_bObjectSet;
+
+ private:
+  static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+};
+
+// Reads a dialog field's text as a decimal integer the way the pages need on every platform:
+// optional leading spaces, a minus sign only when bSigned, digits to the end, within 32 bits.
+// Anything else does not translate and gives 0.
+int64_t ReadDialogInteger(HWND hwnd, int id, bool bSigned, bool* pTranslated = nullptr);

@@ -1,0 +1,77 @@
+#include "time_offset_page.h"
+
+#include "resource.h"
+
+namespace {
+
+constexpr REFERENCE_TIME kUnitsPerMillisecond = 10000;
+
+}  // namespace
+
+CUnknown* CTimeOffsetFilterProp::CreateInstance(IUnknown* pOuter, HRESULT* phr) {
+  auto* page = new (std::nothrow) CTimeOffsetFilterProp(pOuter);
+  if (!page) *phr = E_OUTOFMEMORY;
+  return page;
+}
+
+CTimeOffsetFilterProp::CTimeOffsetFilterProp(IUnknown* pOuter)
+    : CBasePropertyPage(nullptr, pOuter, IDD_TIMEOFFSET_PAGE, IDS_TIMEOFFSET_TITLE), m_pTimeOffset(nullptr) {}
+
+CTimeOffsetFilterProp::~CTimeOffsetFilterProp() {
+  if (m_pTimeOffset) m_pTimeOffset->Release();
+}
+
+HRESULT CTimeOffsetFilterProp::OnConnect(IUnknown* pUnknown) {
+  if (m_pTimeOffset) {
+    m_pTimeOffset->Release();
+    m_pTimeOffset = nullptr;
+  }
+  HRESULT hr = pUnknown->QueryInterface(IID_ITimeOffsetFilter, reinterpret_cast<void**>(&m_pTimeOffset));
+  if (FAILED(hr) || !m_pTimeOffset) {
+    m_pTimeOffset = nullptr;
+    return E_NOINTERFACE;
+  }
+  return S_OK;
+}
+
+HRESULT CTimeOffsetFilterProp::OnDisconnect() {
+  if (m_pTimeOffset) {
+    m_pTimeOffset->Release();
+    m_pTimeOffset = nullptr;
+  }
+  return S_OK;
+}
+
+HRESULT CTimeOffsetFilterProp::OnActivate() {
+  MarkDirtyAndNotify();
+  return S_OK;
+}
+
+INT_PTR CTimeOffsetFilterProp::OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  switch (uMsg) {
+    case WM_INITDIALOG: {
+      REFERENCE_TIME offset = 0;
+      if (m_pTimeOffset && SUCCEEDED(m_pTimeOffset->GetTimeOffset(&offset))) {
+        // Whole milliseconds, truncated toward zero, shown as the low 32 bits read as signed.
+        const int32_t ms = static_cast<int32_t>(static_cast<uint32_t>(offset / kUnitsPerMillisecond));
+        SetDlgItemInt(hwnd, IDC_TIMEOFFSET, static_cast<UINT>(ms), TRUE);
+      }
+      m_bDirty = true;
+      break;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDC_TIMEOFFSET) MarkDirtyAndNotify();
+      break;
+    default:
+      break;
+  }
+  return CBasePropertyPage::OnReceiveMessage(hwnd, uMsg, wParam, lParam);
+}
+
+STDMETHODIMP CTimeOffsetFilterProp::Apply() {
+  if (!m_bDirty) return S_FALSE;
+  m_bDirty = false;
+  const int64_t ms = m_hwnd ? ReadDialogInteger(m_hwnd, IDC_TIMEOFFSET, true) : 0;
+  if (m_pTimeOffset) m_pTimeOffset->SetTimeOffset(ms * kUnitsPerMillisecond);
+  return S_OK;
+}
