@@ -4,6 +4,7 @@
 // 9 TimeOffset, 10 its page.
 #include <mivo/mivo_clsids.h>
 
+#include "buffer_filter.h"
 #include "setup_data.h"
 #include "time_offset_filter.h"
 #include "video_frame_eater.h"
@@ -12,6 +13,7 @@
 const CFactoryTemplate g_Templates[] = {
     {L"Mivo VideoFrameEater", &CLSID_MivoVideoFrameEater, CVideoFrameEater::CreateInstance, nullptr,
      &sudVideoFrameEater},
+    {L"Mivo BufferFilter", &CLSID_MivoBufferFilter, CBufferFilter::CreateInstance, nullptr, &sudBufferFilter},
     {L"Mivo TimeOffset", &CLSID_MivoTimeOffset, CTimeOffsetFilter::CreateInstance, nullptr, &sudTimeOffset},
     {L"Mivo TimeOffset Properties", &CLSID_MivoTimeOffsetProperties, CTimeOffsetFilterProp::CreateInstance, nullptr,
      nullptr},

@@ -1,0 +1,209 @@
+#include "buffer_filter.h"
+
+#include <cstring>
+#include <new>
+
+CUnknown* CBufferFilter::CreateInstance(IUnknown* pOuter, HRESULT* phr) {
+  auto* filter = new (std::nothrow) CBufferFilter(pOuter, phr);
+  if (!filter) *phr = E_OUTOFMEMORY;
+  return filter;
+}
+
+CBufferFilter::CBufferFilter(IUnknown* pOuter, HRESULT* phr)
+    : CTransformFilter(L"Mivo BufferFilter", pOuter, CLSID_MivoBufferFilter),
+      m_nBufferCount(2),
+      m_nSkipFirstFrames(0),
+      m_nFramesToSkip(0),
+      m_bCopyBuffer(1) {
+  m_pInput = new (std::nothrow) CTransformInputPin(L"Buffer filter input pin", this, phr, L"Input");
+  if (!m_pInput) {
+    *phr = E_OUTOFMEMORY;
+    return;
+  }
+  if (FAILED(*phr)) return;
+  m_pOutput = new (std::nothrow) CBufferFilterOutputPin(L"Buffer filter output pin", this, phr, L"Output");
+  if (!m_pOutput) *phr = E_OUTOFMEMORY;
+}
+
+CBufferFilter::~CBufferFilter() = default;
+
+HRESULT STDMETHODCALLTYPE CBufferFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  if (riid == IID_IBufferFilter) return GetInterface(static_cast<IBufferFilter*>(this), ppv);
+  if (riid == IID_IBufferFilter2) return GetInterface(static_cast<IBufferFilter2*>(this), ppv);
+  if (riid == IID_ISpecifyPropertyPages) return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
+  return CTransformFilter::NonDelegatingQueryInterface(riid, ppv);
+}
+
+HRESULT CBufferFilter::CheckInputType(const CMediaType*) { return S_OK; }
+
+HRESULT CBufferFilter::CheckTransform(const CMediaType* mtIn, const CMediaType* mtOut) {
+  // Format blocks are not compared: the output is the input's stream, whatever its block says.
+  if (mtIn->majortype == mtOut->majortype && mtIn->subtype == mtOut->subtype &&
+      mtIn->formattype == mtOut->formattype) {
+    return S_OK;
+  }
+  return VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT CBufferFilter::GetMediaType(int iPosition, CMediaType* pMediaType) {
+  if (!m_pInput || !m_pInput->IsConnected()) return E_UNEXPECTED;
+  if (iPosition < 0) return E_INVALIDARG;
+  if (iPosition > 0) return VFW_S_NO_MORE_ITEMS;
+  return pMediaType->Set(m_pInput->CurrentMediaType());
+}
+
+HRESULT CBufferFilter::DecideBufferSize(IMemAllocator* pAllocator, ALLOCATOR_PROPERTIES* pProp) {
+  LONG minBuffers;
+  {
+    CAutoLock lock(&m_csSettings);
+    minBuffers = m_nBufferCount;
+  }
+  return DecideBufferSizeFromUpstream(m_pInput, pAllocator, pProp, minBuffers);
+}
+
+HRESULT CBufferFilter::StartStreaming() {
+  m_nFramesToSkip = m_nSkipFirstFrames;
+  return S_OK;
+}
+
+// Whatever was still queued has been dropped by then: the output pin's deactivation destroys the
+// queue before this runs. Stop does not let the queue drain first, so a stop is never held up by
+// a downstream that has stopped taking samples.
+HRESULT CBufferFilter::StopStreaming() { return S_OK; }
+
+HRESULT CBufferFilter::Receive(IMediaSample* pSample) {
+  CAutoLock lock(&m_csSettings);
+  if (m_pInput->SampleProps()->dwStreamId != AM_STREAM_MEDIA) return m_pOutput->Deliver(pSample);
+  if (m_nFramesToSkip > 0) {
+    --m_nFramesToSkip;
+    return S_OK;
+  }
+
+  IMediaSample* pOut = nullptr;
+  HRESULT hr = InitializeOutputSample(pSample, &pOut);
+  if (FAILED(hr)) return hr;
+  // The wait for a free buffer may have outlasted a flush: this sample belongs to the old data.
+  if (m_pInput->IsFlushing()) {
+    pOut->Release();
+    return S_FALSE;
+  }
+
+  hr = Transform(pSample, pOut);
+  if (FAILED(hr)) {
+    pOut->Release();
+    return hr;
+  }
+  if (hr == S_OK) {
+    hr = m_pOutput->Deliver(pOut);
+    m_bSampleSkipped = false;
+    pOut->Release();
+    return hr;
+  }
+  pOut->Release();
+  if (hr == S_FALSE) {
+    m_bSampleSkipped = true;
+    if (!m_bQualityChanged) {
+      NotifyEvent(EC_QUALITY_CHANGE, 0, 0);
+      m_bQualityChanged = true;
+    }
+    return S_OK;
+  }
+  return hr;
+}
+
+HRESULT CBufferFilter::Transform(IMediaSample* pIn, IMediaSample* pOut) {
+  BYTE* source = nullptr;
+  BYTE* destination = nullptr;
+  pIn->GetPointer(&source);
+  pOut->GetPointer(&destination);
+  const long length = pIn->GetActualDataLength();
+  // An upstream sample may claim more data than its own buffer holds; never read past it.
+  if (!source || !destination || length <= 0 || length > pOut->GetSize() || length > pIn->GetSize()) return S_FALSE;
+  if (m_bCopyBuffer == 1) {
+    memcpy(destination, source, static_cast<size_t>(length));
+    pOut->SetActualDataLength(length);
+  } else {
+    pOut->SetActualDataLength(0);
+  }
+  return S_OK;
+}
+
+STDMETHODIMP CBufferFilter::SetBufferCount(LONG count) {
+  CAutoLock lock(&m_csSettings);
+  if (!m_pOutput) return E_FAIL;
+  // The count sizes the pool when the output connects; a connected pool keeps its size.
+  if (m_pOutput->IsConnected()) return VFW_E_ALREADY_CONNECTED;
+  m_nBufferCount = count;
+  return S_OK;
+}
+
+STDMETHODIMP CBufferFilter::GetBufferCount(LONG* pCount) {
+  CAutoLock lock(&m_csSettings);
+  if (!pCount) return E_UNEXPECTED;
+  *pCount = m_nBufferCount;
+  return S_OK;
+}
+
+// The output pin creates and destroys its queue under the filter lock, which a control call must
+// not take (a stop holds it while it waits for the receive lock, and Receive holds the settings
+// lock). The pin instead guards the queue pointer with a lock of its own, taken by these calls
+// and by the pin's deactivation just to take the pointer away: the queue is destroyed only after
+// that, so a call here never touches a destroyed queue and never waits on the filter lock.
+STDMETHODIMP CBufferFilter::GetFreeBufferCount(LONG* pCount) {
+  CAutoLock lock(&m_csSettings);
+  if (!pCount) return E_UNEXPECTED;
+  LONG queued = 0;
+  CBufferFilterOutputPin* output = BufferingOutput();
+  *pCount = (output && output->GetQueuedCount(&queued)) ? m_nBufferCount - queued : 0;
+  return S_OK;
+}
+
+STDMETHODIMP CBufferFilter::SetDeliveryPriority(LONG priority) {
+  CAutoLock lock(&m_csSettings);
+  CBufferFilterOutputPin* output = BufferingOutput();
+  if (!output) return E_UNEXPECTED;
+  // Win32 priorities, native on Windows and under Wine, go to the worker unchanged.
+  return output->SetWorkerPriority(static_cast<int>(priority));
+}
+
+STDMETHODIMP CBufferFilter::SetCopyBuffer(LONG copy) {
+  CAutoLock lock(&m_csSettings);
+  m_bCopyBuffer = copy;
+  return S_OK;
+}
+
+STDMETHODIMP CBufferFilter::GetCopyBuffer(LONG* pCopy) {
+  CAutoLock lock(&m_csSettings);
+  if (!pCopy) return E_UNEXPECTED;
+  *pCopy = m_bCopyBuffer;
+  return S_OK;
+}
+
+STDMETHODIMP CBufferFilter::SetSkipFirstFrames(LONG count) {
+  CAutoLock lock(&m_csSettings);
+  m_nSkipFirstFrames = count;
+  return S_OK;
+}
+
+STDMETHODIMP CBufferFilter::GetSkipFirstFrames(LONG* pCount) {
+  CAutoLock lock(&m_csSettings);
+  if (!pCount) return E_POINTER;
+  *pCount = m_nSkipFirstFrames;
+  return S_OK;
+}
+
+STDMETHODIMP CBufferFilter::Reserved1(LONG, LONG) { return S_OK; }
+STDMETHODIMP CBufferFilter::Reserved2(LONG, LONG) { return S_OK; }
+
+STDMETHODIMP CBufferFilter::GetPages(CAUUID* pPages) {
+  if (!pPages) return E_INVALIDARG;
+  pPages->cElems = 1;
+  pPages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
+  if (!pPages->pElems) {
+    pPages->cElems = 0;
+    return E_OUTOFMEMORY;
+  }
+  pPages->pElems[0] = CLSID_MivoBufferFilterProperties;
+  return S_OK;
+}

@@ -1,0 +1,60 @@
+// "Mivo BufferFilter": passes any media type through, copying every sample into a buffer of its
+// own pool and handing the copy to a delivery worker, so upstream and downstream run apart.
+#pragma once
+#include <mivo/ibufferfilter.h>
+#include <ocidl.h>
+
+#include "buffering_output_pin.h"
+#include "streams.h"
+
+class CBufferFilter : public CTransformFilter,
+                      public IBufferFilter,
+                      public IBufferFilter2,
+                      public ISpecifyPropertyPages {
+ public:
+  static CUnknown* CreateInstance(IUnknown* pOuter, HRESULT* phr);
+
+  DECLARE_IUNKNOWN
+  HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+  ~CBufferFilter() override;
+
+  // CTransformFilter overrides
+  HRESULT CheckInputType(const CMediaType* mtIn) override;
+  HRESULT CheckTransform(const CMediaType* mtIn, const CMediaType* mtOut) override;
+  HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) override;
+  HRESULT DecideBufferSize(IMemAllocator* pAllocator, ALLOCATOR_PROPERTIES* pProp) override;
+  HRESULT Receive(IMediaSample* pSample) override;
+  HRESULT Transform(IMediaSample* pIn, IMediaSample* pOut) override;
+  HRESULT StartStreaming() override;
+  HRESULT StopStreaming() override;
+
+  // IBufferFilter
+  STDMETHODIMP SetBufferCount(LONG count) override;
+  STDMETHODIMP GetBufferCount(LONG* pCount) override;
+  STDMETHODIMP GetFreeBufferCount(LONG* pCount) override;
+  STDMETHODIMP SetDeliveryPriority(LONG priority) override;
+  STDMETHODIMP SetCopyBuffer(LONG copy) override;
+  STDMETHODIMP GetCopyBuffer(LONG* pCopy) override;
+
+  // IBufferFilter2
+  STDMETHODIMP SetSkipFirstFrames(LONG count) override;
+  STDMETHODIMP GetSkipFirstFrames(LONG* pCount) override;
+  STDMETHODIMP Reserved1(LONG, LONG) override;
+  STDMETHODIMP Reserved2(LONG, LONG) override;
+
+  // ISpecifyPropertyPages
+  STDMETHODIMP GetPages(CAUUID* pPages) override;
+
+ private:
+  CBufferFilter(IUnknown* pOuter, HRESULT* phr);
+  CBufferFilterOutputPin* BufferingOutput() const { return static_cast<CBufferFilterOutputPin*>(m_pOutput); }
+
+  LONG m_nBufferCount;     // fewest output buffers asked for when the output connects
+  // The settings lock: guards m_nBufferCount and the settings below, and is held for the whole
+  // of Receive, the wait for a free output buffer included. After the receive lock, before the
+  // output pin's queue-pointer lock and the queue's own lock.
+  CCritSec m_csSettings;
+  LONG m_nSkipFirstFrames;  // media samples dropped at the start of each run
+  LONG m_nFramesToSkip;     // still to drop in this run
+  LONG m_bCopyBuffer;       // payload copied only at exactly 1
+};

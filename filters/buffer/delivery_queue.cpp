@@ -1,0 +1,16 @@
+#include "delivery_queue.h"
+
+CDeliveryQueue::CDeliveryQueue(IPin* pInputPin, HRESULT* phr)
+    : COutputQueue(pInputPin, phr, FALSE /* bAuto */, TRUE /* bQueue */, 1 /* lBatchSize */, FALSE /* bBatchExact */,
+                   10 /* lListSize */, THREAD_PRIORITY_NORMAL, false /* bFlushingOpt */) {}
+
+LONG CDeliveryQueue::GetQueuedCount() {
+  if (!IsQueued()) return -1;
+  CAutoLock lock(&m_csQueue);
+  return m_nQueued;
+}
+
+bool CDeliveryQueue::SetWorkerPriority(int priority) {
+  if (!m_hThread) return false;
+  return SetThreadPriority(m_hThread, priority) != FALSE;
+}

@@ -1,0 +1,14 @@
+// The buffering output pins' delivery queue: a worker thread and a list always, one sample per
+// delivery, and two things the pins' owners ask of it: how much is waiting and the worker's priority.
+#pragma once
+#include "streams.h"
+
+class CDeliveryQueue : public COutputQueue {
+ public:
+  CDeliveryQueue(IPin* pInputPin, HRESULT* phr);
+
+  // Entries waiting in the list (a new segment counts two); -1 without a list.
+  LONG GetQueuedCount();
+  // SetThreadPriority on the worker; false without a worker or when the call fails.
+  bool SetWorkerPriority(int priority);
+};
