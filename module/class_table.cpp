@@ -4,6 +4,7 @@
 // 9 TimeOffset, 10 its page.
 #include <mivo/mivo_clsids.h>
 
+#include "audio_resample_filter.h"
 #include "buffer_filter.h"
 #include "setup_data.h"
 #include "time_offset_filter.h"
@@ -13,6 +14,7 @@
 const CFactoryTemplate g_Templates[] = {
     {L"Mivo VideoFrameEater", &CLSID_MivoVideoFrameEater, CVideoFrameEater::CreateInstance, nullptr,
      &sudVideoFrameEater},
+    {L"Mivo AudioResample", &CLSID_MivoAudioResample, CAudioResample::CreateInstance, nullptr, &sudAudioResample},
     {L"Mivo BufferFilter", &CLSID_MivoBufferFilter, CBufferFilter::CreateInstance, nullptr, &sudBufferFilter},
     {L"Mivo TimeOffset", &CLSID_MivoTimeOffset, CTimeOffsetFilter::CreateInstance, nullptr, &sudTimeOffset},
     {L"Mivo TimeOffset Properties", &CLSID_MivoTimeOffsetProperties, CTimeOffsetFilterProp::CreateInstance, nullptr,

@@ -1,0 +1,473 @@
+#include "audio_resample_filter.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "resample_plan.h"
+
+namespace {
+
+// Every WAVEFORMATEX field up to and including wBitsPerSample.
+constexpr size_t kWaveHeaderBytes = offsetof(WAVEFORMATEX, cbSize);
+// Input frames kept for the next sample when an output buffer is too small; beyond this the
+// stream is refused rather than let a backlog grow without end.
+constexpr size_t kMaxBacklogBytes = 16 << 20;
+
+WAVEFORMATEX MakeWaveFormat(int rate, int channels, int bits) {
+  WAVEFORMATEX wfx = {};
+  wfx.wFormatTag = WAVE_FORMAT_PCM;
+  wfx.nChannels = static_cast<WORD>(channels);
+  wfx.nSamplesPerSec = static_cast<DWORD>(rate);
+  // 32-bit products as the format defines them; wrapping made explicit.
+  const int32_t bytesPerSec = static_cast<int32_t>(static_cast<uint32_t>(rate) * static_cast<uint32_t>(channels) *
+                                                   static_cast<uint32_t>(bits));
+  const int32_t blockBits = static_cast<int32_t>(static_cast<uint32_t>(channels) * static_cast<uint32_t>(bits));
+  wfx.nAvgBytesPerSec = static_cast<DWORD>(bytesPerSec / 8);
+  wfx.nBlockAlign = static_cast<WORD>(blockBits / 8);
+  wfx.wBitsPerSample = static_cast<WORD>(bits);
+  wfx.cbSize = 0;
+  return wfx;
+}
+
+// The conversion reads and writes frames of channels x 16 bits and divides by the rates and
+// the byte rate: any other format cannot be processed.
+bool UsableFormat(const WAVEFORMATEX& wfx) {
+  return wfx.nSamplesPerSec != 0 && wfx.nAvgBytesPerSec != 0 && wfx.nBlockAlign != 0 && wfx.nChannels != 0 &&
+         wfx.nBlockAlign == wfx.nChannels * 2u;
+}
+
+HRESULT BuildOutputType(const WAVEFORMATEX& wfx, CMediaType* pmt) {
+  pmt->InitMediaType();
+  pmt->SetSampleSize(1);
+  pmt->SetType(&MEDIATYPE_Audio);
+  pmt->SetSubtype(&MEDIASUBTYPE_PCM);
+  pmt->SetTemporalCompression(FALSE);
+  pmt->SetFormatType(&FORMAT_WaveFormatEx);
+  if (!pmt->SetFormat(reinterpret_cast<const BYTE*>(&wfx), sizeof(WAVEFORMATEX))) return E_OUTOFMEMORY;
+  return S_OK;
+}
+
+void GetFormat(const WAVEFORMATEX& wfx, int* pRate, int* pChannels, int* pBits) {
+  if (pRate) *pRate = static_cast<int>(wfx.nSamplesPerSec);
+  if (pChannels) *pChannels = wfx.nChannels;
+  if (pBits) *pBits = wfx.wBitsPerSample;
+}
+
+}  // namespace
+
+CUnknown* CAudioResample::CreateInstance(IUnknown* pOuter, HRESULT* phr) {
+  auto* filter = new (std::nothrow) CAudioResample(pOuter, phr);
+  if (!filter) *phr = E_OUTOFMEMORY;
+  return filter;
+}
+
+CAudioResample::CAudioResample(IUnknown* pOuter, HRESULT* phr)
+    : CTransformFilter(nullptr, pOuter, CLSID_MivoAudioResample),
+      m_wfxIn(),
+      m_wfxOut(MakeWaveFormat(32000, 1, 16)),
+      m_pPosition(nullptr),
+      m_pResampler(nullptr),
+      m_bInitialized(FALSE),
+      m_llBytesOut(0),
+      m_bFirstBlock(TRUE),
+      m_bCompensate(FALSE),
+      m_bResample(TRUE),
+      m_rtStreamStart(0),
+      m_bStreamStartKnown(false),
+      m_wfxRefused() {
+  *phr = S_OK;
+}
+
+CAudioResample::~CAudioResample() {
+  if (m_pPosition) m_pPosition->Release();
+  CloseResampler();
+}
+
+HRESULT STDMETHODCALLTYPE CAudioResample::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  CAutoLock lock(&m_csNegotiation);
+  if (riid == IID_IAudioResample) return GetInterface(static_cast<IAudioResample*>(this), ppv);
+  if (riid == IID_ISpecifyPropertyPages) return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
+  if (riid == IID_IMediaPosition || riid == IID_IMediaSeeking) {
+    if (!m_pPosition) {
+      CBasePin* input = GetPin(0);
+      if (!input) {
+        *ppv = nullptr;
+        return E_OUTOFMEMORY;
+      }
+      HRESULT hr = CreatePosPassThru(GetOwner(), static_cast<IPin*>(input), &m_pPosition);
+      if (FAILED(hr)) {
+        m_pPosition = nullptr;
+        *ppv = nullptr;
+        return hr;
+      }
+    }
+    return m_pPosition->QueryInterface(riid, ppv);
+  }
+  return CTransformFilter::NonDelegatingQueryInterface(riid, ppv);
+}
+
+// ---- negotiation
+
+HRESULT CAudioResample::CheckInputType(const CMediaType* mtIn) {
+  WAVEFORMATEX header = {};
+  {
+    CAutoLock lock(&m_csNegotiation);
+    if (!mtIn || mtIn->majortype != MEDIATYPE_Audio || mtIn->subtype != MEDIASUBTYPE_PCM ||
+        mtIn->formattype != FORMAT_WaveFormatEx || !mtIn->Format() || mtIn->FormatLength() == 0) {
+      return E_INVALIDARG;
+    }
+    // A block shorter than the header leaves the missing fields 0, which no test below passes.
+    memcpy(&header, mtIn->Format(), std::min<size_t>(mtIn->FormatLength(), sizeof(WAVEFORMATEX)));
+  }
+  {
+    CAutoLock lock(&m_csSettings);
+    m_wfxIn = header;  // kept even when the bit width is refused
+  }
+  return header.wBitsPerSample == 16 ? S_OK : E_INVALIDARG;
+}
+
+HRESULT CAudioResample::CheckTransform(const CMediaType*, const CMediaType*) {
+  CAutoLock lock(&m_csNegotiation);
+  return S_OK;
+}
+
+HRESULT CAudioResample::GetMediaType(int iPosition, CMediaType* pMediaType) {
+  static const struct {
+    int channels, rate;
+  } kOffered[] = {{1, 16000}, {2, 16000}, {1, 22050}, {2, 22050}, {1, 32000},
+                  {2, 32000}, {1, 44100}, {2, 44100}, {1, 48000}, {2, 48000}};
+  WAVEFORMATEX configured;
+  {
+    CAutoLock lock(&m_csSettings);
+    configured = m_wfxOut;
+  }
+  CAutoLock lock(&m_csNegotiation);
+  if (!m_pInput || !m_pInput->IsConnected()) return E_UNEXPECTED;
+  if (iPosition < 0) return E_INVALIDARG;
+  if (iPosition > 10) return VFW_S_NO_MORE_ITEMS;
+  if (!pMediaType) return E_POINTER;
+  const WAVEFORMATEX wfx =
+      iPosition == 0 ? configured : MakeWaveFormat(kOffered[iPosition - 1].rate, kOffered[iPosition - 1].channels, 16);
+  return BuildOutputType(wfx, pMediaType);
+}
+
+long CAudioResample::RequiredOutputBytes() {
+  ALLOCATOR_PROPERTIES upstream = {};
+  IMemAllocator* inputAllocator = m_pInput ? m_pInput->PeekAllocator() : nullptr;
+  if (inputAllocator) inputAllocator->GetProperties(&upstream);
+  CAutoLock lock(&m_csSettings);
+  return static_cast<long>(mivo::OutputBufferBytes(upstream.cbBuffer, m_wfxIn.nBlockAlign, m_wfxIn.nSamplesPerSec,
+                                                   m_wfxOut.nBlockAlign, m_wfxOut.nSamplesPerSec));
+}
+
+HRESULT CAudioResample::DecideBufferSize(IMemAllocator* pAllocator, ALLOCATOR_PROPERTIES* pProp) {
+  const long required = RequiredOutputBytes();
+  CAutoLock lock(&m_csNegotiation);
+  if (!pAllocator || !pProp) return E_POINTER;
+  pProp->cBuffers = 1;
+  pProp->cbBuffer = required;
+  pProp->cbAlign = 1;
+  pProp->cbPrefix = 0;
+  ALLOCATOR_PROPERTIES actual = {};
+  HRESULT hr = pAllocator->SetProperties(pProp, &actual);
+  if (FAILED(hr)) return hr;
+  // Above the floor a smaller buffer still works: what does not fit waits for the next one.
+  if (actual.cbBuffer < mivo::kMinOutputBufferBytes) return E_FAIL;
+  return S_OK;
+}
+
+// ---- streaming
+
+HRESULT CAudioResample::StartStreaming() {
+  {
+    CAutoLock lock(&m_csSettings);
+    CloseResampler();
+    m_bInitialized = FALSE;
+    m_rtStreamStart = 0;
+    m_bStreamStartKnown = false;
+    m_backlog.clear();
+    m_wfxRefused = WAVEFORMATEX{};
+  }
+  // Settings or the upstream allocator may have changed since connection; the output allocator
+  // is not committed yet, so its buffers can still grow.
+  IMemAllocator* allocator = m_pOutput ? m_pOutput->PeekAllocator() : nullptr;
+  ALLOCATOR_PROPERTIES props = {};
+  if (allocator && SUCCEEDED(allocator->GetProperties(&props))) {
+    const long required = RequiredOutputBytes();
+    if (props.cbBuffer < required) {
+      props.cbBuffer = required;
+      ALLOCATOR_PROPERTIES actual = {};
+      allocator->SetProperties(&props, &actual);
+    }
+  }
+  return S_OK;
+}
+
+HRESULT CAudioResample::StopStreaming() {
+  CAutoLock lock(&m_csSettings);
+  CloseResampler();
+  m_backlog.clear();
+  return S_OK;
+}
+
+void CAudioResample::CloseResampler() {
+  if (m_pResampler) channel_resampler_close(m_pResampler);
+  m_pResampler = nullptr;
+}
+
+bool CAudioResample::Initialize(bool hasStart, REFERENCE_TIME start) {
+  CloseResampler();
+  m_backlog.clear();
+  m_llBytesOut = 0;
+  m_bFirstBlock = TRUE;
+  m_rtStreamStart = hasStart ? start : 0;
+  m_bStreamStartKnown = hasStart;
+  if (!UsableFormat(m_wfxIn) || !UsableFormat(m_wfxOut)) return false;
+  if (m_wfxIn.nSamplesPerSec > INT_MAX || m_wfxOut.nSamplesPerSec > INT_MAX) return false;
+  m_pResampler = channel_resampler_init(m_wfxOut.nChannels, m_wfxIn.nChannels, static_cast<int>(m_wfxOut.nSamplesPerSec),
+                                        static_cast<int>(m_wfxIn.nSamplesPerSec));
+  if (!m_pResampler) return false;
+  m_bInitialized = TRUE;
+  return true;
+}
+
+void CAudioResample::FollowOutputFormat(IMediaSample* pOut) {
+  const WAVEFORMATEX& data = m_bResample ? m_wfxOut : m_wfxIn;
+  const CMediaType& current = m_pOutput->CurrentMediaType();
+  if (current.formattype == FORMAT_WaveFormatEx && current.Format() && current.FormatLength() >= kWaveHeaderBytes &&
+      memcmp(current.Format(), &data, kWaveHeaderBytes) == 0) {
+    return;
+  }
+  if (memcmp(&m_wfxRefused, &data, kWaveHeaderBytes) == 0) return;
+  CMediaType mt;
+  IPin* peer = m_pOutput->GetConnected();
+  if (SUCCEEDED(BuildOutputType(data, &mt)) && peer && peer->QueryAccept(&mt) == S_OK &&
+      pOut->SetMediaType(&mt) == S_OK) {
+    // The pin's type follows, so the change is announced once. The filter lock cannot be taken
+    // here (Stop holds it while waiting for the receive lock we are under).
+    m_pOutput->SetMediaType(&mt);
+  } else {
+    m_wfxRefused = data;  // not asked again until the format changes once more
+  }
+}
+
+HRESULT CAudioResample::Convert(const BYTE* source, long length, BYTE* output, long outSize, long* pOutLength) {
+  *pOutLength = 0;
+  const int inChannels = m_wfxIn.nChannels;
+  const int outChannels = m_wfxOut.nChannels;
+  int64_t frames = length / m_wfxIn.nBlockAlign;
+  const int16_t* input = reinterpret_cast<const int16_t*>(source);
+  std::vector<int16_t> joined;
+  if (!m_backlog.empty()) {
+    try {
+      joined.reserve(m_backlog.size() + static_cast<size_t>(frames * inChannels));
+      joined.assign(m_backlog.begin(), m_backlog.end());
+      joined.insert(joined.end(), input, input + frames * inChannels);
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+    m_backlog.clear();
+    input = joined.data();
+    frames = static_cast<int64_t>(joined.size()) / inChannels;
+  }
+
+  // One run per block when the output buffer has room for the channel layer's bound (always,
+  // with buffers sized at connection); otherwise as many runs as fit, the rest kept.
+  const int64_t capacity = outSize / m_wfxOut.nBlockAlign;
+  int16_t* out = reinterpret_cast<int16_t*>(output);
+  int64_t done = 0, produced = 0;
+  do {
+    const int64_t fit = mivo::FramesThatFit(capacity - produced, m_pResampler->ratio);
+    if (fit <= 0 && done < frames) break;
+    const int64_t chunk = std::min<int64_t>({fit, frames - done, INT_MAX / 8});
+    produced += channel_resampler_run(m_pResampler, out + produced * outChannels, input + done * inChannels,
+                                      static_cast<int>(chunk));
+    done += chunk;
+  } while (done < frames);
+
+  if (done < frames) {
+    const size_t rest = static_cast<size_t>((frames - done) * inChannels);
+    if (rest * sizeof(int16_t) > kMaxBacklogBytes) return VFW_E_BUFFER_OVERFLOW;
+    try {
+      m_backlog.assign(input + done * inChannels, input + done * inChannels + rest);
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+  }
+  *pOutLength = static_cast<long>(produced * m_wfxOut.nBlockAlign);
+  return S_OK;
+}
+
+HRESULT CAudioResample::Transform(IMediaSample* pIn, IMediaSample* pOut) {
+  CAutoLock lock(&m_csSettings);
+  if (pIn->IsDiscontinuity() == S_OK) m_bInitialized = FALSE;
+  // A type on the sample is a new input format: CheckInputType has already taken its header.
+  AM_MEDIA_TYPE* attached = nullptr;
+  if (pIn->GetMediaType(&attached) == S_OK && attached) {
+    DeleteMediaType(attached);
+    m_bInitialized = FALSE;
+  }
+
+  REFERENCE_TIME start = 0, stop = 0;
+  const HRESULT timeResult = pIn->GetTime(&start, &stop);
+  const bool hasStart = SUCCEEDED(timeResult);
+  const bool hasStop = timeResult == S_OK;
+  BYTE* inData = nullptr;
+  BYTE* outData = nullptr;
+  if (FAILED(pIn->GetPointer(&inData))) inData = nullptr;
+  if (FAILED(pOut->GetPointer(&outData)) || !outData) return S_FALSE;
+  // Never trust a length beyond the buffer the sample really has.
+  long inLength = inData ? std::max(0L, std::min(pIn->GetActualDataLength(), pIn->GetSize())) : 0;
+  const long outSize = pOut->GetSize();
+
+  if (!m_bInitialized && !Initialize(hasStart, start)) return S_FALSE;
+  if (!m_pResampler) return S_FALSE;
+  if (hasStart && !m_bStreamStartKnown) {
+    // The time line starts at the first sample that has a time; untimed output before it does not count.
+    m_rtStreamStart = start;
+    m_llBytesOut = 0;
+    m_bStreamStartKnown = true;
+  }
+  FollowOutputFormat(pOut);
+
+  const BYTE* source = inData;
+  long sourceLength = inLength;
+  std::vector<BYTE> padded;
+  if (hasStart && m_bCompensate) {
+    const int64_t drift = mivo::DriftFrames(start, m_rtStreamStart, m_llBytesOut, m_wfxOut.nAvgBytesPerSec,
+                                            m_wfxIn.nSamplesPerSec);
+    const int64_t driftBytes = drift * m_wfxIn.nBlockAlign;
+    switch (mivo::ChooseCorrection(drift, m_wfxIn.nSamplesPerSec)) {
+      case mivo::DriftCorrection::None:
+        break;
+      case mivo::DriftCorrection::SkipInput: {
+        const long skip = static_cast<long>(std::min<int64_t>(-driftBytes, inLength));
+        source += skip;
+        sourceLength -= skip;
+        break;
+      }
+      case mivo::DriftCorrection::InsertSilence: {
+        const double byteRatio =
+            static_cast<double>(m_wfxOut.nAvgBytesPerSec) / static_cast<double>(m_wfxIn.nAvgBytesPerSec);
+        const int64_t silence = mivo::SilenceBytes(driftBytes, inLength, outSize, byteRatio, m_wfxIn.nBlockAlign);
+        if (silence > 0) {
+          try {
+            padded.assign(static_cast<size_t>(silence + inLength), 0);
+            if (inLength > 0) memcpy(padded.data() + silence, inData, static_cast<size_t>(inLength));
+            source = padded.data();
+            sourceLength = static_cast<long>(padded.size());
+          } catch (const std::bad_alloc&) {
+            // Without the buffer the block goes through unchanged.
+          }
+        }
+        break;
+      }
+      case mivo::DriftCorrection::Spread:
+        polyphase_compensate(m_pResampler->core, static_cast<int>(drift),
+                             static_cast<int>(m_wfxIn.nSamplesPerSec / 2));
+        break;
+    }
+  }
+
+  long outLength = 0;
+  if (m_bResample) {
+    HRESULT hr = Convert(source, sourceLength, outData, outSize, &outLength);
+    if (FAILED(hr)) return hr;
+  } else {
+    m_backlog.clear();
+    // Output buffers are sized to the upstream's, so only a sample larger than its own
+    // allocator's buffers gets here.
+    if (inLength > outSize) return VFW_E_BUFFER_OVERFLOW;
+    if (inLength > 0) memcpy(outData, inData, static_cast<size_t>(inLength));
+    outLength = inLength;
+  }
+
+  if (hasStart) {
+    const bool zeroed = m_bCompensate && m_bFirstBlock;
+    REFERENCE_TIME outStart = zeroed ? 0 : start, outStop = zeroed ? 0 : stop;
+    pOut->SetTime(&outStart, hasStop || zeroed ? &outStop : nullptr);
+  } else {
+    pOut->SetTime(nullptr, nullptr);
+  }
+  pOut->SetMediaTime(nullptr, nullptr);  // input positions mean nothing at another rate
+  pOut->SetActualDataLength(outLength);
+  pOut->SetPreroll(pIn->IsPreroll() == S_OK);
+  pOut->SetDiscontinuity(pIn->IsDiscontinuity() == S_OK);
+  pOut->SetSyncPoint(pIn->IsSyncPoint() == S_OK);
+
+  m_llBytesOut += outLength;
+  m_bFirstBlock = FALSE;
+  return S_OK;
+}
+
+// ---- IAudioResample
+
+STDMETHODIMP CAudioResample::SetInputFormat(int rate, int channels, int bits) {
+  CAutoLock lock(&m_csSettings);
+  m_wfxIn = MakeWaveFormat(rate, channels, bits);
+  return S_OK;
+}
+
+STDMETHODIMP CAudioResample::SetOutputFormat(int rate, int channels, int bits) {
+  CAutoLock lock(&m_csSettings);
+  m_wfxOut = MakeWaveFormat(rate, channels, bits);
+  m_bInitialized = FALSE;
+  return S_OK;
+}
+
+STDMETHODIMP CAudioResample::GetInputFormat(int* pRate, int* pChannels, int* pBits) {
+  CAutoLock lock(&m_csSettings);
+  GetFormat(m_wfxIn, pRate, pChannels, pBits);
+  return pRate && pChannels && pBits ? S_OK : E_POINTER;
+}
+
+STDMETHODIMP CAudioResample::GetOutputFormat(int* pRate, int* pChannels, int* pBits) {
+  CAutoLock lock(&m_csSettings);
+  GetFormat(m_wfxOut, pRate, pChannels, pBits);
+  return pRate && pChannels && pBits ? S_OK : E_POINTER;
+}
+
+STDMETHODIMP CAudioResample::SetCompensate(BOOL compensate) {
+  CAutoLock lock(&m_csSettings);
+  m_bCompensate = compensate;
+  m_bInitialized = FALSE;
+  return S_OK;
+}
+
+STDMETHODIMP CAudioResample::GetCompensate(BOOL* pCompensate) {
+  CAutoLock lock(&m_csSettings);
+  if (!pCompensate) return E_POINTER;
+  *pCompensate = m_bCompensate;
+  return S_OK;
+}
+
+STDMETHODIMP CAudioResample::SetResample(BOOL resample) {
+  CAutoLock lock(&m_csSettings);
+  m_bResample = resample;
+  return S_OK;
+}
+
+STDMETHODIMP CAudioResample::GetResample(BOOL* pResample) {
+  CAutoLock lock(&m_csSettings);
+  if (!pResample) return E_POINTER;
+  *pResample = m_bResample;
+  return S_OK;
+}
+
+// ---- ISpecifyPropertyPages
+
+STDMETHODIMP CAudioResample::GetPages(CAUUID* pPages) {
+  CAutoLock lock(&m_csNegotiation);
+  if (!pPages) return E_INVALIDARG;
+  pPages->cElems = 1;
+  pPages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
+  if (!pPages->pElems) {
+    pPages->cElems = 0;
+    return E_OUTOFMEMORY;
+  }
+  pPages->pElems[0] = CLSID_MivoAudioResampleProperties;
+  return S_OK;
+}

@@ -1,0 +1,71 @@
+// "Mivo AudioResample": 16-bit PCM to a configured rate and channel count through the
+// polyphase channel layer, with optional correction of drift against the input's time stamps.
+#pragma once
+#include <mivo/iaudioresample.h>
+#include <ocidl.h>
+
+#include <vector>
+
+#include "channel_resampler.h"
+#include "streams.h"
+
+class CAudioResample : public CTransformFilter, public IAudioResample, public ISpecifyPropertyPages {
+ public:
+  static CUnknown* CreateInstance(IUnknown* pOuter, HRESULT* phr);
+
+  DECLARE_IUNKNOWN
+  HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+  ~CAudioResample() override;
+
+  // CTransformFilter overrides
+  HRESULT Transform(IMediaSample* pIn, IMediaSample* pOut) override;
+  HRESULT CheckInputType(const CMediaType* mtIn) override;
+  HRESULT CheckTransform(const CMediaType* mtIn, const CMediaType* mtOut) override;
+  HRESULT DecideBufferSize(IMemAllocator* pAllocator, ALLOCATOR_PROPERTIES* pProp) override;
+  HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) override;
+  HRESULT StartStreaming() override;
+  HRESULT StopStreaming() override;
+
+  // IAudioResample
+  STDMETHODIMP SetInputFormat(int rate, int channels, int bits) override;
+  STDMETHODIMP SetOutputFormat(int rate, int channels, int bits) override;
+  STDMETHODIMP GetInputFormat(int* pRate, int* pChannels, int* pBits) override;
+  STDMETHODIMP GetOutputFormat(int* pRate, int* pChannels, int* pBits) override;
+  STDMETHODIMP SetCompensate(BOOL compensate) override;
+  STDMETHODIMP GetCompensate(BOOL* pCompensate) override;
+  STDMETHODIMP SetResample(BOOL resample) override;
+  STDMETHODIMP GetResample(BOOL* pResample) override;
+
+  // ISpecifyPropertyPages
+  STDMETHODIMP GetPages(CAUUID* pPages) override;
+
+ private:
+  CAudioResample(IUnknown* pOuter, HRESULT* phr);
+
+  // Streaming steps, all under m_csSettings.
+  bool Initialize(bool hasStart, REFERENCE_TIME start);
+  void CloseResampler();
+  void FollowOutputFormat(IMediaSample* pOut);
+  HRESULT Convert(const BYTE* source, long length, BYTE* output, long outSize, long* pOutLength);
+  long RequiredOutputBytes();  // for the input allocator's buffers and the present formats
+
+  // Lock order: the base's receive lock, then m_csSettings. m_csSettings and m_csNegotiation
+  // are never held together.
+  CCritSec m_csSettings;  // guards the formats, switches and streaming state below; held for a whole Transform
+  WAVEFORMATEX m_wfxIn;   // as last proposed to CheckInputType or set by SetInputFormat
+  WAVEFORMATEX m_wfxOut;
+  CCritSec m_csNegotiation;  // guards m_pPosition; held by QueryInterface, GetPages and the type checks
+  IUnknown* m_pPosition;     // seeking pass-through over the input pin, created on first request
+
+  // streaming state (m_csSettings)
+  ChannelResampler* m_pResampler;
+  BOOL m_bInitialized;               // FALSE: the next sample starts a new stream configuration
+  LONGLONG m_llBytesOut;             // output bytes since the drift time line started
+  BOOL m_bFirstBlock;
+  BOOL m_bCompensate;
+  BOOL m_bResample;
+  REFERENCE_TIME m_rtStreamStart;    // where the drift time line starts
+  bool m_bStreamStartKnown;          // false until a sample with a start time arrives
+  std::vector<int16_t> m_backlog;    // input frames that did not fit the last output buffer
+  WAVEFORMATEX m_wfxRefused;         // the last output format downstream refused to change to
+};
