@@ -1,0 +1,403 @@
+// Mivo VideoFrameEater from mivo.ax between our source and sink in the platform's graph manager.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include <mivo/ivideoframeeater.h>
+
+#include "media_types.h"
+#include "mivo_module.h"
+#include "test_sink.h"
+#include "test_source.h"
+
+using namespace mivo_test;
+
+namespace {
+
+constexpr REFERENCE_TIME k30fps = 333333;  // 10 000 000 / 30, truncated
+
+std::vector<uint8_t> Frame(size_t n, int seed) {
+  std::vector<uint8_t> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(i * 13 + seed * 101 + i / 253);
+  return v;
+}
+
+class FrameEaterGraph {
+ public:
+  explicit FrameEaterGraph(long bufferSize = 65536) : type(VideoType(MEDIASUBTYPE_YUY2, 32, 16, k30fps)) {
+    source = CTestSource::Create(type, 4, bufferSize);
+    sink = CTestSink::Create();
+    EXPECT_EQ(MivoCreate(CLSID_MivoVideoFrameEater, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
+    filter->QueryInterface(IID_IVideoFrameEater, reinterpret_cast<void**>(&control));
+    EXPECT_EQ(graph.Create(), S_OK);
+    graph.Add(source, L"source");
+    graph.Add(filter, L"eater");
+    graph.Add(sink, L"sink");
+    EXPECT_EQ(graph.Connect(source, filter, &type), S_OK);
+    EXPECT_EQ(graph.Connect(filter, sink), S_OK);
+  }
+  ~FrameEaterGraph() {
+    graph.Release();
+    control->Release();
+    filter->Release();
+    source->Release();
+    sink->Release();
+  }
+  void Run() { ASSERT_EQ(graph.control->Run(), S_OK); }
+
+  // Sends one frame; returns the copies it produced.
+  std::vector<ReceivedSample> Send(SampleSpec spec, HRESULT expected = S_OK) {
+    const size_t before = sink->SampleCount();
+    if (spec.payload.empty()) spec.payload = Frame(1024, static_cast<int>(spec.start / 1000));
+    EXPECT_EQ(source->Send(spec), expected);
+    auto all = sink->Samples();
+    return std::vector<ReceivedSample>(all.begin() + static_cast<long>(before), all.end());
+  }
+  std::vector<ReceivedSample> SendAt(REFERENCE_TIME start, REFERENCE_TIME duration) {
+    SampleSpec spec;
+    spec.start = start;
+    spec.stop = start + duration;
+    return Send(spec);
+  }
+
+  ComInit com;
+  CMediaType type;
+  Graph graph;
+  CTestSource* source = nullptr;
+  CTestSink* sink = nullptr;
+  IBaseFilter* filter = nullptr;
+  IVideoFrameEater* control = nullptr;
+};
+
+struct PacingCase {
+  const char* name;
+  double rate;
+  REFERENCE_TIME inputSpacing;
+  std::vector<int> copies;  // per input frame
+};
+
+const PacingCase kPacingCases[] = {
+    {"30 fps to 15: every second frame dropped after the third", 15.0, k30fps, {1, 1, 1, 0, 1, 0, 1, 0, 1, 0}},
+    {"15 fps to 30: every frame twice after the second", 30.0, 666666, {1, 1, 2, 2, 2, 2}},
+    {"29.97 fps to 25: the eighth frame dropped", 25.0, 333667, {1, 1, 1, 1, 1, 1, 1, 0, 1}},
+};
+
+}  // namespace
+
+TEST(FrameEater, DropsAndRepeatsFramesWithCopiesOneFrameApart) {
+  for (const PacingCase& c : kPacingCases) {
+    SCOPED_TRACE(c.name);
+    FrameEaterGraph g;
+    ASSERT_EQ(g.control->SetFrameRate(c.rate), S_OK);
+    g.Run();
+    const REFERENCE_TIME d = static_cast<REFERENCE_TIME>(10000000.0 / c.rate);
+    const REFERENCE_TIME origin = 50000000;  // pacing counts from the first frame, wherever it starts
+    for (size_t i = 0; i < c.copies.size(); ++i) {
+      SCOPED_TRACE(i);
+      SampleSpec spec;
+      spec.start = origin + static_cast<REFERENCE_TIME>(i) * c.inputSpacing;
+      spec.stop = spec.start + c.inputSpacing;
+      spec.payload = Frame(1024, static_cast<int>(i));
+      auto out = g.Send(spec);
+      ASSERT_EQ(out.size(), static_cast<size_t>(c.copies[i]));
+      for (size_t k = 0; k < out.size(); ++k) {
+        EXPECT_EQ(out[k].start, spec.start + static_cast<REFERENCE_TIME>(k) * d);
+        EXPECT_EQ(out[k].stop, spec.stop + static_cast<REFERENCE_TIME>(k) * d);
+        EXPECT_EQ(out[k].payload, spec.payload);
+      }
+    }
+  }
+}
+
+TEST(FrameEater, RepeatsAt2997AreSpaced333667AndCappedAtThirty) {
+  FrameEaterGraph g;  // default rate 29.97
+  g.Run();
+  ASSERT_EQ(g.SendAt(-10000000, 333667).size(), 1u);  // the origin, one second before zero
+  // One second after the origin: 28.97 periods late, so 29 copies (rounded half up).
+  auto out = g.SendAt(0, 666666);
+  ASSERT_EQ(out.size(), 29u);
+  for (size_t k = 0; k < out.size(); ++k) {
+    EXPECT_EQ(out[k].start, static_cast<REFERENCE_TIME>(k) * 333667);
+    EXPECT_EQ(out[k].stop, 666666 + static_cast<REFERENCE_TIME>(k) * 333667) << "a copy keeps the input's duration";
+    EXPECT_EQ(out[k].timeResult, S_OK);
+  }
+  // A jump far ahead yields the cap, not the whole backlog.
+  out = g.SendAt(1000000000, 333667);
+  ASSERT_EQ(out.size(), 30u);
+  EXPECT_EQ(out.back().start, 1000000000 + 29 * 333667);
+}
+
+TEST(FrameEater, DiscontinuityOnTheFirstCopyOnlyPrerollOnAllEveryCopyASyncPoint) {
+  FrameEaterGraph g;
+  ASSERT_EQ(g.control->SetFrameRate(30.0), S_OK);
+  g.Run();
+  SampleSpec first;
+  first.start = 0;
+  first.stop = k30fps;
+  first.syncPoint = true;
+  first.discontinuity = true;
+  first.preroll = true;
+  auto out = g.Send(first);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_TRUE(out[0].discontinuity);
+  EXPECT_TRUE(out[0].preroll);
+  EXPECT_TRUE(out[0].syncPoint);
+
+  SampleSpec late;  // four frames on: three copies
+  late.start = 4 * k30fps + 1;
+  late.stop = late.start + k30fps;
+  late.syncPoint = false;
+  late.discontinuity = true;
+  late.preroll = true;
+  out = g.Send(late);
+  ASSERT_EQ(out.size(), 3u);
+  for (size_t k = 0; k < out.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(out[k].discontinuity, k == 0);
+    EXPECT_TRUE(out[k].preroll);
+    EXPECT_TRUE(out[k].syncPoint) << "whatever the input said";
+    EXPECT_FALSE(out[k].hasType);
+  }
+
+  SampleSpec plain;  // no flags: none invented but the sync point
+  plain.start = 5 * k30fps + 1;
+  plain.stop = plain.start + k30fps;
+  plain.syncPoint = false;
+  out = g.Send(plain);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_FALSE(out[0].discontinuity);
+  EXPECT_FALSE(out[0].preroll);
+  EXPECT_TRUE(out[0].syncPoint);
+}
+
+TEST(FrameEater, WithoutCompensationEveryFrameGoesOnceWithItsOwnTimes) {
+  FrameEaterGraph g;
+  ASSERT_EQ(g.control->SetFrameRate(15.0), S_OK);
+  ASSERT_EQ(g.control->SetCompensate(FALSE), S_OK);
+  g.Run();
+  const REFERENCE_TIME starts[] = {0, k30fps, 2 * k30fps, 3 * k30fps, 4 * k30fps, 100000000, 100000001, 5};
+  for (REFERENCE_TIME start : starts) {
+    SCOPED_TRACE(start);
+    auto out = g.SendAt(start, 123);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].start, start);
+    EXPECT_EQ(out[0].stop, start + 123);
+  }
+}
+
+TEST(FrameEater, UnusableRatesPassEveryFrameOnceWithItsOwnTimes) {
+  const double rates[] = {0.0, -25.0, std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 1e8};
+  for (double rate : rates) {
+    SCOPED_TRACE(rate);
+    FrameEaterGraph g;
+    ASSERT_EQ(g.control->SetFrameRate(rate), S_OK);
+    g.Run();
+    const REFERENCE_TIME starts[] = {0, 1, 2, 100000000, 5, 200000000};  // jumps either way
+    for (REFERENCE_TIME start : starts) {
+      auto out = g.SendAt(start, k30fps);
+      ASSERT_EQ(out.size(), 1u);
+      EXPECT_EQ(out[0].start, start);
+      EXPECT_EQ(out[0].stop, start + k30fps);
+    }
+    // A usable rate again paces from the next frame.
+    ASSERT_EQ(g.control->SetFrameRate(30.0), S_OK);
+    EXPECT_EQ(g.SendAt(300000000, k30fps).size(), 1u);
+    EXPECT_EQ(g.SendAt(300000000 + 4 * k30fps + 1, k30fps).size(), 3u);
+  }
+}
+
+TEST(FrameEater, SampleWithoutTimesFailsWithItsCodeAndLeavesThePacerArmed) {
+  FrameEaterGraph g;
+  ASSERT_EQ(g.control->SetFrameRate(30.0), S_OK);
+  g.Run();
+  SampleSpec untimed;
+  untimed.hasTime = false;
+  EXPECT_TRUE(g.Send(untimed, VFW_E_SAMPLE_TIME_NOT_SET).empty());
+  // Still armed: this frame becomes the origin and goes once, however far from zero it lies.
+  auto out = g.SendAt(100000000, k30fps);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].start, 100000000);
+  // Mid-run, the schedule is untouched by another one.
+  EXPECT_TRUE(g.Send(untimed, VFW_E_SAMPLE_TIME_NOT_SET).empty());
+  EXPECT_EQ(g.SendAt(100000000 + 4 * k30fps + 1, k30fps).size(), 3u);
+
+  // A start time without a stop time is enough.
+  SampleSpec noStop;
+  noStop.start = 100000000 + 5 * k30fps + 1;
+  noStop.hasStop = false;
+  out = g.Send(noStop);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].start, noStop.start);
+}
+
+TEST(FrameEater, EveryRunAndEverySettingChangeStartsANewSchedule) {
+  FrameEaterGraph g;
+  ASSERT_EQ(g.control->SetFrameRate(30.0), S_OK);
+  g.Run();
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(g.SendAt(i * k30fps, k30fps).size(), 1u);
+
+  // At 25 from the next frame on, with 30 fps input: the eighth frame after the change is dropped.
+  ASSERT_EQ(g.control->SetFrameRate(25.0), S_OK);
+  const int expected[] = {1, 1, 1, 1, 1, 1, 1, 0, 1};
+  for (int j = 0; j < 9; ++j) {
+    SCOPED_TRACE(j);
+    const REFERENCE_TIME start = (4 + j) * k30fps;
+    auto out = g.SendAt(start, k30fps);
+    ASSERT_EQ(out.size(), static_cast<size_t>(expected[j]));
+    if (!out.empty()) EXPECT_EQ(out[0].start, start);
+  }
+
+  // SetCompensate re-arms as well, even with the same value.
+  ASSERT_EQ(g.control->SetCompensate(TRUE), S_OK);
+  EXPECT_EQ(g.SendAt(500000000, k30fps).size(), 1u);
+
+  // So does a new run: its first frame is the origin again.
+  ASSERT_EQ(g.graph.control->Stop(), S_OK);
+  g.Run();
+  EXPECT_EQ(g.SendAt(0, k30fps).size(), 1u);
+  EXPECT_EQ(g.SendAt(k30fps, k30fps).size(), 1u);
+}
+
+TEST(FrameEater, ControlInterfaceResults) {
+  FrameEaterGraph g;
+  IVideoFrameEater* c = g.control;
+  ASSERT_NE(c, nullptr);
+  double rate = 0;
+  EXPECT_EQ(c->GetFrameRate(&rate), S_OK);
+  EXPECT_EQ(rate, 29.97);
+  BOOL on = 7;
+  EXPECT_EQ(c->GetCompensate(&on), S_OK);
+  EXPECT_EQ(on, TRUE);
+
+  const double stored[] = {12.5, 0.0, -3.0, std::numeric_limits<double>::infinity(), 1e300};
+  for (double r : stored) {
+    EXPECT_EQ(c->SetFrameRate(r), S_OK);
+    EXPECT_EQ(c->GetFrameRate(&rate), S_OK);
+    EXPECT_EQ(rate, r);
+  }
+  EXPECT_EQ(c->SetFrameRate(std::numeric_limits<double>::quiet_NaN()), S_OK);
+  EXPECT_EQ(c->GetFrameRate(&rate), S_OK);
+  EXPECT_TRUE(std::isnan(rate));
+
+  EXPECT_EQ(c->SetCompensate(5), S_OK);
+  EXPECT_EQ(c->GetCompensate(&on), S_OK);
+  EXPECT_EQ(on, 5) << "stored unchanged";
+  EXPECT_EQ(c->SetCompensate(FALSE), S_OK);
+  EXPECT_EQ(c->GetCompensate(&on), S_OK);
+  EXPECT_EQ(on, FALSE);
+
+  double reserved = 42.0;
+  EXPECT_EQ(c->GetReserved1(&reserved), S_OK);
+  EXPECT_EQ(reserved, 0.0);
+  unsigned char untouched[16];
+  memset(untouched, 0xA5, sizeof(untouched));
+  EXPECT_EQ(c->GetReserved2(untouched), S_OK);
+  for (unsigned char b : untouched) EXPECT_EQ(b, 0xA5);
+
+  EXPECT_EQ(c->GetFrameRate(nullptr), E_POINTER);
+  EXPECT_EQ(c->GetReserved1(nullptr), E_POINTER);
+  EXPECT_EQ(c->GetReserved2(nullptr), E_POINTER);
+  EXPECT_EQ(c->GetCompensate(nullptr), E_POINTER);
+
+  EXPECT_EQ(g.filter->QueryInterface(IID_IVideoFrameEater, nullptr), E_POINTER);
+  ISpecifyPropertyPages* pages = nullptr;
+  ASSERT_EQ(g.filter->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&pages)), S_OK);
+  CAUUID list = {};
+  ASSERT_EQ(pages->GetPages(&list), S_OK);
+  ASSERT_EQ(list.cElems, 1u);
+  EXPECT_TRUE(list.pElems[0] == CLSID_MivoVideoFrameEaterProperties);
+  CoTaskMemFree(list.pElems);
+  EXPECT_EQ(pages->GetPages(nullptr), E_INVALIDARG);
+  pages->Release();
+
+  CLSID clsid = {};
+  EXPECT_EQ(g.filter->GetClassID(&clsid), S_OK);
+  EXPECT_TRUE(clsid == CLSID_MivoVideoFrameEater);
+  IAMovieSetup* setup = nullptr;
+  ASSERT_EQ(g.filter->QueryInterface(IID_IAMovieSetup, reinterpret_cast<void**>(&setup)), S_OK);
+  EXPECT_EQ(setup->Register(), S_FALSE);
+  setup->Release();
+}
+
+TEST(FrameEater, PinsOfferTheInputTypeAndRefuseOthers) {
+  FrameEaterGraph g;
+  IPin* in = nullptr;
+  IPin* out = nullptr;
+  ASSERT_EQ(g.filter->FindPin(L"XForm In", &in), S_OK);
+  ASSERT_EQ(g.filter->FindPin(L"XForm Out", &out), S_OK);
+  PIN_INFO info = {};
+  in->QueryPinInfo(&info);
+  EXPECT_STREQ(info.achName, L"XForm In");
+  if (info.pFilter) info.pFilter->Release();
+  out->QueryPinInfo(&info);
+  EXPECT_STREQ(info.achName, L"XForm Out");
+  if (info.pFilter) info.pFilter->Release();
+
+  IEnumMediaTypes* types = nullptr;
+  ASSERT_EQ(out->EnumMediaTypes(&types), S_OK);
+  AM_MEDIA_TYPE* mt = nullptr;
+  ULONG got = 0;
+  ASSERT_EQ(types->Next(1, &mt, &got), S_OK);
+  EXPECT_TRUE(CMediaType(*mt) == g.type);
+  DeleteMediaType(mt);
+  EXPECT_EQ(types->Next(1, &mt, &got), S_FALSE);
+  EXPECT_EQ(got, 0u);
+  types->Release();
+
+  CMediaType otherRate = VideoType(MEDIASUBTYPE_YUY2, 32, 16, 400000);
+  EXPECT_EQ(out->QueryAccept(&otherRate), S_FALSE);
+  EXPECT_EQ(out->QueryAccept(&g.type), S_OK);
+  EXPECT_EQ(in->QueryAccept(&g.type), S_OK);
+  // An accepted subtype, yet not what the connected output carries.
+  CMediaType rgb = VideoType(MEDIASUBTYPE_RGB32, 32, 16, k30fps);
+  EXPECT_EQ(in->QueryAccept(&rgb), S_FALSE);
+  CMediaType nv12 = VideoType(MEDIASUBTYPE_NV12, 32, 16, k30fps);
+  EXPECT_EQ(in->QueryAccept(&nv12), S_FALSE);
+  in->Release();
+  out->Release();
+}
+
+TEST(FrameEater, OutputBuffersMatchTheInputAllocator) {
+  FrameEaterGraph g(100000);
+  g.Run();
+  ALLOCATOR_PROPERTIES input = {}, output = {};
+  ASSERT_EQ(g.source->Allocator()->GetProperties(&input), S_OK);
+  IMemInputPin* sinkMem = nullptr;
+  ASSERT_EQ(g.sink->InputPin()->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&sinkMem)), S_OK);
+  IMemAllocator* allocator = nullptr;
+  ASSERT_EQ(sinkMem->GetAllocator(&allocator), S_OK);
+  ASSERT_EQ(allocator->GetProperties(&output), S_OK);
+  allocator->Release();
+  sinkMem->Release();
+  EXPECT_EQ(output.cBuffers, input.cBuffers);
+  EXPECT_EQ(output.cbBuffer, input.cbBuffer);
+  auto out = g.SendAt(0, k30fps);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].bufferSize, 100000);
+}
+
+TEST(FrameEater, SeekingOnTheFilterNeedsItsPinsAndThenPassesUpstream) {
+  ComInit com;
+  IBaseFilter* filter = nullptr;
+  ASSERT_EQ(MivoCreate(CLSID_MivoVideoFrameEater, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
+  IMediaSeeking* seeking = reinterpret_cast<IMediaSeeking*>(1);
+  EXPECT_EQ(filter->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking)), E_POINTER);
+  EXPECT_EQ(seeking, nullptr);
+  IPin* in = FindPin(filter, PINDIR_INPUT);  // the pins come to exist
+  ASSERT_NE(in, nullptr);
+  in->Release();
+  ASSERT_EQ(filter->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking)), S_OK);
+  // Unconnected, a request has nowhere to go; the pass-through still answers.
+  LONGLONG duration = 0;
+  EXPECT_EQ(seeking->GetDuration(&duration), E_NOTIMPL);
+  IMediaPosition* position = nullptr;
+  ASSERT_EQ(filter->QueryInterface(IID_IMediaPosition, reinterpret_cast<void**>(&position)), S_OK);
+  position->Release();
+  seeking->Release();
+  filter->Release();
+  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+}
