@@ -85,7 +85,96 @@ const PacingCase kPacingCases[] = {
     {"29.97 fps to 25: the eighth frame dropped", 25.0, 333667, {1, 1, 1, 1, 1, 1, 1, 0, 1}},
 };
 
+
+// A sample built by hand, so it can claim more data than its buffer holds.
+class CHandSample : public IMediaSample {
+ public:
+  CHandSample(long size, long actual, REFERENCE_TIME start)
+      : m_data(static_cast<size_t>(size), 0x5A), m_actual(actual), m_start(start) {}
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown || riid == IID_IMediaSample) {
+      *ppv = static_cast<IMediaSample*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&m_refs); }
+  STDMETHODIMP_(ULONG) Release() override { return InterlockedDecrement(&m_refs); }
+  STDMETHODIMP GetPointer(BYTE** pp) override {
+    *pp = m_data.data();
+    return S_OK;
+  }
+  STDMETHODIMP_(long) GetSize() override { return static_cast<long>(m_data.size()); }
+  STDMETHODIMP GetTime(REFERENCE_TIME* pStart, REFERENCE_TIME* pEnd) override {
+    *pStart = m_start;
+    *pEnd = m_start + 333667;
+    return S_OK;
+  }
+  STDMETHODIMP SetTime(REFERENCE_TIME*, REFERENCE_TIME*) override { return S_OK; }
+  STDMETHODIMP IsSyncPoint() override { return S_OK; }
+  STDMETHODIMP SetSyncPoint(BOOL) override { return S_OK; }
+  STDMETHODIMP IsPreroll() override { return S_FALSE; }
+  STDMETHODIMP SetPreroll(BOOL) override { return S_OK; }
+  STDMETHODIMP_(long) GetActualDataLength() override { return m_actual; }
+  STDMETHODIMP SetActualDataLength(long) override { return S_OK; }
+  STDMETHODIMP GetMediaType(AM_MEDIA_TYPE** ppType) override {
+    *ppType = nullptr;
+    return S_FALSE;
+  }
+  STDMETHODIMP SetMediaType(AM_MEDIA_TYPE*) override { return S_OK; }
+  STDMETHODIMP IsDiscontinuity() override { return S_FALSE; }
+  STDMETHODIMP SetDiscontinuity(BOOL) override { return S_OK; }
+  STDMETHODIMP GetMediaTime(LONGLONG*, LONGLONG*) override { return VFW_E_MEDIA_TIME_NOT_SET; }
+  STDMETHODIMP SetMediaTime(LONGLONG*, LONGLONG*) override { return S_OK; }
+  LONG m_refs = 1;
+
+ private:
+  std::vector<BYTE> m_data;
+  long m_actual;
+  REFERENCE_TIME m_start;
+};
+
 }  // namespace
+
+TEST(FrameEater, NeverCopiesMoreThanEitherBufferHolds) {
+  FrameEaterGraph g;  // output buffers of 65536 bytes, as upstream's
+  g.Run();
+  IPin* in = nullptr;
+  ASSERT_EQ(g.filter->FindPin(L"XForm In", &in), S_OK);
+  IMemInputPin* mem = nullptr;
+  ASSERT_EQ(in->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&mem)), S_OK);
+  in->Release();
+  struct Case {
+    const char* name;
+    long size, actual;
+    HRESULT expected;
+  };
+  const Case cases[] = {
+      {"an honest frame", 1024, 1024, S_OK},
+      {"more data claimed than its own buffer", 1024, 5000, VFW_E_BUFFER_OVERFLOW},
+      {"a frame larger than the output buffers", 70000, 70000, VFW_E_BUFFER_OVERFLOW},
+      {"a negative length", 1024, -1, VFW_E_BUFFER_OVERFLOW},
+      {"an empty frame", 1024, 0, S_OK},
+  };
+  REFERENCE_TIME start = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = g.sink->SampleCount();
+    CHandSample sample(c.size, c.actual, start);
+    EXPECT_EQ(mem->Receive(&sample), c.expected);
+    EXPECT_EQ(sample.m_refs, 1) << "a reference kept";
+    const auto all = g.sink->Samples();
+    ASSERT_EQ(all.size(), before + (c.expected == S_OK ? 1 : 0));
+    if (c.expected == S_OK) {
+      EXPECT_EQ(all.back().actualLength, c.actual);
+      EXPECT_EQ(all.back().payload, std::vector<uint8_t>(static_cast<size_t>(c.actual), 0x5A));
+    }
+    start += 333667;
+  }
+  mem->Release();
+}
 
 TEST(FrameEater, DropsAndRepeatsFramesWithCopiesOneFrameApart) {
   for (const PacingCase& c : kPacingCases) {
