@@ -1,0 +1,43 @@
+#include <cstdio>
+
+#include "commands.h"
+#include "errors.h"
+#include "pipeline_graph.h"
+#include "setting_values.h"
+
+namespace mivograph {
+
+void RunPipeline(const std::string& pipeline, double timeoutSeconds, bool quiet) {
+  PipelineGraph graph;
+  graph.Create(ParsePipeline(pipeline), true);
+  graph.Connect();
+  RunOptions options;
+  options.timeoutSeconds = timeoutSeconds;
+  options.quiet = quiet;
+  graph.Run(options);
+  if (!quiet) graph.PrintSummary(stdout);
+}
+
+int CommandRun(const std::vector<std::string>& args) {
+  std::string pipeline;
+  double timeout = 0;
+  bool quiet = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--quiet") {
+      quiet = true;
+    } else if (args[i] == "--timeout") {
+      if (i + 1 >= args.size() || !ParseDouble(args[i + 1], &timeout) || timeout <= 0)
+        FailUsage("--timeout takes a positive number of seconds");
+      ++i;
+    } else if (pipeline.empty()) {
+      pipeline = args[i];
+    } else {
+      FailUsage("run takes the pipeline as one argument; quote it ('" + args[i] + "' is extra)");
+    }
+  }
+  if (pipeline.empty()) FailUsage("run needs a PIPELINE");
+  RunPipeline(pipeline, timeout, quiet);
+  return kExitOk;
+}
+
+}  // namespace mivograph

@@ -1,0 +1,17 @@
+// mivograph's commands; each returns the process exit code or throws a Failure.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace mivograph {
+
+int CommandRegister(bool registering);
+int CommandList();
+int CommandInspect(const std::string& what);
+int CommandRun(const std::vector<std::string>& args);
+int CommandDemo(const std::string& dir);
+
+// Builds, connects and runs one pipeline, with the summary unless quiet.
+void RunPipeline(const std::string& pipeline, double timeoutSeconds, bool quiet);
+
+}  // namespace mivograph

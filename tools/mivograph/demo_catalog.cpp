@@ -1,0 +1,2 @@
+#include "commands.h"
+int mivograph::CommandDemo(const std::string&) { return 0; }

@@ -1,0 +1,70 @@
+// One element of a pipeline once created: the host's own source or sink, the platform's file
+// source with its parser, or a filter by class identifier (the library's, with its settings table).
+#pragma once
+#include "streams.h"
+
+#include <string>
+#include <vector>
+
+#include <mivo/filter_settings.h>
+
+#include "element_stats.h"
+#include "host_sink.h"
+#include "host_source.h"
+#include "library_filters.h"
+#include "pipeline_parse.h"
+
+namespace mivograph {
+
+struct Element {
+  enum class Kind { HostSource, HostSink, FileSource, Filter };
+
+  Element() = default;
+  Element(const Element&) = delete;
+  Element& operator=(const Element&) = delete;
+  ~Element();
+
+  std::string label;  // as the user wrote the name
+  Kind kind = Kind::Filter;
+  IBaseFilter* input = nullptr;   // the filter whose input pin the upstream element connects to
+  IBaseFilter* output = nullptr;  // the filter whose output pin feeds the next element
+  IBaseFilter* reader = nullptr;  // File Source (Async), for a file source
+  CHostSource* source = nullptr;
+  CHostSink* sink = nullptr;
+  std::wstring filePath;                              // a file source's file, absolute
+  std::string parserName;                             // "WAVE Parser" or "AVI Splitter"
+  const mivo::FilterDescription* description = nullptr;  // a library filter's settings table
+  CLSID clsid = GUID_NULL;
+  CreatedThrough createdThrough = CreatedThrough::Registration;
+
+  ElementStats* Stats();  // the host's own counts, or null for others' filters
+  bool IsSource() const { return kind == Kind::HostSource || kind == Kind::FileSource; }
+  bool IsSink() const { return kind == Kind::HostSink; }
+};
+
+// Creates one element from its spec; throws a Failure (usage for unknown names, settings and
+// values; runtime for files and creation).
+void CreateElement(const ElementSpec& spec, Element* element);
+
+// The host's elements, for help and the reference.
+struct HostSetting {
+  const char* name;
+  const char* type;
+  const char* defaultValue;
+  const char* meaning;
+};
+struct HostElementInfo {
+  const char* name;
+  bool source;
+  const char* summary;
+  const HostSetting* settings;
+  int settingCount;
+};
+extern const HostElementInfo kHostElements[];
+extern const int kHostElementCount;
+
+// Applies one setting through the filter's settings table; throws on unknown names and bad values.
+void ApplyFilterSetting(const mivo::FilterDescription& description, IUnknown* filter, const std::string& key,
+                        const std::string& value);
+
+}  // namespace mivograph

@@ -1,0 +1,14 @@
+// One include and one line per filter: its settings table, kept beside the filter.
+#include "filter_catalog.h"
+
+#include <time_offset_settings.h>
+
+namespace mivograph {
+
+const mivo::FilterDescription* const kFilterCatalog[] = {
+    &mivo::kTimeOffsetDescription,
+};
+
+const int kFilterCatalogSize = sizeof kFilterCatalog / sizeof kFilterCatalog[0];
+
+}  // namespace mivograph

@@ -1,0 +1,16 @@
+// The library's filters that mivograph knows by short name, each with its settings table.
+#pragma once
+#include <string>
+
+#include <mivo/filter_settings.h>
+
+namespace mivograph {
+
+extern const mivo::FilterDescription* const kFilterCatalog[];
+extern const int kFilterCatalogSize;
+
+// By short name (any case) or braced CLSID; null when the catalog has no such filter.
+const mivo::FilterDescription* FindFilter(const std::string& name);
+const mivo::FilterDescription* FindFilter(const CLSID& clsid);
+
+}  // namespace mivograph

@@ -1,0 +1,269 @@
+#include "pipeline_graph.h"
+
+#include <cstdio>
+
+#include "errors.h"
+#include "hresult_names.h"
+#include "media_format.h"
+
+namespace mivograph {
+
+namespace {
+
+double Seconds(long long units) { return static_cast<double>(units) / 10000000.0; }
+
+std::string Count(long long n, bool known) { return known ? std::to_string(n) : std::string("-"); }
+
+}  // namespace
+
+IPin* FirstFreePin(IBaseFilter* filter, PIN_DIRECTION dir) {
+  IEnumPins* pins = nullptr;
+  if (FAILED(filter->EnumPins(&pins))) return nullptr;
+  IPin* pin = nullptr;
+  IPin* found = nullptr;
+  while (!found && pins->Next(1, &pin, nullptr) == S_OK) {
+    PIN_DIRECTION d;
+    IPin* peer = nullptr;
+    pin->QueryDirection(&d);
+    bool free = pin->ConnectedTo(&peer) == VFW_E_NOT_CONNECTED;
+    if (peer) peer->Release();
+    if (d == dir && free) found = pin;
+    else pin->Release();
+  }
+  pins->Release();
+  return found;
+}
+
+std::string OfferedTypes(IPin* pin) {
+  IEnumMediaTypes* types = nullptr;
+  std::string text;
+  if (SUCCEEDED(pin->EnumMediaTypes(&types)) && types) {
+    AM_MEDIA_TYPE* mt = nullptr;
+    int n = 0;
+    while (types->Next(1, &mt, nullptr) == S_OK && mt) {
+      if (n++ < 4) text += (text.empty() ? "" : " | ") + DescribeMediaType(*mt);
+      DeleteMediaType(mt);
+      mt = nullptr;
+    }
+    if (n > 4) text += " | ...";
+    types->Release();
+  }
+  return text.empty() ? "no type" : text;
+}
+
+PipelineGraph::~PipelineGraph() { TearDown(); }
+
+void PipelineGraph::TearDown() {
+  if (m_control) m_control->Stop();
+  if (m_graph) {
+    // Filters go in reverse order: the platform's parsers free their pins when disconnected.
+    for (auto it = m_elements.rbegin(); it != m_elements.rend(); ++it) {
+      Element& e = **it;
+      if (e.output && e.output != e.input) m_graph->RemoveFilter(e.output);
+      if (e.input) m_graph->RemoveFilter(e.input);
+    }
+  }
+  if (m_events) m_events->Release();
+  if (m_control) m_control->Release();
+  if (m_graph) m_graph->Release();
+  m_events = nullptr;
+  m_control = nullptr;
+  m_graph = nullptr;
+  m_elements.clear();
+}
+
+void PipelineGraph::Create(const std::vector<ElementSpec>& specs, bool requireSourceAndSink) {
+  for (size_t i = 0; i < specs.size(); ++i) {
+    auto e = std::make_unique<Element>();
+    CreateElement(specs[i], e.get());
+    m_elements.push_back(std::move(e));
+  }
+  if (requireSourceAndSink) {
+    if (m_elements.size() < 2) FailUsage("pipeline: needs a source and a sink, at least two elements");
+    if (!m_elements.front()->IsSource())
+      FailUsage("pipeline: '" + m_elements.front()->label + "' cannot start a pipeline: start with a source (wavsrc, tonesrc, rawvideosrc, testvideosrc, filesrc)");
+    if (!m_elements.back()->IsSink())
+      FailUsage("pipeline: '" + m_elements.back()->label + "' cannot end a pipeline: end with a sink (wavsink, rawsink, y4msink, nullsink)");
+  }
+  for (size_t i = 0; i < m_elements.size(); ++i) {
+    if (i > 0 && m_elements[i]->IsSource())
+      FailUsage("pipeline: the source '" + m_elements[i]->label + "' can only be the first element");
+    if (i + 1 < m_elements.size() && m_elements[i]->IsSink())
+      FailUsage("pipeline: the sink '" + m_elements[i]->label + "' can only be the last element");
+  }
+
+  HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                reinterpret_cast<void**>(&m_graph));
+  if (FAILED(hr)) Fail("cannot create the filter graph manager: " + HresultName(hr));
+  m_graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&m_control));
+  m_graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&m_events));
+  IMediaFilter* mediaFilter = nullptr;
+  if (SUCCEEDED(m_graph->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(&mediaFilter)))) {
+    // No clock: samples flow as fast as the filters take them.
+    mediaFilter->SetSyncSource(nullptr);
+    mediaFilter->Release();
+  }
+  for (size_t i = 0; i < m_elements.size(); ++i) {
+    Element& e = *m_elements[i];
+    std::wstring name = std::to_wstring(i + 1) + L" " + Widen(e.label);
+    hr = m_graph->AddFilter(e.input, name.c_str());
+    if (FAILED(hr)) Fail(e.label + ": cannot add it to the graph: " + HresultName(hr));
+    if (e.kind != Element::Kind::FileSource) continue;
+    IFileSourceFilter* file = nullptr;
+    hr = e.reader->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&file));
+    if (SUCCEEDED(hr)) {
+      hr = file->Load(e.filePath.c_str(), nullptr);
+      file->Release();
+    }
+    if (FAILED(hr)) Fail(e.label + ": File Source (Async) cannot open '" + Narrow(e.filePath) + "': " + HresultName(hr));
+    name += L" " + Widen(e.parserName);
+    hr = m_graph->AddFilter(e.output, name.c_str());
+    if (FAILED(hr)) Fail(e.label + ": cannot add the " + e.parserName + " to the graph: " + HresultName(hr));
+    IPin* out = FirstFreePin(e.reader, PINDIR_OUTPUT);
+    IPin* in = FirstFreePin(e.output, PINDIR_INPUT);
+    hr = out && in ? m_graph->ConnectDirect(out, in, nullptr) : E_UNEXPECTED;
+    if (out) out->Release();
+    if (in) in->Release();
+    if (FAILED(hr))
+      Fail(e.label + ": the " + e.parserName + " does not take '" + Narrow(e.filePath) + "' (" + HresultName(hr) +
+           "): not a file of that format, or a broken one");
+  }
+}
+
+void PipelineGraph::Connect() {
+  for (size_t i = 0; i + 1 < m_elements.size(); ++i) ConnectPair(*m_elements[i], *m_elements[i + 1]);
+}
+
+void PipelineGraph::ConnectPair(Element& from, Element& to) {
+  IPin* out = FirstFreePin(from.output, PINDIR_OUTPUT);
+  if (!out) Fail("cannot connect " + from.label + " to " + to.label + ": " + from.label + " has no free output pin");
+  IPin* in = FirstFreePin(to.input, PINDIR_INPUT);
+  if (!in) {
+    out->Release();
+    Fail("cannot connect " + from.label + " to " + to.label + ": " + to.label + " has no free input pin");
+  }
+  HRESULT hr = m_graph->ConnectDirect(out, in, nullptr);
+  if (FAILED(hr)) {
+    std::string offered = OfferedTypes(out);
+    std::string takes = to.sink ? to.sink->Takes() : "its input offers " + OfferedTypes(in);
+    out->Release();
+    in->Release();
+    Fail("cannot connect " + from.label + " to " + to.label + ": " + HresultName(hr) + "; " + from.label +
+         " offers " + offered + "; " + to.label + " takes " + takes);
+  }
+  out->Release();
+  in->Release();
+}
+
+std::string PipelineGraph::StreamingFailure() const {
+  for (const auto& e : m_elements) {
+    std::string error = e->source ? e->source->StreamingError() : e->sink ? e->sink->StreamingError() : std::string();
+    if (!error.empty()) return e->label + ": " + error;
+  }
+  return std::string();
+}
+
+void PipelineGraph::Run(const RunOptions& options) {
+  std::vector<CHostSink*> sinks;
+  for (const auto& e : m_elements)
+    if (e->sink) sinks.push_back(e->sink);
+  const DWORD begin = GetTickCount();
+  HRESULT hr = m_control->Run();
+  if (FAILED(hr)) {
+    std::string why = StreamingFailure();
+    Fail("cannot run the graph: " + HresultName(hr) + (why.empty() ? "" : "; " + why));
+  }
+  HANDLE eventHandle = nullptr;
+  if (m_events) {
+    OAEVENT h = 0;
+    if (SUCCEEDED(m_events->GetEventHandle(&h))) eventHandle = reinterpret_cast<HANDLE>(h);
+  }
+  const ElementStats* progress = sinks.empty() ? nullptr : &sinks.back()->stats;
+  DWORD lastTick = begin;
+  long long lastSamples = 0;
+  for (;;) {
+    bool done = true;
+    for (CHostSink* s : sinks) done = done && s->stats.endOfStream;
+    std::string failure = StreamingFailure();
+    if (!failure.empty()) Fail(failure);
+    if (done) break;
+    // Graph events: a filter that aborts the stream says so here.
+    long code = 0;
+    LONG_PTR p1 = 0, p2 = 0;
+    while (m_events && m_events->GetEvent(&code, &p1, &p2, 0) == S_OK) {
+      m_events->FreeEventParams(code, p1, p2);
+      if (code == EC_ERRORABORT || code == EC_STREAM_ERROR_STOPPED || code == EC_ERROR_STILLPLAYING) {
+        failure = StreamingFailure();
+        if (failure.empty()) failure = "the graph stopped streaming: " + HresultName(static_cast<HRESULT>(p1));
+        Fail(failure);
+      }
+    }
+    DWORD now = GetTickCount();
+    double elapsed = (now - begin) / 1000.0;
+    if (options.timeoutSeconds > 0 && elapsed >= options.timeoutSeconds) {
+      long long reached = progress ? progress->lastStop.load() : -1;
+      char buf[160];
+      snprintf(buf, sizeof buf, "timed out after %.3g s without end of stream (media time reached %.3f s)",
+               options.timeoutSeconds, reached < 0 ? 0.0 : Seconds(reached));
+      throw Failure{kExitTimeout, buf};
+    }
+    if (now - lastTick >= 1000) {
+      long long samples = progress ? progress->samplesIn.load() : 0;
+      if (!options.quiet) {
+        long long reached = progress ? progress->lastStop.load() : -1;
+        fprintf(stderr, "mivograph: %.1f s: media time %.3f s, %.0f samples/s\n", elapsed,
+                reached < 0 ? 0.0 : Seconds(reached), (samples - lastSamples) * 1000.0 / (now - lastTick));
+        fflush(stderr);
+      }
+      lastSamples = samples;
+      lastTick = now;
+    }
+    DWORD wait = 1000 - (now - lastTick) % 1000;
+    if (options.timeoutSeconds > 0) {
+      double left = options.timeoutSeconds - elapsed;
+      DWORD leftMs = left > 0 ? static_cast<DWORD>(left * 1000.0) + 1 : 1;
+      if (leftMs < wait) wait = leftMs;
+    }
+    if (wait > 100) wait = 100;  // also polls the sinks' end of stream
+    HANDLE handles[2] = {sinks.empty() ? nullptr : sinks.back()->DoneEvent(), eventHandle};
+    DWORD count = 0;
+    HANDLE waitOn[2];
+    for (HANDLE h : handles)
+      if (h) waitOn[count++] = h;
+    if (count) WaitForMultipleObjects(count, waitOn, FALSE, wait);
+    else Sleep(wait);
+  }
+  m_wallSeconds = (GetTickCount() - begin) / 1000.0;
+  hr = m_control->Stop();
+  if (FAILED(hr)) Fail("cannot stop the graph: " + HresultName(hr));
+}
+
+void PipelineGraph::PrintSummary(FILE* out) const {
+  fprintf(out, "%-16s %12s %12s %14s\n", "element", "samples in", "samples out", "bytes out");
+  long long mediaTime = -1;
+  for (size_t i = 0; i < m_elements.size(); ++i) {
+    Element& e = *m_elements[i];
+    const ElementStats* own = e.Stats();
+    const ElementStats* prev = i > 0 ? m_elements[i - 1]->Stats() : nullptr;
+    const ElementStats* next = i + 1 < m_elements.size() ? m_elements[i + 1]->Stats() : nullptr;
+    std::string in, outSamples, outBytes;
+    if (e.source) {
+      in = "-";
+      outSamples = std::to_string(own->samplesOut.load());
+      outBytes = std::to_string(own->bytesOut.load());
+    } else if (e.sink) {
+      in = std::to_string(own->samplesIn.load());
+      outSamples = outBytes = "-";
+      mediaTime = own->lastStop.load();
+    } else {
+      // Others' filters are counted at the host's pins beside them.
+      in = e.IsSource() ? "-" : Count(prev ? prev->samplesOut.load() : 0, prev != nullptr);
+      outSamples = Count(next ? next->samplesIn.load() : 0, next != nullptr);
+      outBytes = Count(next ? next->bytesIn.load() : 0, next != nullptr);
+    }
+    fprintf(out, "%-16s %12s %12s %14s\n", e.label.c_str(), in.c_str(), outSamples.c_str(), outBytes.c_str());
+  }
+  fprintf(out, "wall time %.3f s, media time %.3f s\n", m_wallSeconds, mediaTime < 0 ? 0.0 : Seconds(mediaTime));
+}
+
+}  // namespace mivograph

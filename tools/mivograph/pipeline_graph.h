@@ -1,0 +1,52 @@
+// A pipeline as a platform filter graph: its elements created, added, connected in order,
+// run to end of stream and stopped. The destructor always stops and empties the graph, so no
+// failure leaves a graph running.
+#pragma once
+#include "streams.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "element.h"
+#include "pipeline_parse.h"
+
+namespace mivograph {
+
+struct RunOptions {
+  double timeoutSeconds = 0;  // 0: none
+  bool quiet = false;
+};
+
+class PipelineGraph {
+ public:
+  PipelineGraph() = default;
+  PipelineGraph(const PipelineGraph&) = delete;
+  PipelineGraph& operator=(const PipelineGraph&) = delete;
+  ~PipelineGraph();
+
+  // Each step throws a Failure with its one-line message.
+  void Create(const std::vector<ElementSpec>& specs, bool requireSourceAndSink);
+  void Connect();
+  void Run(const RunOptions& options);
+  void PrintSummary(FILE* out) const;
+
+  std::vector<std::unique_ptr<Element>>& Elements() { return m_elements; }
+
+ private:
+  void ConnectPair(Element& from, Element& to);
+  std::string StreamingFailure() const;
+  void TearDown();
+
+  std::vector<std::unique_ptr<Element>> m_elements;
+  IGraphBuilder* m_graph = nullptr;
+  IMediaControl* m_control = nullptr;
+  IMediaEvent* m_events = nullptr;
+  double m_wallSeconds = 0;
+};
+
+// Every media type a pin offers, described, joined with " | "; "no type" when it offers none.
+std::string OfferedTypes(IPin* pin);
+IPin* FirstFreePin(IBaseFilter* filter, PIN_DIRECTION dir);  // referenced, or null
+
+}  // namespace mivograph

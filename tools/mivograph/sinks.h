@@ -1,0 +1,21 @@
+// What the host's sinks do with a stream: WAV and YUV4MPEG2 writers, raw payload with a CSV
+// log of every sample, and discard. Each takes a file that is already open.
+#pragma once
+#include <cstdio>
+#include <memory>
+
+#include "host_sink.h"
+
+namespace mivograph {
+
+std::unique_ptr<SampleConsumer> MakeWavWriter(FILE* file);
+// Either file may be null: no payload, or no log.
+std::unique_ptr<SampleConsumer> MakeRawWriter(FILE* payload, FILE* log);
+std::unique_ptr<SampleConsumer> MakeY4mWriter(FILE* file);
+std::unique_ptr<SampleConsumer> MakeDiscard();
+
+// "F30:1" style frame rate for a frame duration in 100-ns units: the common rational whose
+// frame duration rounds down to it, else 10000000:duration.
+void FrameRateOfDuration(long long duration, unsigned long long* num, unsigned long long* den);
+
+}  // namespace mivograph
