@@ -9,11 +9,14 @@
 #include "setup_data.h"
 #include "time_offset_filter.h"
 #include "video_frame_eater.h"
+#include "frame_eater_page.h"
 #include "time_offset_page.h"
 
 const CFactoryTemplate g_Templates[] = {
     {L"Mivo VideoFrameEater", &CLSID_MivoVideoFrameEater, CVideoFrameEater::CreateInstance, nullptr,
      &sudVideoFrameEater},
+    {L"Mivo VideoFrameEater Properties", &CLSID_MivoVideoFrameEaterProperties,
+     CVideoFrameEaterProperties::CreateInstance, nullptr, nullptr},
     {L"Mivo AudioResample", &CLSID_MivoAudioResample, CAudioResample::CreateInstance, nullptr, &sudAudioResample},
     {L"Mivo BufferFilter", &CLSID_MivoBufferFilter, CBufferFilter::CreateInstance, nullptr, &sudBufferFilter},
     {L"Mivo TimeOffset", &CLSID_MivoTimeOffset, CTimeOffsetFilter::CreateInstance, nullptr, &sudTimeOffset},

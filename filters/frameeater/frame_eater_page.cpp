@@ -1,0 +1,106 @@
+#include "frame_eater_page.h"
+
+#include <cstdio>
+#include <cwchar>
+
+#include "resource.h"
+
+namespace {
+
+// The list as "%5.2f" formats each rate, top to bottom.
+const wchar_t* const kRates[] = {L"30.00", L"29.97", L"25.00", L"24.00", L"20.00", L"18.00", L"15.00",
+                                 L"12.00", L"10.00", L" 8.00", L" 5.00", L" 3.00", L" 2.00", L" 1.00"};
+constexpr int kRateCount = sizeof(kRates) / sizeof(kRates[0]);
+
+}  // namespace
+
+CUnknown* CVideoFrameEaterProperties::CreateInstance(IUnknown* pOuter, HRESULT* phr) {
+  auto* page = new (std::nothrow) CVideoFrameEaterProperties(pOuter);
+  if (!page) *phr = E_OUTOFMEMORY;
+  return page;
+}
+
+CVideoFrameEaterProperties::CVideoFrameEaterProperties(IUnknown* pOuter)
+    : CBasePropertyPage(nullptr, pOuter, IDD_FRAMEEATER_PAGE, IDS_FRAMEEATER_TITLE), m_pVideoFrameEater(nullptr) {}
+
+CVideoFrameEaterProperties::~CVideoFrameEaterProperties() {
+  if (m_pVideoFrameEater) m_pVideoFrameEater->Release();
+}
+
+HRESULT CVideoFrameEaterProperties::OnConnect(IUnknown* pUnknown) {
+  OnDisconnect();
+  HRESULT hr = pUnknown->QueryInterface(IID_IVideoFrameEater, reinterpret_cast<void**>(&m_pVideoFrameEater));
+  if (FAILED(hr) || !m_pVideoFrameEater) {
+    m_pVideoFrameEater = nullptr;
+    return E_NOINTERFACE;
+  }
+  return S_OK;
+}
+
+HRESULT CVideoFrameEaterProperties::OnDisconnect() {
+  if (m_pVideoFrameEater) {
+    m_pVideoFrameEater->Release();
+    m_pVideoFrameEater = nullptr;
+  }
+  return S_OK;
+}
+
+HRESULT CVideoFrameEaterProperties::OnActivate() {
+  MarkDirtyAndNotify();
+  return S_OK;
+}
+
+void CVideoFrameEaterProperties::FillRateList(HWND hwnd) {
+  double rate = 0.0;
+  if (m_pVideoFrameEater) m_pVideoFrameEater->GetFrameRate(&rate);
+  SendDlgItemMessageW(hwnd, IDC_FRAMERATE, CB_RESETCONTENT, 0, 0);
+  // Inserted at the top from the last to the first, so the list keeps its own order.
+  for (int i = kRateCount - 1; i >= 0; --i) {
+    SendDlgItemMessageW(hwnd, IDC_FRAMERATE, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(kRates[i]));
+  }
+  SendDlgItemMessageW(hwnd, IDC_FRAMERATE, CB_SETCURSEL, 0, 0);
+  wchar_t shown[64];
+  swprintf(shown, 64, L"%5.2f", rate);
+  for (int i = 0; i < kRateCount; ++i) {
+    if (wcscmp(shown, kRates[i]) == 0) {
+      SendDlgItemMessageW(hwnd, IDC_FRAMERATE, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+      break;
+    }
+  }
+}
+
+INT_PTR CVideoFrameEaterProperties::OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  switch (uMsg) {
+    case WM_INITDIALOG: {
+      FillRateList(hwnd);
+      BOOL compensate = FALSE;
+      if (m_pVideoFrameEater) m_pVideoFrameEater->GetCompensate(&compensate);
+      CheckDlgButton(hwnd, IDC_COMPENSATE, compensate ? BST_CHECKED : BST_UNCHECKED);
+      m_bDirty = true;
+      break;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDC_FRAMERATE || LOWORD(wParam) == IDC_COMPENSATE) MarkDirtyAndNotify();
+      break;
+    default:
+      break;
+  }
+  return CBasePropertyPage::OnReceiveMessage(hwnd, uMsg, wParam, lParam);
+}
+
+STDMETHODIMP CVideoFrameEaterProperties::Apply() {
+  if (!m_bDirty) return S_FALSE;
+  if (m_pVideoFrameEater && m_hwnd) {
+    wchar_t text[64] = {};
+    LRESULT selected = SendDlgItemMessageW(m_hwnd, IDC_FRAMERATE, CB_GETCURSEL, 0, 0);
+    if (selected >= 0 && selected < kRateCount) {
+      SendDlgItemMessageW(m_hwnd, IDC_FRAMERATE, CB_GETLBTEXT, static_cast<WPARAM>(selected),
+                          reinterpret_cast<LPARAM>(text));
+    }
+    // Leading spaces are skipped and reading stops where the number ends: " 8.00" is 8.
+    m_pVideoFrameEater->SetFrameRate(wcstod(text, nullptr));
+    m_pVideoFrameEater->SetCompensate(IsDlgButtonChecked(m_hwnd, IDC_COMPENSATE) == BST_CHECKED ? TRUE : FALSE);
+  }
+  m_bDirty = false;
+  return S_OK;
+}
