@@ -256,9 +256,10 @@ void CAudioResample::FollowOutputFormat(IMediaSample* pOut) {
 
 HRESULT CAudioResample::Convert(const BYTE* source, long length, BYTE* output, long outSize, long* pOutLength) {
   *pOutLength = 0;
-  const int inChannels = m_wfxIn.nChannels;
-  const int outChannels = m_wfxOut.nChannels;
-  int64_t frames = length / m_wfxIn.nBlockAlign;
+  // Frames as the resampler was built for: SetInputFormat may have changed m_wfxIn since.
+  const int inChannels = m_pResampler->in_channels;
+  const int outChannels = m_pResampler->out_channels;
+  int64_t frames = length / (inChannels * 2);
   const int16_t* input = reinterpret_cast<const int16_t*>(source);
   std::vector<int16_t> joined;
   if (!m_backlog.empty()) {
@@ -276,7 +277,7 @@ HRESULT CAudioResample::Convert(const BYTE* source, long length, BYTE* output, l
 
   // One run per block when the output buffer has room for the channel layer's bound (always,
   // with buffers sized at connection); otherwise as many runs as fit, the rest kept.
-  const int64_t capacity = outSize / m_wfxOut.nBlockAlign;
+  const int64_t capacity = outSize / (outChannels * 2);
   int16_t* out = reinterpret_cast<int16_t*>(output);
   int64_t done = 0, produced = 0;
   do {
@@ -297,7 +298,7 @@ HRESULT CAudioResample::Convert(const BYTE* source, long length, BYTE* output, l
       return E_OUTOFMEMORY;
     }
   }
-  *pOutLength = static_cast<long>(produced * m_wfxOut.nBlockAlign);
+  *pOutLength = static_cast<long>(produced * outChannels * 2);
   return S_OK;
 }
 
@@ -336,10 +337,12 @@ HRESULT CAudioResample::Transform(IMediaSample* pIn, IMediaSample* pOut) {
   const BYTE* source = inData;
   long sourceLength = inLength;
   std::vector<BYTE> padded;
-  if (hasStart && m_bCompensate) {
+  // m_wfxOut cannot change without a new initialisation, m_wfxIn can (SetInputFormat).
+  if (hasStart && m_bCompensate && m_wfxIn.nAvgBytesPerSec != 0) {
     const int64_t drift = mivo::DriftFrames(start, m_rtStreamStart, m_llBytesOut, m_wfxOut.nAvgBytesPerSec,
                                             m_wfxIn.nSamplesPerSec);
-    const int64_t driftBytes = drift * m_wfxIn.nBlockAlign;
+    const uint32_t frameBytes = static_cast<uint32_t>(m_pResampler->in_channels) * 2;
+    const int64_t driftBytes = drift * frameBytes;
     switch (mivo::ChooseCorrection(drift, m_wfxIn.nSamplesPerSec)) {
       case mivo::DriftCorrection::None:
         break;
@@ -352,7 +355,7 @@ HRESULT CAudioResample::Transform(IMediaSample* pIn, IMediaSample* pOut) {
       case mivo::DriftCorrection::InsertSilence: {
         const double byteRatio =
             static_cast<double>(m_wfxOut.nAvgBytesPerSec) / static_cast<double>(m_wfxIn.nAvgBytesPerSec);
-        const int64_t silence = mivo::SilenceBytes(driftBytes, inLength, outSize, byteRatio, m_wfxIn.nBlockAlign);
+        const int64_t silence = mivo::SilenceBytes(driftBytes, inLength, outSize, byteRatio, frameBytes);
         if (silence > 0) {
           try {
             padded.assign(static_cast<size_t>(silence + inLength), 0);

@@ -32,7 +32,7 @@ int64_t SilenceBytes(int64_t driftBytes, int64_t inLength, int64_t outSize, doub
     const double fits = std::trunc(static_cast<double>(outSize) / byteRatio - 0.5);
     total = fits < 0 ? 0 : static_cast<int64_t>(std::min(fits, static_cast<double>(total)));
   }
-  const int64_t silence = std::max<int64_t>(0, std::min(driftBytes, total - inLength));
+  const int64_t silence = std::max<int64_t>(0, std::min({driftBytes, total - inLength, int64_t{kMaxOutputBufferBytes}}));
   return silence - silence % blockAlign;
 }
 

@@ -1,0 +1,606 @@
+// The audio resample filter between our source and sink in the platform's graph manager. Expected
+// audio comes from the channel layer itself: the filter must add nothing but time stamps.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include <mivo/iaudioresample.h>
+
+#include "channel_resampler.h"
+#include "media_types.h"
+#include "mivo_module.h"
+#include "test_sink.h"
+#include "test_source.h"
+
+using namespace mivo_test;
+
+namespace {
+
+std::vector<int16_t> Tone(size_t frames, int channels, size_t offset = 0) {
+  std::vector<int16_t> v(frames * static_cast<size_t>(channels));
+  for (size_t i = 0; i < frames; ++i) {
+    for (int c = 0; c < channels; ++c) {
+      const double t = static_cast<double>(i + offset);
+      v[i * channels + c] = static_cast<int16_t>(std::lround(9000 * std::sin(t * (0.031 + 0.017 * c)) + (t * 13) / 7));
+    }
+  }
+  return v;
+}
+
+std::vector<uint8_t> Bytes(const std::vector<int16_t>& samples) {
+  const auto* p = reinterpret_cast<const uint8_t*>(samples.data());
+  return std::vector<uint8_t>(p, p + samples.size() * 2);
+}
+
+// The bare channel layer, fed the blocks the filter is expected to feed it.
+struct Reference {
+  ChannelResampler* r;
+  Reference(int outChannels, int inChannels, int outRate, int inRate)
+      : r(channel_resampler_init(outChannels, inChannels, outRate, inRate)) {}
+  ~Reference() { channel_resampler_close(r); }
+  std::vector<uint8_t> Run(const std::vector<int16_t>& input) {
+    const int frames = static_cast<int>(input.size() / static_cast<size_t>(r->in_channels));
+    std::vector<int16_t> out((static_cast<size_t>(frames * r->ratio) + 16) * static_cast<size_t>(r->out_channels));
+    const int produced = channel_resampler_run(r, out.data(), input.data(), frames);
+    out.resize(static_cast<size_t>(produced) * static_cast<size_t>(r->out_channels));
+    return Bytes(out);
+  }
+  void Compensate(int delta, int distance) { polyphase_compensate(r->core, delta, distance); }
+};
+
+class ResampleGraph {
+ public:
+  explicit ResampleGraph(const CMediaType& mt, const std::function<void(IAudioResample*)>& configure = nullptr,
+                         long sourceBufferSize = 200000, std::function<bool(const CMediaType&)> sinkAccepts = nullptr) {
+    source = CTestSource::Create(mt, 2, sourceBufferSize);
+    sink = CTestSink::Create();
+    sink->acceptType = std::move(sinkAccepts);
+    EXPECT_EQ(MivoCreate(CLSID_MivoAudioResample, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
+    filter->QueryInterface(IID_IAudioResample, reinterpret_cast<void**>(&control));
+    if (configure) configure(control);
+    EXPECT_EQ(graph.Create(), S_OK);
+    graph.Add(source, L"source");
+    graph.Add(filter, L"resample");
+    graph.Add(sink, L"sink");
+    EXPECT_EQ(graph.Connect(source, filter, &mt), S_OK);
+    EXPECT_EQ(graph.Connect(filter, sink), S_OK);
+  }
+  ~ResampleGraph() {
+    graph.Release();
+    control->Release();
+    filter->Release();
+    source->Release();
+    sink->Release();
+  }
+  void Run() { ASSERT_EQ(graph.control->Run(), S_OK); }
+  // Sends one block; the sample the sink received for it, or an empty record if none came.
+  ReceivedSample Send(const std::vector<int16_t>& frames, REFERENCE_TIME start, REFERENCE_TIME stop,
+                      bool discontinuity = false, bool hasTime = true) {
+    const size_t before = sink->SampleCount();
+    SampleSpec spec;
+    spec.payload = Bytes(frames);
+    spec.start = start;
+    spec.stop = stop;
+    spec.hasTime = hasTime;
+    spec.discontinuity = discontinuity;
+    EXPECT_EQ(source->Send(spec), S_OK);
+    auto samples = sink->Samples();
+    EXPECT_EQ(samples.size(), before + 1);
+    return samples.size() == before + 1 ? samples.back() : ReceivedSample{};
+  }
+
+  ComInit com;
+  Graph graph;
+  CTestSource* source = nullptr;
+  CTestSink* sink = nullptr;
+  IBaseFilter* filter = nullptr;
+  IAudioResample* control = nullptr;
+};
+
+REFERENCE_TIME Duration(size_t frames, int rate) { return static_cast<REFERENCE_TIME>(frames) * 10000000 / rate; }
+
+void ExpectFormat(const AM_MEDIA_TYPE* mt, int rate, int channels) {
+  ASSERT_EQ(mt->majortype, MEDIATYPE_Audio);
+  ASSERT_EQ(mt->subtype, MEDIASUBTYPE_PCM);
+  ASSERT_EQ(mt->formattype, FORMAT_WaveFormatEx);
+  ASSERT_GE(mt->cbFormat, sizeof(WAVEFORMATEX));
+  EXPECT_TRUE(mt->bFixedSizeSamples);
+  EXPECT_EQ(mt->lSampleSize, 1u);
+  const auto* wfx = reinterpret_cast<const WAVEFORMATEX*>(mt->pbFormat);
+  EXPECT_EQ(wfx->wFormatTag, WAVE_FORMAT_PCM);
+  EXPECT_EQ(wfx->nSamplesPerSec, static_cast<DWORD>(rate));
+  EXPECT_EQ(wfx->nChannels, channels);
+  EXPECT_EQ(wfx->wBitsPerSample, 16);
+  EXPECT_EQ(wfx->nBlockAlign, channels * 2);
+  EXPECT_EQ(wfx->nAvgBytesPerSec, static_cast<DWORD>(rate * channels * 2));
+  EXPECT_EQ(wfx->cbSize, 0);
+}
+
+}  // namespace
+
+TEST(AudioResample, OffersTheConfiguredFormatThenTenFixedOnes) {
+  ComInit com;
+  for (int configuredRate : {32000, 11025}) {
+    SCOPED_TRACE(configuredRate);
+    CTestSource* source = CTestSource::Create(PcmType(44100, 2));
+    IBaseFilter* filter = nullptr;
+    ASSERT_EQ(MivoCreate(CLSID_MivoAudioResample, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
+    IAudioResample* control = nullptr;
+    filter->QueryInterface(IID_IAudioResample, reinterpret_cast<void**>(&control));
+    if (configuredRate != 32000) control->SetOutputFormat(configuredRate, 2, 16);
+    Graph graph;
+    ASSERT_EQ(graph.Create(), S_OK);
+    graph.Add(source, L"source");
+    graph.Add(filter, L"resample");
+    IPin* output = FindPin(filter, PINDIR_OUTPUT);
+    IEnumMediaTypes* types = nullptr;
+    ASSERT_EQ(output->EnumMediaTypes(&types), S_OK);
+    AM_MEDIA_TYPE* mt = nullptr;
+    EXPECT_NE(types->Next(1, &mt, nullptr), S_OK) << "no output type before the input is connected";
+    types->Release();
+
+    CMediaType in = PcmType(44100, 2);
+    ASSERT_EQ(graph.Connect(source, filter, &in), S_OK);
+    ASSERT_EQ(output->EnumMediaTypes(&types), S_OK);
+    const int expected[][2] = {{configuredRate, configuredRate == 32000 ? 1 : 2},
+                               {16000, 1}, {16000, 2}, {22050, 1}, {22050, 2}, {32000, 1},
+                               {32000, 2}, {44100, 1}, {44100, 2}, {48000, 1}, {48000, 2}};
+    for (const auto& e : expected) {
+      ULONG fetched = 0;
+      ASSERT_EQ(types->Next(1, &mt, &fetched), S_OK);
+      ExpectFormat(mt, e[0], e[1]);
+      DeleteMediaType(mt);
+    }
+    EXPECT_EQ(types->Next(1, &mt, nullptr), S_FALSE) << "eleven types, no more";
+    types->Release();
+    output->Release();
+    graph.Release();
+    control->Release();
+    filter->Release();
+    source->Release();
+  }
+  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+}
+
+TEST(AudioResample, RefusesAnythingButSixteenBitPcmAndKeepsTheHeaderOfARefusedWidth) {
+  ComInit com;
+  IBaseFilter* filter = nullptr;
+  ASSERT_EQ(MivoCreate(CLSID_MivoAudioResample, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
+  IAudioResample* control = nullptr;
+  filter->QueryInterface(IID_IAudioResample, reinterpret_cast<void**>(&control));
+  IPin* input = FindPin(filter, PINDIR_INPUT);
+
+  int rate = -1, channels = -1, bits = -1;
+  EXPECT_EQ(control->GetInputFormat(&rate, &channels, &bits), S_OK);
+  EXPECT_EQ(rate, 0);
+  EXPECT_EQ(channels, 0);
+  EXPECT_EQ(bits, 0);
+
+  const CMediaType stereo16 = PcmType(44100, 2), stereo8 = PcmType(22050, 2, 8);
+  EXPECT_EQ(input->QueryAccept(&stereo16), S_OK);
+  EXPECT_NE(input->QueryAccept(&stereo8), S_OK);
+  EXPECT_EQ(control->GetInputFormat(&rate, &channels, &bits), S_OK);
+  EXPECT_EQ(rate, 22050);
+  EXPECT_EQ(channels, 2);
+  EXPECT_EQ(bits, 8);
+
+  struct Refused {
+    const char* name;
+    std::function<void(CMediaType&)> spoil;
+  };
+  const Refused refused[] = {
+      {"video major type", [](CMediaType& mt) { mt.SetType(&MEDIATYPE_Video); }},
+      {"IEEE float subtype", [](CMediaType& mt) { mt.SetSubtype(&MEDIASUBTYPE_IEEE_FLOAT); }},
+      {"no WAVEFORMATEX", [](CMediaType& mt) { mt.SetFormatType(&FORMAT_None); }},
+      {"no format block", [](CMediaType& mt) { mt.ResetFormatBuffer(); }},
+      {"a block ending before the bit width", [](CMediaType& mt) { mt.ReallocFormatBuffer(14); }},
+      {"24 bits", [](CMediaType& mt) { reinterpret_cast<WAVEFORMATEX*>(mt.Format())->wBitsPerSample = 24; }},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.name);
+    CMediaType mt = PcmType(48000, 2);
+    r.spoil(mt);
+    EXPECT_NE(input->QueryAccept(&mt), S_OK);
+  }
+  input->Release();
+  control->Release();
+  filter->Release();
+}
+
+TEST(AudioResample, UnusableFormatsConnectAndThenEverySampleIsDropped) {
+  struct Unusable {
+    const char* name;
+    std::function<void(WAVEFORMATEX*)> spoil;
+  };
+  const Unusable cases[] = {
+      {"six channels", [](WAVEFORMATEX* w) { w->nChannels = 6; w->nBlockAlign = 12; w->nAvgBytesPerSec = 48000 * 12; }},
+      {"block alignment 0", [](WAVEFORMATEX* w) { w->nBlockAlign = 0; }},
+      {"rate 0", [](WAVEFORMATEX* w) { w->nSamplesPerSec = 0; }},
+      {"byte rate 0", [](WAVEFORMATEX* w) { w->nAvgBytesPerSec = 0; }},
+      {"block alignment not two bytes a channel", [](WAVEFORMATEX* w) { w->nBlockAlign = 3; }},
+  };
+  for (const Unusable& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMediaType mt = PcmType(48000, 2);
+    c.spoil(reinterpret_cast<WAVEFORMATEX*>(mt.Format()));
+    ResampleGraph g(mt);
+    g.Run();
+    for (int i = 0; i < 3; ++i) {
+      SampleSpec spec;
+      spec.payload = Bytes(Tone(960, 2));
+      spec.start = i * 200000;
+      spec.stop = spec.start + 200000;
+      EXPECT_EQ(g.source->Send(spec), S_OK);
+    }
+    EXPECT_EQ(g.sink->SampleCount(), 0u);
+  }
+  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+}
+
+TEST(AudioResample, DefaultOutputIsThirtyTwoKilohertzMonoFromTheLeftChannelWithTheInputsTimes) {
+  ResampleGraph g(PcmType(44100, 2));
+  g.Run();
+  Reference ref(1, 2, 32000, 44100);
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    const auto block = Tone(4410, 2, static_cast<size_t>(k) * 4410);
+    ReceivedSample r = g.Send(block, k * 1000000, (k + 1) * 1000000);
+    EXPECT_EQ(r.payload, ref.Run(block));
+    EXPECT_NEAR(r.actualLength, 6400, 40);
+    EXPECT_EQ(r.timeResult, S_OK);
+    EXPECT_EQ(r.start, k * 1000000);
+    EXPECT_EQ(r.stop, (k + 1) * 1000000);
+    EXPECT_TRUE(r.syncPoint);
+    EXPECT_GE(r.bufferSize, 192000);
+  }
+}
+
+TEST(AudioResample, ADiscontinuityRestartsTheResamplerAndTheTimeLineAndZeroesTheFirstTimes) {
+  const int rate = 48000;
+  ResampleGraph g(PcmType(rate, 1), [](IAudioResample* c) { c->SetCompensate(TRUE); });
+  g.Run();
+  Reference first(1, 1, 32000, rate);
+  const auto a = Tone(4800, 1), b = Tone(4800, 1, 4800);
+  ReceivedSample r = g.Send(a, 0, 1000000);
+  EXPECT_EQ(r.payload, first.Run(a));
+  EXPECT_EQ(r.start, 0);
+  EXPECT_EQ(r.stop, 0);
+  r = g.Send(b, 1000000, 2000000);
+  EXPECT_EQ(r.payload, first.Run(b));
+  EXPECT_EQ(r.start, 1000000);
+
+  // Ten seconds later: without the restart this would be a drift of ten seconds.
+  Reference second(1, 1, 32000, rate);
+  const auto c = Tone(4800, 1, 99999), d = Tone(4800, 1, 104799);
+  r = g.Send(c, 100000000, 101000000, true);
+  EXPECT_EQ(r.payload, second.Run(c));
+  EXPECT_EQ(r.start, 0);
+  EXPECT_EQ(r.stop, 0);
+  EXPECT_TRUE(r.discontinuity);
+  r = g.Send(d, 101000000, 102000000);
+  EXPECT_EQ(r.payload, second.Run(d));
+  EXPECT_EQ(r.start, 101000000);
+  EXPECT_EQ(r.stop, 102000000);
+  EXPECT_FALSE(r.discontinuity);
+}
+
+namespace {
+
+struct DriftCase {
+  const char* name;
+  int driftFrames;  // measured at the second block
+  enum { Nothing, Spread, Silence, Skip } expect;
+};
+
+const DriftCase kDriftCases[] = {
+    {"+28800 is put in front as silence", 28800, DriftCase::Silence},
+    {"+96 is spread over 24000 outputs", 96, DriftCase::Spread},
+    {"exactly half the rate is still spread", 24000, DriftCase::Spread},
+    {"+51 is spread", 51, DriftCase::Spread},
+    {"+50 is ignored", 50, DriftCase::Nothing},
+    {"-50 is ignored", -50, DriftCase::Nothing},
+    {"-96 is spread", -96, DriftCase::Spread},
+    {"-28800 skips the overlapping input", -28800, DriftCase::Skip},
+};
+
+}  // namespace
+
+TEST(AudioResample, DriftAtFortyEightKilohertzIsIgnoredSpreadFilledOrSkipped) {
+  const int rate = 48000;
+  for (const DriftCase& c : kDriftCases) {
+    SCOPED_TRACE(c.name);
+    ResampleGraph g(PcmType(rate, 1), [](IAudioResample* r) { r->SetCompensate(TRUE); });
+    g.Run();
+    Reference ref(1, 1, 32000, rate);
+    const auto a = Tone(48000, 1), b = Tone(48000, 1, 48000), next = Tone(4800, 1, 96000);
+    ReceivedSample r = g.Send(a, 10000000, 20000000);
+    const std::vector<uint8_t> outA = ref.Run(a);
+    ASSERT_EQ(r.payload, outA);
+    // A start that makes trunc(48000 x drift) exactly driftFrames: half a frame beyond it.
+    const double produced = static_cast<double>(outA.size()) / 64000.0;
+    const double drift = (c.driftFrames + (c.driftFrames < 0 ? -0.5 : 0.5)) / rate;
+    const REFERENCE_TIME startB = 10000000 + std::llround((produced + drift) * 1e7);
+    r = g.Send(b, startB, startB + 10000000);
+
+    std::vector<int16_t> fed = b;
+    if (c.expect == DriftCase::Silence) fed.insert(fed.begin(), static_cast<size_t>(c.driftFrames), 0);
+    if (c.expect == DriftCase::Skip) fed.erase(fed.begin(), fed.begin() + (-c.driftFrames));
+    if (c.expect == DriftCase::Spread) ref.Compensate(c.driftFrames, rate / 2);
+    const std::vector<uint8_t> outB = ref.Run(fed);
+    EXPECT_EQ(r.payload, outB);
+    EXPECT_EQ(r.start, startB);
+    // An ignored drift stays ignored on the next block: nothing was corrected behind our back.
+    if (c.expect == DriftCase::Nothing) {
+      const REFERENCE_TIME startNext = startB + 10000000;
+      r = g.Send(next, startNext, startNext + 1000000);
+      EXPECT_EQ(r.payload, ref.Run(next));
+    }
+  }
+}
+
+namespace {
+
+// The filter's documented drift rule over the channel layer, for a run of blocks.
+struct DriftModel {
+  Reference ref;
+  int inRate, inChannels, outBytesPerSec;
+  REFERENCE_TIME streamStart = 0;
+  int64_t bytesOut = 0;
+  bool started = false;
+  int spreads = 0, silences = 0, skips = 0;
+
+  DriftModel(int outChannels, int inChannels_, int outRate, int inRate_)
+      : ref(outChannels, inChannels_, outRate, inRate_),
+        inRate(inRate_),
+        inChannels(inChannels_),
+        outBytesPerSec(outRate * outChannels * 2) {}
+
+  std::vector<uint8_t> Block(std::vector<int16_t> block, REFERENCE_TIME start) {
+    if (!started) streamStart = start, started = true;
+    const double drift = static_cast<double>(start - streamStart) / 10000000.0 -
+                         static_cast<double>(bytesOut) / outBytesPerSec;
+    const int64_t frames = static_cast<int64_t>(inRate * drift);
+    const int64_t magnitude = frames < 0 ? -frames : frames;
+    if (magnitude > 50 && magnitude > inRate / 2) {
+      if (frames < 0) {
+        block.erase(block.begin(), block.begin() + std::min<int64_t>(-frames * inChannels, block.size()));
+        ++skips;
+      } else {
+        block.insert(block.begin(), static_cast<size_t>(frames * inChannels), 0);
+        ++silences;
+      }
+    } else if (magnitude > 50) {
+      ref.Compensate(static_cast<int>(frames), inRate / 2);
+      ++spreads;
+    }
+    std::vector<uint8_t> out = ref.Run(block);
+    bytesOut += static_cast<int64_t>(out.size());
+    return out;
+  }
+};
+
+struct LongRunCase {
+  const char* name;
+  int inRate, inChannels, outRate, outChannels;
+  size_t blockFrames;
+  int blocks;
+  std::function<REFERENCE_TIME(int k, REFERENCE_TIME nominal)> start;
+  int minSpreads, silences;
+};
+
+const LongRunCase kLongRuns[] = {
+    {"a time line 0.5 % fast", 48000, 2, 44100, 2, 1920, 750,
+     [](int, REFERENCE_TIME nominal) { return nominal + nominal / 200; }, 20, 0},
+    {"a jump forward by 0.7 s", 44100, 2, 32000, 1, 1764, 250,
+     [](int k, REFERENCE_TIME nominal) { return nominal + (k >= 100 ? 7000000 : 0); }, 0, 1},
+};
+
+}  // namespace
+
+TEST(AudioResample, LongRunsWithCompensationGiveTheChannelLayersBytes) {
+  for (const LongRunCase& c : kLongRuns) {
+    SCOPED_TRACE(c.name);
+    ResampleGraph g(PcmType(c.inRate, c.inChannels), [&c](IAudioResample* r) {
+      r->SetOutputFormat(c.outRate, c.outChannels, 16);
+      r->SetCompensate(TRUE);
+    });
+    g.Run();
+    DriftModel model(c.outChannels, c.inChannels, c.outRate, c.inRate);
+    const REFERENCE_TIME duration = Duration(c.blockFrames, c.inRate);
+    size_t mismatches = 0;
+    for (int k = 0; k < c.blocks; ++k) {
+      const auto block = Tone(c.blockFrames, c.inChannels, static_cast<size_t>(k) * c.blockFrames);
+      const REFERENCE_TIME start = c.start(k, k * duration);
+      ReceivedSample r = g.Send(block, start, start + duration);
+      const std::vector<uint8_t> expected = model.Block(block, start);
+      if (r.payload != expected && mismatches++ < 3) ADD_FAILURE() << "block " << k << " differs";
+      EXPECT_EQ(r.start, k == 0 ? 0 : start);
+    }
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_GE(model.spreads, c.minSpreads);
+    EXPECT_EQ(model.silences, c.silences);
+    EXPECT_EQ(model.skips, 0);
+  }
+}
+
+TEST(AudioResample, SamplesWithoutTimesAreConvertedAndGoOutWithoutTimes) {
+  ResampleGraph g(PcmType(44100, 2), [](IAudioResample* r) { r->SetCompensate(TRUE); });
+  g.Run();
+  Reference ref(1, 2, 32000, 44100);
+  const auto a = Tone(4410, 2), b = Tone(4410, 2, 4410), c = Tone(4410, 2, 8820);
+  ReceivedSample r = g.Send(a, 0, 0, false, false);
+  EXPECT_TRUE(FAILED(r.timeResult));
+  EXPECT_EQ(r.payload, ref.Run(a));
+  // The time line starts at the first timed sample: no drift is measured against untimed audio.
+  r = g.Send(b, 50000000, 51000000);
+  EXPECT_EQ(r.timeResult, S_OK);
+  EXPECT_EQ(r.start, 50000000);
+  EXPECT_EQ(r.payload, ref.Run(b));
+  r = g.Send(c, 51000000, 52000000);
+  EXPECT_EQ(r.payload, ref.Run(c));
+}
+
+TEST(AudioResample, ResampleOffCopiesTheBytesWhateverTheirSize) {
+  ResampleGraph g(
+      PcmType(44100, 2),
+      [](IAudioResample* r) {
+        r->SetResample(FALSE);
+        r->SetCompensate(TRUE);
+      },
+      300000);
+  g.Run();
+  const auto big = Tone(75000, 2);  // 300000 bytes, above the 192000-byte floor
+  ReceivedSample r = g.Send(big, 0, 17006802);
+  EXPECT_EQ(r.payload, Bytes(big));
+  EXPECT_EQ(r.start, 0) << "only the zeroed first times remain of the compensation";
+  EXPECT_EQ(r.stop, 0);
+  EXPECT_GE(r.bufferSize, 300000);
+  ASSERT_TRUE(r.hasType) << "the output type follows the data, which keep the input format";
+  ExpectFormat(&r.type, 44100, 2);
+  // A jump of two seconds would insert silence when converting; copying ignores it.
+  const auto small = Tone(4410, 2, 75000);
+  r = g.Send(small, 37006802, 38006802);
+  EXPECT_EQ(r.payload, Bytes(small));
+  EXPECT_EQ(r.start, 37006802);
+  EXPECT_FALSE(r.hasType);
+}
+
+TEST(AudioResample, LargeUpstreamBuffersGetOutputBuffersTheirConversionFits) {
+  ResampleGraph g(PcmType(16000, 1), [](IAudioResample* r) { r->SetOutputFormat(48000, 2, 16); }, 200000);
+  g.Run();
+  Reference ref(2, 1, 48000, 16000);
+  const auto block = Tone(100000, 1);
+  ReceivedSample r = g.Send(block, 0, 62500000);
+  EXPECT_EQ(r.payload, ref.Run(block));
+  EXPECT_GT(r.actualLength, 1190000);
+}
+
+TEST(AudioResample, OutputThatOutgrowsItsBufferWhileRunningWaitsForTheNextSample) {
+  // Connected for 8000 Hz mono out; switched to 48000 Hz stereo while running, the 192000-byte
+  // buffer holds less than a 12000-frame block converts to.
+  ResampleGraph g(PcmType(8000, 1), [](IAudioResample* r) { r->SetOutputFormat(8000, 1, 16); }, 192000);
+  g.Run();
+  ASSERT_EQ(g.control->SetOutputFormat(48000, 2, 16), S_OK);
+  std::vector<int16_t> all;
+  std::vector<uint8_t> delivered;
+  for (int k = 0; k < 11; ++k) {
+    const size_t frames = k < 5 ? 12000 : 1000;
+    const auto block = Tone(frames, 1, all.size());
+    all.insert(all.end(), block.begin(), block.end());
+    ReceivedSample r = g.Send(block, Duration(all.size() - frames, 8000), Duration(all.size(), 8000));
+    EXPECT_LE(r.actualLength, r.bufferSize);
+    if (k == 0) {
+      ASSERT_TRUE(r.hasType) << "downstream accepts the new format, so the sample carries it";
+      ExpectFormat(&r.type, 48000, 2);
+    } else {
+      EXPECT_FALSE(r.hasType);
+    }
+    delivered.insert(delivered.end(), r.payload.begin(), r.payload.end());
+  }
+  Reference ref(2, 1, 48000, 8000);
+  const std::vector<uint8_t> expected = ref.Run(all);
+  EXPECT_EQ(delivered.size(), expected.size());
+  EXPECT_TRUE(delivered == expected);
+}
+
+TEST(AudioResample, AFormatChangeDownstreamRefusesLeavesTheOutputType) {
+  auto only32k = [](const CMediaType& mt) {
+    const auto* wfx = reinterpret_cast<const WAVEFORMATEX*>(mt.Format());
+    return wfx && wfx->nSamplesPerSec == 32000;
+  };
+  ResampleGraph g(PcmType(44100, 2), nullptr, 200000, only32k);
+  g.Run();
+  ASSERT_EQ(g.control->SetOutputFormat(48000, 1, 16), S_OK);
+  Reference ref(1, 2, 48000, 44100);
+  for (int k = 0; k < 2; ++k) {
+    const auto block = Tone(4410, 2, static_cast<size_t>(k) * 4410);
+    ReceivedSample r = g.Send(block, k * 1000000, (k + 1) * 1000000);
+    EXPECT_FALSE(r.hasType);
+    EXPECT_EQ(r.payload, ref.Run(block)) << "the data follow the settings all the same";
+  }
+}
+
+TEST(AudioResample, AnInputFormatSetWhileRunningDoesNotChangeTheFramesRead) {
+  ResampleGraph g(PcmType(44100, 2), [](IAudioResample* r) { r->SetCompensate(TRUE); });
+  g.Run();
+  Reference ref(1, 2, 32000, 44100);
+  const auto a = Tone(4410, 2);
+  EXPECT_EQ(g.Send(a, 0, 1000000).payload, ref.Run(a));
+  const int formats[][3] = {{0, 0, 0}, {44100, 1, 8}};
+  REFERENCE_TIME start = 1000000;
+  for (const auto& format : formats) {
+    g.control->SetInputFormat(format[0], format[1], format[2]);
+    const auto b = Tone(4410, 2, static_cast<size_t>(start / 1000000) * 4410);
+    EXPECT_EQ(g.Send(b, start, start + 1000000).payload, ref.Run(b));
+    start += 1000000;
+  }
+}
+
+TEST(AudioResample, SettersStoreAndGettersWriteWhatTheyCanBeforeAnsweringEPointer) {
+  ComInit com;
+  IAudioResample* control = nullptr;
+  ASSERT_EQ(MivoCreate(CLSID_MivoAudioResample, IID_IAudioResample, reinterpret_cast<void**>(&control)), S_OK);
+  int rate = 0, channels = 0, bits = 0;
+  EXPECT_EQ(control->GetOutputFormat(&rate, &channels, &bits), S_OK);
+  EXPECT_EQ(rate, 32000);
+  EXPECT_EQ(channels, 1);
+  EXPECT_EQ(bits, 16);
+  BOOL compensate = 7, resample = 7;
+  EXPECT_EQ(control->GetCompensate(&compensate), S_OK);
+  EXPECT_EQ(compensate, FALSE);
+  EXPECT_EQ(control->GetResample(&resample), S_OK);
+  EXPECT_EQ(resample, TRUE);
+
+  EXPECT_EQ(control->SetOutputFormat(11025, 6, 24), S_OK);
+  EXPECT_EQ(control->SetInputFormat(-5, 3, 8), S_OK);
+  using Getter = HRESULT (STDMETHODCALLTYPE IAudioResample::*)(int*, int*, int*);
+  const struct {
+    Getter get;
+    int values[3];
+  } getters[] = {{&IAudioResample::GetOutputFormat, {11025, 6, 24}}, {&IAudioResample::GetInputFormat, {-5, 3, 8}}};
+  for (const auto& g : getters) {
+    for (int missing = 0; missing < 3; ++missing) {
+      SCOPED_TRACE(missing);
+      int v[3] = {-1, -1, -1};
+      int* p[3] = {&v[0], &v[1], &v[2]};
+      p[missing] = nullptr;
+      EXPECT_EQ((control->*g.get)(p[0], p[1], p[2]), E_POINTER);
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(v[i], i == missing ? -1 : g.values[i]);
+    }
+  }
+  EXPECT_EQ(control->GetCompensate(nullptr), E_POINTER);
+  EXPECT_EQ(control->GetResample(nullptr), E_POINTER);
+  EXPECT_EQ(control->SetCompensate(5), S_OK);
+  EXPECT_EQ(control->GetCompensate(&compensate), S_OK);
+  EXPECT_EQ(compensate, 5);
+
+  ISpecifyPropertyPages* pages = nullptr;
+  ASSERT_EQ(control->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&pages)), S_OK);
+  CAUUID list = {};
+  EXPECT_EQ(pages->GetPages(&list), S_OK);
+  ASSERT_EQ(list.cElems, 1u);
+  EXPECT_EQ(list.pElems[0], CLSID_MivoAudioResampleProperties);
+  CoTaskMemFree(list.pElems);
+  EXPECT_EQ(pages->GetPages(nullptr), E_INVALIDARG);
+  pages->Release();
+
+  // Seeking on the filter object: one pass-through for both interfaces.
+  IMediaSeeking* seeking = nullptr;
+  IMediaPosition* position = nullptr;
+  ASSERT_EQ(control->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking)), S_OK);
+  ASSERT_EQ(control->QueryInterface(IID_IMediaPosition, reinterpret_cast<void**>(&position)), S_OK);
+  IUnknown* a = nullptr;
+  IUnknown* b = nullptr;
+  seeking->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&a));
+  control->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&b));
+  EXPECT_EQ(a, b) << "the pass-through is aggregated by the filter";
+  a->Release();
+  b->Release();
+  seeking->Release();
+  position->Release();
+  control->Release();
+  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+}
