@@ -1,3 +1,176 @@
+#include "streams.h"
+
+#include <ocidl.h>
+
+#include <cstdio>
+#include <string>
+
 #include "commands.h"
 #include "errors.h"
-int mivograph::CommandInspect(const std::string&) { return 0; }
+#include "filter_catalog.h"
+#include "hresult_names.h"
+#include "known_classes.h"
+#include "media_format.h"
+#include "pipeline_graph.h"
+#include "setting_values.h"
+
+namespace mivograph {
+
+namespace {
+
+std::string PinName(IPin* pin) {
+  PIN_INFO info = {};
+  if (FAILED(pin->QueryPinInfo(&info))) return "?";
+  if (info.pFilter) info.pFilter->Release();
+  return Narrow(info.achName);
+}
+
+std::string FilterName(IBaseFilter* filter) {
+  FILTER_INFO info = {};
+  if (FAILED(filter->QueryFilterInfo(&info))) return "?";
+  if (info.pGraph) info.pGraph->Release();
+  return Narrow(info.achName);
+}
+
+void PrintInterfaces(IUnknown* object) {
+  std::string names;
+  for (int i = 0; i < kKnownInterfaceCount; ++i) {
+    IUnknown* probe = nullptr;
+    if (SUCCEEDED(object->QueryInterface(*kKnownInterfaces[i].iid, reinterpret_cast<void**>(&probe))) && probe) {
+      names += std::string(" ") + kKnownInterfaces[i].name;
+      probe->Release();
+    }
+  }
+  printf("  interfaces%s\n", names.c_str());
+}
+
+void PrintPins(IBaseFilter* filter) {
+  IEnumPins* pins = nullptr;
+  if (FAILED(filter->EnumPins(&pins))) return;
+  printf("  pins\n");
+  IPin* pin = nullptr;
+  while (pins->Next(1, &pin, nullptr) == S_OK) {
+    PIN_DIRECTION dir = PINDIR_INPUT;
+    pin->QueryDirection(&dir);
+    std::string line = "    " + PinName(pin) + " (" + (dir == PINDIR_INPUT ? "input" : "output") + "): ";
+    IPin* peer = nullptr;
+    if (pin->ConnectedTo(&peer) == S_OK && peer) {
+      AM_MEDIA_TYPE mt = {};
+      PIN_INFO peerInfo = {};
+      std::string peerName = "?";
+      if (SUCCEEDED(peer->QueryPinInfo(&peerInfo)) && peerInfo.pFilter) {
+        peerName = FilterName(peerInfo.pFilter) + " / " + Narrow(peerInfo.achName);
+        peerInfo.pFilter->Release();
+      }
+      line += "connected to " + peerName;
+      if (SUCCEEDED(pin->ConnectionMediaType(&mt))) {
+        line += ", " + DescribeMediaType(mt);
+        FreeMediaType(mt);
+      }
+      peer->Release();
+    } else {
+      line += "not connected, offers " + OfferedTypes(pin);
+    }
+    printf("%s\n", line.c_str());
+    pin->Release();
+  }
+  pins->Release();
+}
+
+void PrintSettings(const mivo::FilterDescription& d, IUnknown* filter) {
+  printf("  settings\n");
+  for (int i = 0; i < d.settingCount; ++i) {
+    const mivo::FilterSetting& s = d.settings[i];
+    mivo::SettingValue value;
+    HRESULT hr = s.get(filter, &value);
+    std::string current = SUCCEEDED(hr) ? FormatSettingValue(s.type, value) : "unreadable: " + HresultName(hr);
+    printf("    %s = %s\n", s.name, current.c_str());
+    printf("      %s%s%s, default %s, %s%s; %s\n", SettingTypeName(s.type), *s.unit ? " in " : "", s.unit,
+           s.defaultValue, s.method, s.set ? "" : " (read-only)", s.meaning);
+  }
+}
+
+void PrintPages(IUnknown* object) {
+  ISpecifyPropertyPages* specify = nullptr;
+  if (FAILED(object->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&specify)))) return;
+  CAUUID pages = {};
+  HRESULT hr = specify->GetPages(&pages);
+  specify->Release();
+  if (FAILED(hr)) {
+    printf("  pages: GetPages failed, %s\n", HresultName(hr).c_str());
+    return;
+  }
+  printf("  pages\n");
+  for (ULONG i = 0; i < pages.cElems; ++i) {
+    const wchar_t* name = LibraryClassName(pages.pElems[i]);
+    printf("    %s %s\n", GuidString(pages.pElems[i]).c_str(), name ? Narrow(name).c_str() : "");
+  }
+  CoTaskMemFree(pages.pElems);
+}
+
+void PrintCreation(CreatedThrough how) {
+  printf("  created    %s\n", how == CreatedThrough::Registration
+                                ? "through its COM registration"
+                                : ("from " + Narrow(LibraryPath()) + " (not registered)").c_str());
+}
+
+void InspectElement(Element& e) {
+  if (e.kind == Element::Kind::Filter) {
+    const wchar_t* name = LibraryClassName(e.clsid);
+    printf("%s%s\n", e.label.c_str(), name ? (" (" + Narrow(name) + ")").c_str() : "");
+    printf("  CLSID      %s\n", GuidString(e.clsid).c_str());
+    PrintCreation(e.createdThrough);
+  } else {
+    printf("%s (mivograph's own element)\n", e.label.c_str());
+  }
+  PrintInterfaces(e.input);
+  if (e.kind == Element::Kind::FileSource) {
+    printf("  File Source (Async), then the %s\n", e.parserName.c_str());
+    PrintPins(e.output);
+  } else {
+    PrintPins(e.input);
+  }
+  if (e.description) PrintSettings(*e.description, e.input);
+  PrintPages(e.input);
+}
+
+bool ParseBraced(const std::string& text, CLSID* clsid) {
+  return text.size() == 38 && text[0] == '{' && SUCCEEDED(CLSIDFromString(Widen(text).c_str(), clsid));
+}
+
+}  // namespace
+
+int CommandInspect(const std::string& what) {
+  std::vector<ElementSpec> specs = ParsePipeline(what);
+  CLSID clsid;
+  // A class that is no filter (a property page) is inspected as a plain object.
+  if (specs.size() == 1 && specs[0].settings.empty() && ParseBraced(specs[0].name, &clsid) && !FindFilter(clsid)) {
+    IUnknown* object = nullptr;
+    CreatedThrough how;
+    HRESULT hr = CreateLibraryObject(clsid, IID_IUnknown, reinterpret_cast<void**>(&object), &how);
+    if (FAILED(hr)) Fail("cannot create " + specs[0].name + ": " + HresultName(hr) + " " + HresultText(hr));
+    IBaseFilter* filter = nullptr;
+    bool isFilter = SUCCEEDED(object->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&filter)));
+    if (filter) filter->Release();
+    if (!isFilter) {
+      const wchar_t* name = LibraryClassName(clsid);
+      printf("%s\n  CLSID      %s\n", name ? Narrow(name).c_str() : "(a class)", GuidString(clsid).c_str());
+      PrintCreation(how);
+      PrintInterfaces(object);
+      PrintPages(object);
+      object->Release();
+      return kExitOk;
+    }
+    object->Release();
+  }
+  PipelineGraph graph;
+  graph.Create(specs, specs.size() > 1);
+  if (specs.size() > 1) graph.Connect();
+  for (size_t i = 0; i < graph.Elements().size(); ++i) {
+    if (i) printf("\n");
+    InspectElement(*graph.Elements()[i]);
+  }
+  return kExitOk;
+}
+
+}  // namespace mivograph

@@ -29,7 +29,10 @@ std::string TypeName(const GUID& major, const GUID& minor) {
   AM_MEDIA_TYPE mt = {};
   mt.majortype = major;
   mt.subtype = minor;
-  return DescribeMediaType(mt);
+  std::string text = DescribeMediaType(mt);  // "Video any": major type, then subtype
+  size_t space = text.find(' ');
+  if (space != std::string::npos) text[space] = '/';
+  return text;
 }
 
 uint32_t U32(const std::vector<uint8_t>& b, size_t at, bool* ok) {

@@ -1,2 +1,27 @@
-#include "commands.h"
-int mivograph::CommandDemo(const std::string&) { return 0; }
+// Each filter adds its demo pipelines here, after the inputs.
+#include "demo_catalog.h"
+
+namespace mivograph {
+
+const DemoStep kDemoSteps[] = {
+    {nullptr, "tonesrc freq=440 rate=44100 channels=2 seconds=3 ! wavsink path={DIR}/tone.wav", "tone.wav",
+     "the input: 3 s of a 440 Hz tone, 44.1 kHz stereo (aplay, or any player)"},
+    {nullptr, "testvideosrc format=YUY2 width=640 height=480 fps=30 count=90 ! y4msink path={DIR}/pattern.y4m",
+     "pattern.y4m", "the input: 3 s of the moving 640x480 YUY2 test pattern at 30 fps (ffplay, mpv or vlc)"},
+
+    {"TimeOffset", "filesrc path={DIR}/tone.wav ! TimeOffset offset=-100ms ! wavsink path={DIR}/timeoffset.wav",
+     "timeoffset.wav",
+     "tone.wav through the platform's WAVE Parser, 100 ms earlier: the first 100 ms (17640 bytes) are cut at zero"},
+    {"TimeOffset", "wavsrc path={DIR}/tone.wav ! TimeOffset offset=-150ms ! rawsink log={DIR}/timeoffset_audio.csv",
+     "timeoffset_audio.csv",
+     "every sample's times and flags: the first block is emptied (preroll), the second cut to start at 0"},
+    {"TimeOffset",
+     "testvideosrc format=YUY2 width=640 height=480 fps=30 count=90 ! TimeOffset offset=-500ms ! "
+     "y4msink path={DIR}/timeoffset.y4m",
+     "timeoffset.y4m",
+     "the pattern 500 ms earlier: the 15 frames before zero arrive empty (preroll) and are left out, so it starts at frame 15"},
+};
+
+const int kDemoStepCount = sizeof kDemoSteps / sizeof kDemoSteps[0];
+
+}  // namespace mivograph
