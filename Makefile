@@ -28,9 +28,9 @@ test: build
 
 demo: build
 	@status=0; \
-	scripts/winerun regsvr32 /s build/win32/bin/mivo.ax || status=1; \
-	if [ $$status -eq 0 ]; then echo "mivo.ax registered in build/wine/prefix"; fi; \
-	if [ $$status -eq 0 ] && [ -f build/win32/bin/mivograph.exe ]; then ./mivo demo out || status=1; fi; \
+	./mivo register || status=1; \
+	if [ $$status -eq 0 ]; then echo "mivo.ax registered in build/wine/prefix"; ./mivo demo out || status=1; fi; \
+	if [ $$status -eq 0 ]; then echo "demo outputs are in $$(pwd)/out/"; fi; \
 	scripts/winerun --stop; \
 	exit $$status
 
