@@ -9,6 +9,12 @@ const DemoStep kDemoSteps[] = {
     {nullptr, "testvideosrc format=YUY2 width=640 height=480 fps=30 count=90 ! y4msink path={DIR}/pattern.y4m",
      "pattern.y4m", "the input: 3 s of the moving 640x480 YUY2 test pattern at 30 fps (ffplay, mpv or vlc)"},
 
+    {"AudioResample", "filesrc path={DIR}/tone.wav ! AudioResample ! wavsink path={DIR}/resample_32k_mono.wav",
+     "resample_32k_mono.wav", "tone.wav converted to the default 32 kHz mono, made from the left channel"},
+    {"AudioResample",
+     "filesrc path={DIR}/tone.wav ! AudioResample rate=48000 channels=2 ! wavsink path={DIR}/resample_48k_stereo.wav",
+     "resample_48k_stereo.wav", "tone.wav converted to 48 kHz stereo"},
+
     {"TimeOffset", "filesrc path={DIR}/tone.wav ! TimeOffset offset=-100ms ! wavsink path={DIR}/timeoffset.wav",
      "timeoffset.wav",
      "tone.wav through the platform's WAVE Parser, 100 ms earlier: the first 100 ms (17640 bytes) are cut at zero"},

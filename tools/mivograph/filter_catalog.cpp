@@ -1,11 +1,13 @@
 // One include and one line per filter: its settings table, kept beside the filter.
 #include "filter_catalog.h"
 
+#include <audio_resample_settings.h>
 #include <time_offset_settings.h>
 
 namespace mivograph {
 
 const mivo::FilterDescription* const kFilterCatalog[] = {
+    &mivo::kAudioResampleDescription,
     &mivo::kTimeOffsetDescription,
 };
 
