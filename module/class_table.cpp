@@ -5,7 +5,9 @@
 #include <mivo/mivo_clsids.h>
 
 #include "audio_resample_filter.h"
+#include "audio_resample_page.h"
 #include "buffer_filter.h"
+#include "buffer_page.h"
 #include "setup_data.h"
 #include "time_offset_filter.h"
 #include "video_frame_eater.h"
@@ -18,7 +20,11 @@ const CFactoryTemplate g_Templates[] = {
     {L"Mivo VideoFrameEater Properties", &CLSID_MivoVideoFrameEaterProperties,
      CVideoFrameEaterProperties::CreateInstance, nullptr, nullptr},
     {L"Mivo AudioResample", &CLSID_MivoAudioResample, CAudioResample::CreateInstance, nullptr, &sudAudioResample},
+    {L"Mivo AudioResample Properties", &CLSID_MivoAudioResampleProperties, CAudioResampleProperties::CreateInstance,
+     nullptr, nullptr},
     {L"Mivo BufferFilter", &CLSID_MivoBufferFilter, CBufferFilter::CreateInstance, nullptr, &sudBufferFilter},
+    {L"Mivo BufferFilter Properties", &CLSID_MivoBufferFilterProperties, CBufferFilterProperties::CreateInstance,
+     nullptr, nullptr},
     {L"Mivo TimeOffset", &CLSID_MivoTimeOffset, CTimeOffsetFilter::CreateInstance, nullptr, &sudTimeOffset},
     {L"Mivo TimeOffset Properties", &CLSID_MivoTimeOffsetProperties, CTimeOffsetFilterProp::CreateInstance, nullptr,
      nullptr},

@@ -1,0 +1,109 @@
+#include "buffer_page.h"
+
+#include "resource.h"
+
+CBufferSettingsPage::CBufferSettingsPage(IUnknown* pOuter, int dialogId, int titleId, bool withSkip)
+    : CBasePropertyPage(nullptr, pOuter, dialogId, titleId),
+      m_pBufferFilter(nullptr),
+      m_pBufferFilter2(nullptr),
+      m_bWithSkip(withSkip) {}
+
+CBufferSettingsPage::~CBufferSettingsPage() { OnDisconnect(); }
+
+HRESULT CBufferSettingsPage::OnConnect(IUnknown* pUnknown) {
+  OnDisconnect();
+  if (FAILED(pUnknown->QueryInterface(IID_IBufferFilter, reinterpret_cast<void**>(&m_pBufferFilter))) ||
+      !m_pBufferFilter) {
+    m_pBufferFilter = nullptr;
+    return E_NOINTERFACE;
+  }
+  if (m_bWithSkip &&
+      (FAILED(pUnknown->QueryInterface(IID_IBufferFilter2, reinterpret_cast<void**>(&m_pBufferFilter2))) ||
+       !m_pBufferFilter2)) {
+    m_pBufferFilter2 = nullptr;
+    return E_NOINTERFACE;
+  }
+  return S_OK;
+}
+
+HRESULT CBufferSettingsPage::OnDisconnect() {
+  if (m_pBufferFilter) {
+    m_pBufferFilter->Release();
+    m_pBufferFilter = nullptr;
+  }
+  if (m_pBufferFilter2) {
+    m_pBufferFilter2->Release();
+    m_pBufferFilter2 = nullptr;
+  }
+  return S_OK;
+}
+
+HRESULT CBufferSettingsPage::OnActivate() {
+  MarkDirtyAndNotify();
+  return S_OK;
+}
+
+INT_PTR CBufferSettingsPage::OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  switch (uMsg) {
+    case WM_INITDIALOG: {
+      LONG count = 0, copy = 0, skip = 0;
+      if (m_pBufferFilter) {
+        m_pBufferFilter->GetBufferCount(&count);
+        m_pBufferFilter->GetCopyBuffer(&copy);
+      }
+      SetDlgItemInt(hwnd, IDC_BUFFERS, static_cast<UINT>(count), FALSE);
+      CheckDlgButton(hwnd, IDC_COPYBUFFER, copy ? BST_CHECKED : BST_UNCHECKED);
+      if (m_bWithSkip) {
+        if (m_pBufferFilter2) m_pBufferFilter2->GetSkipFirstFrames(&skip);
+        SetDlgItemInt(hwnd, IDC_SKIPFRAMES, static_cast<UINT>(skip), FALSE);
+      }
+      SetTimer(hwnd, IDT_REFRESH, 1000, nullptr);
+      m_bDirty = true;
+      break;
+    }
+    case WM_COMMAND: {
+      // The refresh writes to the two statistics fields; their notifications change nothing.
+      const WORD id = LOWORD(wParam);
+      if (id == IDC_BUFFERS || id == IDC_COPYBUFFER || (m_bWithSkip && id == IDC_SKIPFRAMES)) MarkDirtyAndNotify();
+      break;
+    }
+    case WM_TIMER: {
+      LONG count = 0, free = 0;
+      if (m_pBufferFilter) {
+        m_pBufferFilter->GetBufferCount(&count);
+        m_pBufferFilter->GetFreeBufferCount(&free);
+      }
+      SetDlgItemInt(hwnd, IDC_STATE_BUFFERS, static_cast<UINT>(count), FALSE);
+      SetDlgItemInt(hwnd, IDC_STATE_FREEBUFFERS, static_cast<UINT>(free), FALSE);
+      break;
+    }
+    case WM_CLOSE:
+      KillTimer(hwnd, IDT_REFRESH);
+      break;
+    default:
+      break;
+  }
+  return CBasePropertyPage::OnReceiveMessage(hwnd, uMsg, wParam, lParam);
+}
+
+STDMETHODIMP CBufferSettingsPage::Apply() {
+  if (!m_bDirty) return S_FALSE;
+  if (m_pBufferFilter && m_hwnd) {
+    m_pBufferFilter->SetBufferCount(static_cast<LONG>(ReadDialogInteger(m_hwnd, IDC_BUFFERS, false)));
+    m_pBufferFilter->SetCopyBuffer(IsDlgButtonChecked(m_hwnd, IDC_COPYBUFFER) == BST_CHECKED ? 1 : 0);
+  }
+  m_bDirty = false;
+  if (m_bWithSkip && m_pBufferFilter2 && m_hwnd) {
+    m_pBufferFilter2->SetSkipFirstFrames(static_cast<LONG>(ReadDialogInteger(m_hwnd, IDC_SKIPFRAMES, false)));
+  }
+  return S_OK;
+}
+
+CUnknown* CBufferFilterProperties::CreateInstance(IUnknown* pOuter, HRESULT* phr) {
+  auto* page = new (std::nothrow) CBufferFilterProperties(pOuter);
+  if (!page) *phr = E_OUTOFMEMORY;
+  return page;
+}
+
+CBufferFilterProperties::CBufferFilterProperties(IUnknown* pOuter)
+    : CBufferSettingsPage(pOuter, IDD_BUFFERS_PAGE, IDS_BUFFERS_TITLE, true) {}

@@ -1,0 +1,100 @@
+// The audio resample page driven the way a property frame drives it, on a real filter.
+#include <gtest/gtest.h>
+
+#include <mivo/iaudioresample.h>
+
+#include "page_fixture.h"
+
+using namespace mivo_test;
+
+namespace {
+
+constexpr int kCompensate = 1014, kResample = 1015, kChannels = 1016, kRates = 1017;
+
+struct AudioPage : PageFixture {
+  AudioPage() : PageFixture(CLSID_MivoAudioResample, CLSID_MivoAudioResampleProperties) {}
+  IAudioResample* resample() { return Control<IAudioResample>(IID_IAudioResample); }
+  std::wstring Selected(int id) {
+    int i = ComboSelection(dialog, id);
+    auto entries = ComboEntries(dialog, id);
+    return i >= 0 && i < static_cast<int>(entries.size()) ? entries[static_cast<size_t>(i)] : L"<none>";
+  }
+};
+
+struct OpenCase {
+  int rate, channels;
+  const wchar_t* rateShown;
+  const wchar_t* channelsShown;
+  int rateApplied, channelsApplied;
+};
+
+const OpenCase kOpenCases[] = {
+    {32000, 1, L"32000", L"1", 32000, 1},  // the defaults
+    {11025, 2, L"16000", L"2", 16000, 2},  // a rate missing from the list
+    {48000, 6, L"48000", L"1", 48000, 1},  // a channel count missing from the list
+};
+
+}  // namespace
+
+TEST(AudioResamplePage, ListsSelectionAndWhatApplyWrites) {
+  for (const OpenCase& c : kOpenCases) {
+    SCOPED_TRACE(c.rate);
+    AudioPage f;
+    f.resample()->SetOutputFormat(c.rate, c.channels, 16);
+    f.Open();
+    EXPECT_EQ(ComboEntries(f.dialog, kChannels), (std::vector<std::wstring>{L"1", L"2"}));
+    EXPECT_EQ(ComboEntries(f.dialog, kRates),
+              (std::vector<std::wstring>{L"16000", L"22050", L"32000", L"44100", L"48000"}));
+    EXPECT_EQ(f.Selected(kRates), c.rateShown);
+    EXPECT_EQ(f.Selected(kChannels), c.channelsShown);
+    EXPECT_TRUE(IsChecked(f.dialog, kResample));
+    EXPECT_FALSE(IsChecked(f.dialog, kCompensate));
+    f.resample()->SetOutputFormat(22050, 2, 8);
+    f.resample()->SetCompensate(TRUE);
+    f.resample()->SetResample(FALSE);
+    EXPECT_EQ(f.page->Apply(), S_OK);
+    int rate = 0, channels = 0, bits = 0;
+    f.resample()->GetOutputFormat(&rate, &channels, &bits);
+    EXPECT_EQ(rate, c.rateApplied);
+    EXPECT_EQ(channels, c.channelsApplied);
+    EXPECT_EQ(bits, 16);
+    BOOL on = TRUE;
+    f.resample()->GetCompensate(&on);
+    EXPECT_EQ(on, FALSE);
+    f.resample()->GetResample(&on);
+    EXPECT_EQ(on, TRUE);
+    EXPECT_EQ(f.page->Apply(), S_FALSE);
+  }
+  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+}
+
+TEST(AudioResamplePage, RefreshShowsTheInputFormatAndControlsMarkDirty) {
+  AudioPage f;
+  f.Open();
+  EXPECT_EQ(f.page->Apply(), S_OK);
+  SendMessageW(f.dialog, WM_TIMER, 10001, 0);
+  EXPECT_EQ(ControlText(f.dialog, 1018), L"input channels   : 0");
+  EXPECT_EQ(ControlText(f.dialog, 1019), L"input samplerate : 0");
+  EXPECT_EQ(f.page->IsPageDirty(), S_FALSE);
+  Notify(f.dialog, kRates, CBN_DROPDOWN);  // opening the list, nothing picked
+  EXPECT_EQ(f.page->IsPageDirty(), S_OK);
+  EXPECT_EQ(f.page->Apply(), S_OK);
+  SelectComboEntry(f.dialog, kChannels, 1);
+  Click(f.dialog, kCompensate);
+  EXPECT_EQ(f.page->Apply(), S_OK);
+  int rate = 0, channels = 0, bits = 0;
+  f.resample()->GetOutputFormat(&rate, &channels, &bits);
+  EXPECT_EQ(channels, 2);
+  BOOL on = FALSE;
+  f.resample()->GetCompensate(&on);
+  EXPECT_EQ(on, TRUE);
+}
+
+TEST(AudioResamplePage, RefusesObjectsWithoutTheInterface) {
+  PageFixture f(CLSID_MivoTimeOffset, CLSID_MivoAudioResampleProperties);
+  EXPECT_EQ(f.page->SetObjects(1, &f.filter), E_NOINTERFACE);
+  PROPPAGEINFO info = {};
+  ASSERT_EQ(f.page->GetPageInfo(&info), S_OK);
+  EXPECT_STREQ(info.pszTitle, L"AudioResample");
+  CoTaskMemFree(info.pszTitle);
+}
