@@ -1,0 +1,287 @@
+// mivograph end to end: exact bytes and times through the time offset filter, the platform's
+// WAVE Parser behind filesrc, the filter mapper's list, and one clear line for every mistake.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "mivo_module.h"
+#include "run_mivograph.h"
+
+using namespace mivo_cli;
+
+namespace {
+
+struct Wav {
+  uint16_t tag = 0, channels = 0, bits = 0, blockAlign = 0;
+  uint32_t rate = 0, byteRate = 0;
+  std::vector<uint8_t> data;
+};
+
+uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+// A plain RIFF WAVE reader, strict about the sizes mivograph writes.
+bool ParseWav(const std::vector<uint8_t>& b, Wav* wav) {
+  if (b.size() < 44 || memcmp(&b[0], "RIFF", 4) || memcmp(&b[8], "WAVEfmt ", 8)) return false;
+  if (U32(&b[4]) != b.size() - 8) return false;
+  uint32_t fmtSize = U32(&b[16]);
+  const uint8_t* f = &b[20];
+  wav->tag = U16(f), wav->channels = U16(f + 2), wav->rate = U32(f + 4), wav->byteRate = U32(f + 8);
+  wav->blockAlign = U16(f + 12), wav->bits = U16(f + 14);
+  size_t at = 20 + fmtSize;
+  if (at + 8 > b.size() || memcmp(&b[at], "data", 4)) return false;
+  uint32_t n = U32(&b[at + 4]);
+  if (at + 8 + n > b.size()) return false;
+  wav->data.assign(b.begin() + static_cast<long>(at + 8), b.begin() + static_cast<long>(at + 8 + n));
+  return true;
+}
+
+struct LogRow {
+  std::string start, stop;
+  long length = 0;
+  int sync = 0, preroll = 0, discontinuity = 0;
+};
+
+std::vector<LogRow> ReadLog(const std::string& path, std::string* header) {
+  std::vector<uint8_t> bytes = ReadFileBytes(path);
+  std::vector<std::string> lines = Lines(std::string(bytes.begin(), bytes.end()));
+  std::vector<LogRow> rows;
+  if (lines.empty()) return rows;
+  *header = lines[0];
+  for (size_t i = 1; i < lines.size(); ++i) {
+    std::vector<std::string> f;
+    size_t start = 0;
+    for (;;) {
+      size_t comma = lines[i].find(',', start);
+      f.push_back(lines[i].substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    if (f.size() != 7 || f[0] != std::to_string(i - 1)) return {};
+    rows.push_back({f[1], f[2], std::stol(f[3]), std::stoi(f[4]), std::stoi(f[5]), std::stoi(f[6])});
+  }
+  return rows;
+}
+
+std::string Quote(const std::string& path) { return "'" + path + "'"; }
+
+Result RunPipeline(const std::string& pipeline, std::vector<std::string> extra = {}) {
+  std::vector<std::string> args = {"run", pipeline};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return RunMivograph(args);
+}
+
+// mivograph's own lines on stderr (the platform may add its own noise there).
+std::vector<std::string> OwnErrorLines(const std::string& err) {
+  std::vector<std::string> own;
+  for (const std::string& line : Lines(err))
+    if (line.compare(0, 10, "mivograph:") == 0) own.push_back(line);
+  return own;
+}
+
+}  // namespace
+
+TEST(CliRun, ToneThroughTimeOffsetIsCutAtZeroByteForByte) {
+  const std::string ref = TempDir() + "tone_ref.wav", out = TempDir() + "tone_offset.wav";
+  const std::string tone = "tonesrc freq=1000 rate=44100 channels=2 seconds=1 block=4410 amplitude=0.5";
+  Result a = RunPipeline(tone + " ! wavsink path=" + Quote(ref));
+  ASSERT_TRUE(a.finished);
+  ASSERT_EQ(a.exitCode, 0u) << a.err;
+  Result b = RunPipeline(tone + " ! TimeOffset offset=-100ms ! wavsink path=" + Quote(out));
+  ASSERT_EQ(b.exitCode, 0u) << b.err;
+
+  Wav refWav, outWav;
+  ASSERT_TRUE(ParseWav(ReadFileBytes(ref), &refWav));
+  ASSERT_TRUE(ParseWav(ReadFileBytes(out), &outWav));
+  EXPECT_EQ(outWav.tag, 1);
+  EXPECT_EQ(outWav.channels, 2);
+  EXPECT_EQ(outWav.rate, 44100u);
+  EXPECT_EQ(outWav.byteRate, 176400u);
+  EXPECT_EQ(outWav.blockAlign, 4);
+  EXPECT_EQ(outWav.bits, 16);
+  ASSERT_EQ(refWav.data.size(), 176400u);
+  // The tone itself: both channels carry round(0.5 × 32767 × sin(2π × 1000 × n / 44100)).
+  for (size_t n = 0; n < 44100; n += 97) {
+    int16_t left, right;
+    memcpy(&left, &refWav.data[n * 4], 2);
+    memcpy(&right, &refWav.data[n * 4 + 2], 2);
+    double expected = 0.5 * 32767 * std::sin(2 * 3.14159265358979323846 * 1000.0 * n / 44100.0);
+    EXPECT_NEAR(left, expected, 1.0) << "frame " << n;
+    EXPECT_EQ(left, right);
+  }
+  // 100 ms of 44.1 kHz stereo 16-bit is 17640 bytes: the rest arrives unchanged.
+  std::vector<uint8_t> expected(refWav.data.begin() + 17640, refWav.data.end());
+  EXPECT_EQ(outWav.data.size(), expected.size());
+  EXPECT_TRUE(outWav.data == expected);
+  // The summary names every element with its counts.
+  EXPECT_NE(b.out.find("tonesrc"), std::string::npos);
+  EXPECT_NE(b.out.find("TimeOffset"), std::string::npos);
+  EXPECT_NE(b.out.find("wavsink"), std::string::npos);
+  EXPECT_NE(b.out.find("wall time"), std::string::npos);
+}
+
+TEST(CliRun, AudioBlockTimesFollowTheFractionalClockExactly) {
+  const std::string log = TempDir() + "clock.csv";
+  // 4410 frames in blocks of 1000: four full blocks and one of 410; clock 1001/1000.
+  Result r = RunPipeline("tonesrc rate=44100 channels=1 seconds=0.1 block=1000 clock=1001/1000 ! TimeOffset offset=-0.01s "
+                 "! rawsink log=" + Quote(log));
+  ASSERT_EQ(r.exitCode, 0u) << r.err;
+  std::string header;
+  std::vector<LogRow> rows = ReadLog(log, &header);
+  EXPECT_EQ(header, "index,start,stop,length,sync,preroll,discontinuity");
+  ASSERT_EQ(rows.size(), 5u);
+  auto at = [](int64_t frames) { return frames * 10000000 * 1001 / (44100 * 1000); };  // exact, all positive
+  const int64_t offset = -100000;
+  const int64_t frames[6] = {0, 1000, 2000, 3000, 4000, 4410};
+  // Block 0 starts at -10 ms: PCM is cut at zero, whole frames (2 bytes each) dropped.
+  int64_t cutBytes = (-(at(0) + offset)) * 88200 / 10000000 / 2 * 2;
+  EXPECT_EQ(rows[0].start, "0");
+  EXPECT_EQ(rows[0].length, 2000 - cutBytes);
+  EXPECT_EQ(rows[0].stop, std::to_string((2000 - cutBytes) * 10000000 / 88200));
+  EXPECT_EQ(rows[0].discontinuity, 1);
+  for (int k = 1; k < 5; ++k) {
+    EXPECT_EQ(rows[k].start, std::to_string(at(frames[k]) + offset)) << "block " << k;
+    EXPECT_EQ(rows[k].stop, std::to_string(at(frames[k + 1]) + offset)) << "block " << k;
+    EXPECT_EQ(rows[k].length, (frames[k + 1] - frames[k]) * 2) << "block " << k;
+    EXPECT_EQ(rows[k].sync, 1);
+    EXPECT_EQ(rows[k].preroll, 0);
+    EXPECT_EQ(rows[k].discontinuity, 0);
+  }
+}
+
+TEST(CliRun, RawVideoThroughTimeOffsetGivesExactTimesAndPayload) {
+  const int width = 16, height = 8, frames = 6, frameBytes = width * height * 2;
+  std::vector<uint8_t> raw(static_cast<size_t>(frameBytes) * frames);
+  for (size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<uint8_t>(i * 7 + i / frameBytes);
+  const std::string in = TempDir() + "video.yuy2", payload = TempDir() + "video.raw", log = TempDir() + "video.csv";
+  ASSERT_TRUE(WriteFileBytes(in, raw));
+  Result r = RunPipeline("rawvideosrc path=" + Quote(in) +
+                 " format=YUY2 width=16 height=8 fps=30000/1001 ! TimeOffset offset=-40ms ! rawsink path=" +
+                 Quote(payload) + " log=" + Quote(log));
+  ASSERT_EQ(r.exitCode, 0u) << r.err;
+  std::string header;
+  std::vector<LogRow> rows = ReadLog(log, &header);
+  ASSERT_EQ(rows.size(), static_cast<size_t>(frames));
+  std::vector<uint8_t> expectedPayload;
+  for (int k = 0; k < frames; ++k) {
+    // Frame k starts at ⌊10^7 × k × 1001 / 30000⌋; the offset moves both times 400000 earlier.
+    int64_t start = static_cast<int64_t>(k) * 10000000 * 1001 / 30000 - 400000;
+    int64_t stop = static_cast<int64_t>(k + 1) * 10000000 * 1001 / 30000 - 400000;
+    EXPECT_EQ(rows[k].start, std::to_string(start)) << "frame " << k;
+    EXPECT_EQ(rows[k].stop, std::to_string(stop)) << "frame " << k;
+    // Video that begins before zero is emptied and marked preroll, keeping its times.
+    EXPECT_EQ(rows[k].length, start < 0 ? 0 : frameBytes) << "frame " << k;
+    EXPECT_EQ(rows[k].preroll, start < 0 ? 1 : 0) << "frame " << k;
+    EXPECT_EQ(rows[k].discontinuity, k == 0 ? 1 : 0);
+    if (start >= 0) expectedPayload.insert(expectedPayload.end(), raw.begin() + k * frameBytes, raw.begin() + (k + 1) * frameBytes);
+  }
+  EXPECT_EQ(rows[1].length, 0) << "frame 1 starts at -66334";
+  EXPECT_TRUE(ReadFileBytes(payload) == expectedPayload);
+}
+
+TEST(CliRun, WaveFileThroughFileSourceAndThePlatformParser) {
+  const int rate = 44100, channels = 2;
+  std::vector<int16_t> pcm(static_cast<size_t>(rate * channels));
+  for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>((i * 37) % 20000 - 10000);
+  const std::string in = TempDir() + "platform_in.wav", out = TempDir() + "platform_out.wav";
+  std::wstring win(in.begin(), in.end());
+  ASSERT_TRUE(mivo_test::WriteWavFile(win, rate, channels, pcm));
+  Result r = RunPipeline("filesrc path=" + Quote(in) + " ! TimeOffset offset=-100ms ! wavsink path=" + Quote(out));
+  ASSERT_EQ(r.exitCode, 0u) << r.err;
+  Wav wav;
+  ASSERT_TRUE(ParseWav(ReadFileBytes(out), &wav));
+  EXPECT_EQ(wav.rate, 44100u);
+  EXPECT_EQ(wav.channels, 2);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(pcm.data());
+  std::vector<uint8_t> expected(bytes + 17640, bytes + pcm.size() * 2);
+  EXPECT_EQ(wav.data.size(), expected.size());
+  EXPECT_TRUE(wav.data == expected);
+}
+
+TEST(CliRun, QuietPrintsNothingOnSuccess) {
+  Result r = RunPipeline("tonesrc seconds=0.2 ! nullsink", {"--quiet"});
+  ASSERT_EQ(r.exitCode, 0u) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(OwnErrorLines(r.err).empty()) << r.err;
+}
+
+struct MistakeCase {
+  const char* what;
+  std::vector<std::string> args;  // "{T}" stands for the temporary directory
+  unsigned long exitCode;
+  std::vector<std::string> message;  // every part must be in the one line
+};
+
+TEST(CliMistakes, EachGetsOneLineAndANonZeroExit) {
+  const std::string t = TempDir();
+  ASSERT_TRUE(WriteFileBytes(t + "text.txt", std::vector<uint8_t>(100, 'x')));
+  ASSERT_TRUE(WriteFileBytes(t + "short.yuy2", std::vector<uint8_t>(7, 0)));
+  const MistakeCase kCases[] = {
+      {"unknown element", {"run", "nosuchsrc ! nullsink"}, 2, {"unknown element 'nosuchsrc'"}},
+      {"unknown host setting", {"run", "tonesrc loud=1 ! nullsink"}, 2, {"tonesrc: unknown setting 'loud'"}},
+      {"unknown filter setting", {"run", "tonesrc ! TimeOffset ofset=1 ! nullsink"}, 2,
+       {"TimeOffset: unknown setting 'ofset'", "offset"}},
+      {"time that does not parse", {"run", "tonesrc ! TimeOffset offset=12xs ! nullsink"}, 2,
+       {"offset='12xs' is not a time"}},
+      {"integer that does not parse", {"run", "tonesrc rate=fast ! nullsink"}, 2, {"rate='fast' is not an integer"}},
+      {"fps that does not parse", {"run", "testvideosrc fps=0 ! nullsink"}, 2, {"fps='0'"}},
+      {"file that cannot be opened", {"run", "wavsrc path='{T}missing.wav' ! nullsink"}, 1,
+       {"wavsrc: cannot open", "missing.wav"}},
+      {"not a WAV file", {"run", "wavsrc path='{T}text.txt' ! nullsink"}, 1, {"is not a WAVE file"}},
+      {"raw video of the wrong size", {"run", "rawvideosrc path='{T}short.yuy2' width=16 height=8 ! nullsink"}, 1,
+       {"not a whole number of frames"}},
+      {"file source on an unknown format", {"run", "filesrc path='{T}text.txt' ! nullsink"}, 1,
+       {"neither a WAVE nor an AVI file"}},
+      {"pins that will not connect", {"run", "tonesrc ! TimeOffset ! y4msink path='{T}x.y4m'"}, 1,
+       {"cannot connect TimeOffset to y4msink", "VFW_E_", "Audio PCM 44100 Hz", "takes Video"}},
+      {"a sink that starts the pipeline", {"run", "nullsink ! nullsink"}, 2, {"cannot start a pipeline"}},
+      {"a timeout", {"run", "testvideosrc count=10000000 ! nullsink", "--timeout", "0.3"}, 3, {"timed out after 0.3 s"}},
+      {"unknown command", {"play"}, 2, {"unknown command"}},
+  };
+  for (const MistakeCase& c : kCases) {
+    std::vector<std::string> args;
+    for (std::string a : c.args) {
+      for (size_t at = a.find("{T}"); at != std::string::npos; at = a.find("{T}")) a.replace(at, 3, t);
+      args.push_back(a);
+    }
+    Result r = RunMivograph(args);
+    ASSERT_TRUE(r.finished) << c.what << ": still running";
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.what << ": " << r.err;
+    std::vector<std::string> own = OwnErrorLines(r.err);
+    ASSERT_EQ(own.size(), 1u) << c.what << ": " << r.err;
+    for (const std::string& part : c.message) EXPECT_NE(own[0].find(part), std::string::npos) << c.what << ": " << own[0];
+    EXPECT_EQ(r.out.find("wall time"), std::string::npos) << c.what << ": no summary after a failure";
+  }
+}
+
+// In a prefix of its own (see CMakeLists.txt): the filter mapper's list needs registration.
+TEST(CliRegistration, ListShowsTheRegisteredFilterUntilUnregistered) {
+  Result reg = RunMivograph({"register"});
+  ASSERT_EQ(reg.exitCode, 0u) << reg.err;
+  EXPECT_NE(reg.out.find("registered"), std::string::npos);
+  EXPECT_NE(reg.out.find("S_OK"), std::string::npos);
+
+  Result list = RunMivograph({"list"});
+  ASSERT_EQ(list.exitCode, 0u) << list.err;
+  EXPECT_NE(list.out.find("Mivo TimeOffset {A79D1EF9-BB85-4FDA-B212-8C5104AE1FEE}"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("merit 0x00200000 (MERIT_DO_NOT_USE)"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("output: any/any"), std::string::npos) << list.out;
+
+  Result inspect = RunMivograph({"inspect", "TimeOffset"});
+  ASSERT_EQ(inspect.exitCode, 0u) << inspect.err;
+  EXPECT_NE(inspect.out.find("through its COM registration"), std::string::npos) << inspect.out;
+  EXPECT_NE(inspect.out.find("ITimeOffsetFilter"), std::string::npos) << inspect.out;
+  EXPECT_NE(inspect.out.find("{E6000E5B-715A-4EEE-81D0-3C0FFFEFC96E} Mivo TimeOffset Properties"), std::string::npos);
+
+  Result unreg = RunMivograph({"unregister"});
+  ASSERT_EQ(unreg.exitCode, 0u) << unreg.err;
+  Result after = RunMivograph({"list"});
+  EXPECT_NE(after.exitCode, 0u);
+  EXPECT_EQ(after.out.find("Mivo TimeOffset"), std::string::npos) << after.out;
+  ASSERT_EQ(OwnErrorLines(after.err).size(), 1u) << after.err;
+  EXPECT_NE(after.err.find("no filter of mivo.ax is registered"), std::string::npos);
+}

@@ -1,0 +1,25 @@
+// Starts mivograph.exe from beside the test program and collects what it wrote: Wine's helper
+// processes inherit standard handles, so output goes through files, never pipes.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mivo_cli {
+
+struct Result {
+  unsigned long exitCode = 0;
+  bool finished = false;  // false: still running after the bound, then killed
+  std::string out;
+  std::string err;
+};
+
+Result RunMivograph(const std::vector<std::string>& args, unsigned long timeoutMs = 60000);
+
+// A fresh directory for one test program's files, and helpers on files in it.
+std::string TempDir();
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+std::vector<std::string> Lines(const std::string& text);
+
+}  // namespace mivo_cli
