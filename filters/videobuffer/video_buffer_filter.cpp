@@ -1,0 +1,334 @@
+#include "video_buffer_filter.h"
+
+#include <cstring>
+#include <new>
+
+using namespace videobuffer;
+
+namespace {
+
+constexpr int kCopyCap = 30;
+
+// The header of a VIDEOINFOHEADER format block; false for any other block or a short one.
+bool HeaderOfType(const AM_MEDIA_TYPE& mt, BITMAPINFOHEADER* header) {
+  if (mt.formattype != FORMAT_VideoInfo || !mt.pbFormat || mt.cbFormat < sizeof(VIDEOINFOHEADER)) return false;
+  *header = reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->bmiHeader;
+  return true;
+}
+
+bool PictureOfHeader(const BITMAPINFOHEADER& header, InputPicture* picture) {
+  return ReadInputPicture(header.biWidth, header.biHeight, header.biCompression, picture);
+}
+
+}  // namespace
+
+CUnknown* CVideoBufferFilter::CreateInstance(IUnknown* pOuter, HRESULT* phr) {
+  auto* filter = new (std::nothrow) CVideoBufferFilter(pOuter, phr);
+  if (!filter) *phr = E_OUTOFMEMORY;
+  return filter;
+}
+
+CVideoBufferFilter::CVideoBufferFilter(IUnknown* pOuter, HRESULT* phr)
+    : CTransformFilter(L"Mivo VideoBufferFilter", pOuter, CLSID_MivoVideoBufferFilter),
+      m_nBufferCount(2),
+      m_bPacerStarted(0),
+      m_pConvertBuffer(nullptr),
+      m_cbConvertBuffer(0),
+      m_bCopyBuffer(1),
+      m_dOutputRate(15.0),
+      m_nOutputWidth(kOutputWidth),
+      m_nOutputHeight(kOutputHeight),
+      m_nOutputBitCount(kOutputBitCount),
+      m_pFrameBuffer(nullptr) {
+  memset(&m_bmiInput, 0, sizeof(m_bmiInput));
+  m_pInput = new (std::nothrow) CTransformInputPin(L"Video buffer filter input pin", this, phr, L"Input");
+  if (!m_pInput) {
+    *phr = E_OUTOFMEMORY;
+    return;
+  }
+  if (FAILED(*phr)) return;
+  m_pOutput = new (std::nothrow) CVideoBufferFilterOutputPin(this, phr);
+  if (!m_pOutput) *phr = E_OUTOFMEMORY;
+}
+
+CVideoBufferFilter::~CVideoBufferFilter() { FreeFrameBuffers(); }
+
+HRESULT STDMETHODCALLTYPE CVideoBufferFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  if (riid == IID_IBufferFilter) return GetInterface(static_cast<IBufferFilter*>(this), ppv);
+  if (riid == IID_ISpecifyPropertyPages) return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
+  return CTransformFilter::NonDelegatingQueryInterface(riid, ppv);
+}
+
+// Only types whose frames the picture routines can convert and scale: a VIDEOINFOHEADER whose
+// compression is the subtype's own FOURCC and whose size they take. Anything else would leave
+// the filter without a picture to read, or reading one it cannot bound.
+HRESULT CVideoBufferFilter::CheckInputType(const CMediaType* mtIn) {
+  if (mtIn->majortype != MEDIATYPE_Video) return E_FAIL;
+  if (mtIn->subtype != MEDIASUBTYPE_YV12 && mtIn->subtype != MEDIASUBTYPE_YUY2 && mtIn->subtype != MEDIASUBTYPE_UYVY) {
+    return E_FAIL;
+  }
+  BITMAPINFOHEADER header;
+  InputPicture picture;
+  if (!HeaderOfType(*mtIn, &header) || !PictureOfHeader(header, &picture)) return E_FAIL;
+  if (picture.fourcc != mtIn->subtype.Data1) return E_FAIL;
+  return S_OK;
+}
+
+HRESULT CVideoBufferFilter::CheckTransform(const CMediaType*, const CMediaType* mtOut) {
+  BITMAPINFOHEADER header;
+  if (mtOut->majortype != MEDIATYPE_Video || mtOut->subtype != MEDIASUBTYPE_YV12 || !HeaderOfType(*mtOut, &header)) {
+    return VFW_E_TYPE_NOT_ACCEPTED;
+  }
+  if (header.biWidth != m_nOutputWidth || header.biHeight != m_nOutputHeight || header.biCompression != kFourccYv12) {
+    return VFW_E_TYPE_NOT_ACCEPTED;
+  }
+  return S_OK;
+}
+
+HRESULT CVideoBufferFilter::GetMediaType(int iPosition, CMediaType* pMediaType) {
+  if (!m_pInput || !m_pInput->IsConnected()) return E_UNEXPECTED;
+  if (iPosition < 0) return E_INVALIDARG;
+  if (iPosition > 0) return VFW_S_NO_MORE_ITEMS;
+
+  const LONG imageBytes = m_nOutputWidth * m_nOutputHeight * m_nOutputBitCount / 8;
+  auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(pMediaType->AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
+  if (!vih) return E_OUTOFMEMORY;
+  memset(vih, 0, sizeof(VIDEOINFOHEADER));
+  pMediaType->SetType(&MEDIATYPE_Video);
+  pMediaType->SetSubtype(&MEDIASUBTYPE_YV12);
+  pMediaType->SetFormatType(&FORMAT_VideoInfo);
+  pMediaType->SetTemporalCompression(FALSE);
+  pMediaType->SetSampleSize(static_cast<ULONG>(imageBytes));
+  SetRect(&vih->rcSource, 0, 0, m_nOutputWidth, m_nOutputHeight);
+  SetRect(&vih->rcTarget, 0, 0, m_nOutputWidth, m_nOutputHeight);
+  vih->AvgTimePerFrame = static_cast<REFERENCE_TIME>(10000000.0 / m_dOutputRate);
+  vih->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  vih->bmiHeader.biWidth = m_nOutputWidth;
+  vih->bmiHeader.biHeight = m_nOutputHeight;
+  vih->bmiHeader.biPlanes = 3;
+  vih->bmiHeader.biBitCount = static_cast<WORD>(m_nOutputBitCount);
+  vih->bmiHeader.biCompression = kFourccYv12;
+  vih->bmiHeader.biSizeImage = static_cast<DWORD>(imageBytes);
+  return S_OK;
+}
+
+HRESULT CVideoBufferFilter::SetMediaType(PIN_DIRECTION direction, const CMediaType* pmt) {
+  // Connection happens while stopped, so no Receive reads the header meanwhile.
+  if (direction == PINDIR_INPUT) HeaderOfType(*pmt, &m_bmiInput);
+  return S_OK;
+}
+
+// As the buffer filter: the upstream buffers' count (at least the setting), alignment and
+// prefix; but every buffer holds a whole output frame, whatever the upstream frames' size.
+HRESULT CVideoBufferFilter::DecideBufferSize(IMemAllocator* pAllocator, ALLOCATOR_PROPERTIES* pProp) {
+  LONG minBuffers;
+  {
+    CAutoLock lock(&m_csSettings);
+    minBuffers = m_nBufferCount;
+  }
+  if (!m_pInput || !m_pInput->IsConnected()) return E_UNEXPECTED;
+  IMemAllocator* upstream = nullptr;
+  if (FAILED(m_pInput->GetAllocator(&upstream)) || !upstream) return E_UNEXPECTED;
+  HRESULT hr = upstream->GetProperties(pProp);
+  upstream->Release();
+  if (FAILED(hr)) return E_UNEXPECTED;
+  if (pProp->cBuffers < minBuffers) pProp->cBuffers = minBuffers;
+  if (pProp->cbBuffer < static_cast<LONG>(kOutputFrameBytes)) pProp->cbBuffer = static_cast<LONG>(kOutputFrameBytes);
+
+  ALLOCATOR_PROPERTIES actual = {};
+  hr = pAllocator->SetProperties(pProp, &actual);
+  if (FAILED(hr)) return hr;
+  if (actual.cBuffers < pProp->cBuffers || actual.cbBuffer < pProp->cbBuffer) return E_FAIL;
+  return S_OK;
+}
+
+HRESULT CVideoBufferFilter::StartStreaming() { return AllocateFrameBuffers(m_bmiInput); }
+
+HRESULT CVideoBufferFilter::StopStreaming() {
+  m_bPacerStarted = 0;
+  FreeFrameBuffers();
+  return S_OK;
+}
+
+HRESULT CVideoBufferFilter::Receive(IMediaSample* pSample) {
+  CAutoLock lock(&m_csSettings);
+  const bool media = m_pInput->SampleProps()->dwStreamId == AM_STREAM_MEDIA;
+  // Before anything else may drop the sample: the frames after it are described by its type.
+  if (media) TakeAttachedType(pSample);
+  if (m_bCopyBuffer == 0) return S_OK;
+  if (!media) return m_pOutput->Deliver(pSample);
+
+  HRESULT hr = EnsureFrameBuffers();
+  if (FAILED(hr)) return hr;
+
+  REFERENCE_TIME start = 0, stop = 0;
+  const HRESULT hrTime = pSample->GetTime(&start, &stop);
+  // A sample without times gives the pacer nothing to schedule, before or after it started:
+  // it is never delivered and the pacer is left as it was.
+  if (FAILED(hrTime)) return hrTime;
+  const double seconds = SecondsFromReferenceTime(start);
+  if (!m_bPacerStarted) {
+    m_Pacer.Reset(seconds, kCopyCap, m_dOutputRate);
+    m_bPacerStarted = 1;
+  }
+  const int copies = m_Pacer.CopiesFor(seconds);
+  if (copies <= 0) return hrTime;
+  // A frame that cannot be read whole is not delivered: an older picture under this frame's
+  // times would be a lie, and the pacer has already counted it, so the schedule stays on time.
+  if (PrepareFrame(pSample) != S_OK) return hrTime;
+
+  for (int k = 0; k < copies; ++k) {
+    hr = DeliverFrame(pSample);
+    if (hr != S_OK) break;
+  }
+  return hr;
+}
+
+void CVideoBufferFilter::TakeAttachedType(IMediaSample* pSample) {
+  AM_MEDIA_TYPE* pmt = nullptr;
+  if (pSample->GetMediaType(&pmt) != S_OK || !pmt) return;
+  // The input pin has already checked the type; one without a usable header leaves the old one.
+  BITMAPINFOHEADER header;
+  if (HeaderOfType(*pmt, &header)) m_bmiInput = header;
+  DeleteMediaType(pmt);
+}
+
+// Reallocates when the arriving pictures outgrow the conversion buffer, and after a failed
+// reallocation tries again with each sample, so a later, smaller type can resume the stream.
+HRESULT CVideoBufferFilter::EnsureFrameBuffers() {
+  InputPicture picture;
+  const size_t needed = PictureOfHeader(m_bmiInput, &picture) ? ConvertBufferBytes(picture) : 0;
+  if (m_pFrameBuffer && static_cast<size_t>(m_cbConvertBuffer) >= needed) return S_OK;
+  return AllocateFrameBuffers(m_bmiInput);
+}
+
+HRESULT CVideoBufferFilter::AllocateFrameBuffers(const BITMAPINFOHEADER& header) {
+  FreeFrameBuffers();
+  InputPicture picture;
+  const size_t convertBytes = PictureOfHeader(header, &picture) ? ConvertBufferBytes(picture) : 0;
+  m_pFrameBuffer = new (std::nothrow) BYTE[kOutputFrameBytes]();
+  if (!m_pFrameBuffer) return E_OUTOFMEMORY;
+  if (convertBytes > 0) {
+    m_pConvertBuffer = new (std::nothrow) BYTE[convertBytes]();
+    if (!m_pConvertBuffer) {
+      FreeFrameBuffers();
+      return E_OUTOFMEMORY;
+    }
+  }
+  m_cbConvertBuffer = static_cast<LONG>(convertBytes);
+  return S_OK;
+}
+
+void CVideoBufferFilter::FreeFrameBuffers() {
+  delete[] m_pFrameBuffer;
+  m_pFrameBuffer = nullptr;
+  delete[] m_pConvertBuffer;
+  m_pConvertBuffer = nullptr;
+  m_cbConvertBuffer = 0;
+}
+
+// S_FALSE when the sample does not hold the whole picture its header describes: only bytes
+// inside both the sample's actual length and its buffer are ever read.
+HRESULT CVideoBufferFilter::PrepareFrame(IMediaSample* pSample) {
+  BYTE* source = nullptr;
+  if (FAILED(pSample->GetPointer(&source)) || !source) return S_FALSE;
+  const long length = pSample->GetActualDataLength();
+  if (length < 0 || length > pSample->GetSize()) return S_FALSE;
+  InputPicture picture;
+  if (!m_pFrameBuffer || !PictureOfHeader(m_bmiInput, &picture)) return S_FALSE;
+  if (static_cast<size_t>(m_cbConvertBuffer) < ConvertBufferBytes(picture)) return S_FALSE;
+  return PrepareOutputPicture(source, static_cast<size_t>(length), picture, m_pConvertBuffer, m_pFrameBuffer)
+             ? S_OK
+             : S_FALSE;
+}
+
+HRESULT CVideoBufferFilter::DeliverFrame(IMediaSample* pSample) {
+  IMediaSample* pOut = nullptr;
+  HRESULT hr = InitializeOutputSample(pSample, &pOut);
+  if (FAILED(hr)) return hr;
+  // The wait for a free buffer may have outlasted a flush: this frame belongs to the old data.
+  if (m_pInput->IsFlushing()) {
+    pOut->Release();
+    return S_FALSE;
+  }
+  hr = Transform(pSample, pOut);
+  if (hr == S_OK) {
+    hr = m_pOutput->Deliver(pOut);
+    m_bSampleSkipped = false;
+  }
+  pOut->Release();
+  return hr;
+}
+
+HRESULT CVideoBufferFilter::Transform(IMediaSample* pIn, IMediaSample* pOut) {
+  BYTE* source = nullptr;
+  BYTE* destination = nullptr;
+  pIn->GetPointer(&source);
+  pOut->GetPointer(&destination);
+  if (!source || !destination || !m_pFrameBuffer) return E_FAIL;
+  // The negotiation asks for whole frames; a buffer that is still smaller is never written past.
+  if (pOut->GetSize() < static_cast<long>(kOutputFrameBytes)) return E_FAIL;
+  FilterOutputPicture(m_pFrameBuffer, destination);
+  pOut->SetActualDataLength(static_cast<long>(kOutputFrameBytes));
+  return S_OK;
+}
+
+STDMETHODIMP CVideoBufferFilter::SetBufferCount(LONG count) {
+  CAutoLock lock(&m_csSettings);
+  if (!m_pOutput) return E_FAIL;
+  if (m_pOutput->IsConnected()) return VFW_E_ALREADY_CONNECTED;
+  m_nBufferCount = count;
+  return S_OK;
+}
+
+STDMETHODIMP CVideoBufferFilter::GetBufferCount(LONG* pCount) {
+  CAutoLock lock(&m_csSettings);
+  if (!pCount) return E_UNEXPECTED;
+  *pCount = m_nBufferCount;
+  return S_OK;
+}
+
+// The output pin guards its queue pointer with a lock of its own, so this never meets a queue
+// being destroyed and never waits on the filter lock (see the buffer filter).
+STDMETHODIMP CVideoBufferFilter::GetFreeBufferCount(LONG* pCount) {
+  CAutoLock lock(&m_csSettings);
+  if (!pCount) return E_UNEXPECTED;
+  LONG queued = 0;
+  CBufferFilterOutputPin* output = BufferingOutput();
+  *pCount = (output && output->GetQueuedCount(&queued)) ? m_nBufferCount - queued : 0;
+  return S_OK;
+}
+
+STDMETHODIMP CVideoBufferFilter::SetDeliveryPriority(LONG priority) {
+  CAutoLock lock(&m_csSettings);
+  CBufferFilterOutputPin* output = BufferingOutput();
+  if (!output) return E_UNEXPECTED;
+  return output->SetWorkerPriority(static_cast<int>(priority));
+}
+
+STDMETHODIMP CVideoBufferFilter::SetCopyBuffer(LONG copy) {
+  CAutoLock lock(&m_csSettings);
+  m_bCopyBuffer = copy;
+  return S_OK;
+}
+
+STDMETHODIMP CVideoBufferFilter::GetCopyBuffer(LONG* pCopy) {
+  CAutoLock lock(&m_csSettings);
+  if (!pCopy) return E_UNEXPECTED;
+  *pCopy = m_bCopyBuffer;
+  return S_OK;
+}
+
+STDMETHODIMP CVideoBufferFilter::GetPages(CAUUID* pPages) {
+  if (!pPages) return E_INVALIDARG;
+  pPages->cElems = 2;
+  pPages->pElems = static_cast<GUID*>(CoTaskMemAlloc(2 * sizeof(GUID)));
+  if (!pPages->pElems) {
+    pPages->cElems = 0;
+    return E_OUTOFMEMORY;
+  }
+  pPages->pElems[0] = CLSID_MivoVideoBufferFilterProperties;
+  pPages->pElems[1] = CLSID_MivoVideoBufferFilterProperties1;
+  return S_OK;
+}

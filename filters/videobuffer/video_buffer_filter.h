@@ -1,0 +1,71 @@
+// "Mivo VideoBufferFilter": any YV12, YUY2 or UYVY stream becomes 320 x 240 YV12 at 15 frames
+// per second (conversion, nearest-neighbour scaling, pacing, a 3 x 3 luma median), delivered
+// through the buffering output pin.
+#pragma once
+#include <mivo/ibufferfilter.h>
+#include <ocidl.h>
+
+#include "frame_pacer.h"
+#include "streams.h"
+#include "video_buffer_output_pin.h"
+#include "video_buffer_picture.h"
+
+class CVideoBufferFilter : public CTransformFilter, public IBufferFilter, public ISpecifyPropertyPages {
+ public:
+  static CUnknown* CreateInstance(IUnknown* pOuter, HRESULT* phr);
+
+  DECLARE_IUNKNOWN
+  HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+  ~CVideoBufferFilter() override;
+
+  // CTransformFilter overrides
+  HRESULT CheckInputType(const CMediaType* mtIn) override;
+  HRESULT CheckTransform(const CMediaType* mtIn, const CMediaType* mtOut) override;
+  HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) override;
+  HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType* pmt) override;
+  HRESULT DecideBufferSize(IMemAllocator* pAllocator, ALLOCATOR_PROPERTIES* pProp) override;
+  HRESULT Receive(IMediaSample* pSample) override;
+  HRESULT Transform(IMediaSample* pIn, IMediaSample* pOut) override;
+  HRESULT StartStreaming() override;
+  HRESULT StopStreaming() override;
+
+  // IBufferFilter
+  STDMETHODIMP SetBufferCount(LONG count) override;
+  STDMETHODIMP GetBufferCount(LONG* pCount) override;
+  STDMETHODIMP GetFreeBufferCount(LONG* pCount) override;
+  STDMETHODIMP SetDeliveryPriority(LONG priority) override;
+  STDMETHODIMP SetCopyBuffer(LONG copy) override;
+  STDMETHODIMP GetCopyBuffer(LONG* pCopy) override;
+
+  // ISpecifyPropertyPages
+  STDMETHODIMP GetPages(CAUUID* pPages) override;
+
+ private:
+  CVideoBufferFilter(IUnknown* pOuter, HRESULT* phr);
+  CBufferFilterOutputPin* BufferingOutput() const { return static_cast<CBufferFilterOutputPin*>(m_pOutput); }
+
+  // streaming steps, all under the settings lock on the streaming thread
+  void TakeAttachedType(IMediaSample* pSample);
+  HRESULT EnsureFrameBuffers();
+  HRESULT PrepareFrame(IMediaSample* pSample);
+  HRESULT DeliverFrame(IMediaSample* pSample);
+  HRESULT AllocateFrameBuffers(const BITMAPINFOHEADER& header);
+  void FreeFrameBuffers();
+
+  LONG m_nBufferCount;  // fewest output buffers asked for when the output connects
+  // The settings lock: guards every member below and is held for the whole of Receive, the
+  // waits for free output buffers included. After the receive lock, before the output pin's
+  // queue-pointer lock and the queue's own lock.
+  CCritSec m_csSettings;
+  FramePacer m_Pacer;
+  LONG m_bPacerStarted;         // the pacer has been reset in this run
+  BITMAPINFOHEADER m_bmiInput;  // header of the frames now arriving
+  BYTE* m_pConvertBuffer;       // 4:2:0 picture at input size, for packed input
+  LONG m_cbConvertBuffer;
+  LONG m_bCopyBuffer;  // 0 drops every sample
+  double m_dOutputRate;
+  LONG m_nOutputWidth;
+  LONG m_nOutputHeight;
+  LONG m_nOutputBitCount;
+  BYTE* m_pFrameBuffer;  // the current output picture before the median, 115200 bytes
+};
