@@ -10,6 +10,7 @@
 #include "buffer_page.h"
 #include "setup_data.h"
 #include "time_offset_filter.h"
+#include "video_buffer_filter.h"
 #include "video_frame_eater.h"
 #include "frame_eater_page.h"
 #include "time_offset_page.h"
@@ -25,6 +26,8 @@ const CFactoryTemplate g_Templates[] = {
     {L"Mivo BufferFilter", &CLSID_MivoBufferFilter, CBufferFilter::CreateInstance, nullptr, &sudBufferFilter},
     {L"Mivo BufferFilter Properties", &CLSID_MivoBufferFilterProperties, CBufferFilterProperties::CreateInstance,
      nullptr, nullptr},
+    {L"Mivo VideoBufferFilter", &CLSID_MivoVideoBufferFilter, CVideoBufferFilter::CreateInstance, nullptr,
+     &sudVideoBufferFilter},
     {L"Mivo TimeOffset", &CLSID_MivoTimeOffset, CTimeOffsetFilter::CreateInstance, nullptr, &sudTimeOffset},
     {L"Mivo TimeOffset Properties", &CLSID_MivoTimeOffsetProperties, CTimeOffsetFilterProp::CreateInstance, nullptr,
      nullptr},
