@@ -50,10 +50,10 @@ int CommandDemo(const std::string& dirArgument) {
     printf("  wrote %s/%s: %s\n", dir.c_str(), step.output, step.what);
     ++ran;
   }
-  printf("\n%d pipelines ran. To look at the results on Linux:\n", ran);
-  printf("  aplay %s/timeoffset.wav              # or: sox %s/timeoffset.wav -n stat\n", dir.c_str(), dir.c_str());
-  printf("  ffplay %s/timeoffset.y4m             # or mpv, vlc: YUV4MPEG2 opens in any player\n", dir.c_str());
-  printf("  column -s, -t %s/timeoffset_audio.csv  # sample times in 100-ns units\n", dir.c_str());
+  printf("\n%d pipelines ran; everything is in %s/. To look at the results on Linux:\n", ran, dir.c_str());
+  printf("  aplay %s/NAME.wav           (or: sox %s/NAME.wav -n stat)\n", dir.c_str(), dir.c_str());
+  printf("  ffplay %s/NAME.y4m          (or mpv, vlc: YUV4MPEG2 opens in any player)\n", dir.c_str());
+  printf("  column -s, -t %s/NAME.csv   (sample times in 100-ns units)\n", dir.c_str());
   return kExitOk;
 }
 

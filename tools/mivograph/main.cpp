@@ -36,8 +36,13 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(Narrow(argv[i]));
   if (args.empty() || args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
-    fputs(kUsage, args.empty() ? stderr : stdout);
-    return args.empty() ? kExitUsage : kExitOk;
+    if (args.empty()) {
+      fputs(kUsage, stderr);
+      return kExitUsage;
+    }
+    fputs(kUsage, stdout);
+    PrintElementHelp();
+    return kExitOk;
   }
   ComScope com;
   int code = kExitOk;
