@@ -26,8 +26,10 @@ test: build
 	scripts/winerun --stop; \
 	exit $$status
 
+# The demo plays nothing: without Wine's ALSA driver the mapper's device scan stays quiet.
 demo: build
 	@status=0; \
+	export WINEDLLOVERRIDES='mscoree,mshtml=;winealsa.drv='; \
 	./mivo register || status=1; \
 	if [ $$status -eq 0 ]; then echo "mivo.ax registered in build/wine/prefix"; ./mivo demo out || status=1; fi; \
 	if [ $$status -eq 0 ]; then echo "demo outputs are in $$(pwd)/out/"; fi; \
