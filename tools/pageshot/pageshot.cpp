@@ -1,0 +1,142 @@
+// Opens the platform's property frame on one of the library's filters and saves a picture of each
+// of its pages: pageshot FILTER_CLSID OUT_PREFIX  ->  OUT_PREFIX-1.bmp, OUT_PREFIX-2.bmp ...
+// Used by scripts/page-screenshots; the frame is the real OleCreatePropertyFrame.
+#include <windows.h>
+#include <commctrl.h>
+#include <ocidl.h>
+#include <olectl.h>
+#include <prsht.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct FrameArgs {
+  IUnknown* filter;
+  CAUUID pages;
+};
+
+DWORD WINAPI FrameThread(LPVOID p) {
+  auto* args = static_cast<FrameArgs*>(p);
+  CoInitialize(nullptr);
+  OleCreatePropertyFrame(nullptr, 40, 40, L"Mivo", 1, &args->filter, args->pages.cElems, args->pages.pElems, 0, 0,
+                         nullptr);
+  CoUninitialize();
+  return 0;
+}
+
+HWND g_found = nullptr;
+DWORD g_thread = 0;
+
+BOOL CALLBACK FindFrame(HWND hwnd, LPARAM) {
+  if (GetWindowThreadProcessId(hwnd, nullptr) == g_thread && IsWindowVisible(hwnd)) {
+    g_found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+bool SaveWindow(HWND hwnd, const std::wstring& path) {
+  RECT rc;
+  GetWindowRect(hwnd, &rc);
+  const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, w, h, screen, rc.left, rc.top, SRCCOPY);
+  SelectObject(mem, old);
+  const DWORD stride = static_cast<DWORD>((w * 3 + 3) & ~3);
+  BITMAPFILEHEADER fh = {};
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof(fh) + sizeof(BITMAPINFOHEADER);
+  fh.bfSize = fh.bfOffBits + stride * static_cast<DWORD>(h);
+  bool ok = false;
+  if (FILE* f = _wfopen(path.c_str(), L"wb")) {
+    fwrite(&fh, sizeof(fh), 1, f);
+    fwrite(&bi.bmiHeader, sizeof(BITMAPINFOHEADER), 1, f);
+    fwrite(bits, 1, stride * static_cast<size_t>(h), f);
+    ok = fclose(f) == 0;
+  }
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return ok;
+}
+
+void Pump(DWORD ms) {
+  DWORD end = GetTickCount() + ms;
+  while (static_cast<LONG>(end - GetTickCount()) > 0) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    Sleep(20);
+  }
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 3) {
+    fwprintf(stderr, L"usage: pageshot FILTER_CLSID OUT_PREFIX\n");
+    return 2;
+  }
+  CLSID clsid;
+  if (FAILED(CLSIDFromString(argv[1], &clsid))) {
+    fwprintf(stderr, L"pageshot: %ls is not a class identifier\n", argv[1]);
+    return 2;
+  }
+  CoInitialize(nullptr);
+  wchar_t path[MAX_PATH];
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring dir(path);
+  dir = dir.substr(0, dir.find_last_of(L"\\/"));
+  HMODULE mivo = LoadLibraryW((dir + L"\\mivo.ax").c_str());
+  using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+  auto get = mivo ? reinterpret_cast<GetClassObject>(reinterpret_cast<void*>(GetProcAddress(mivo, "DllGetClassObject")))
+                  : nullptr;
+  IClassFactory* factory = nullptr;
+  FrameArgs args = {};
+  ISpecifyPropertyPages* specify = nullptr;
+  if (!get || FAILED(get(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory))) ||
+      FAILED(factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&args.filter))) ||
+      FAILED(args.filter->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&specify))) ||
+      FAILED(specify->GetPages(&args.pages))) {
+    fwprintf(stderr, L"pageshot: cannot create the filter or list its pages\n");
+    return 1;
+  }
+  specify->Release();
+  factory->Release();
+
+  HANDLE thread = CreateThread(nullptr, 0, FrameThread, &args, 0, &g_thread);
+  for (int i = 0; i < 100 && !g_found; ++i) {
+    Pump(100);
+    EnumWindows(FindFrame, 0);
+  }
+  if (!g_found) {
+    fwprintf(stderr, L"pageshot: the property frame did not appear\n");
+    return 1;
+  }
+  // The frame is a property sheet: show each page in turn.
+  HWND sheet = g_found;
+  int saved = 0;
+  for (ULONG page = 0; page < args.pages.cElems; ++page) {
+    PostMessageW(sheet, PSM_SETCURSEL, page, 0);
+    Pump(1300);  // past the first once-a-second refresh
+    std::wstring out = std::wstring(argv[2]) + L"-" + std::to_wstring(page + 1) + L".bmp";
+    if (SaveWindow(sheet, out)) ++saved;
+  }
+  PostMessageW(sheet, WM_COMMAND, IDCANCEL, 0);
+  WaitForSingleObject(thread, 10000);
+  CoTaskMemFree(args.pages.pElems);
+  args.filter->Release();
+  CoUninitialize();
+  return saved == static_cast<int>(args.pages.cElems) ? 0 : 1;
+}
