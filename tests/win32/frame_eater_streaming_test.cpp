@@ -337,7 +337,9 @@ TEST(FrameEater, EveryRunAndEverySettingChangeStartsANewSchedule) {
     const REFERENCE_TIME start = (4 + j) * k30fps;
     auto out = g.SendAt(start, k30fps);
     ASSERT_EQ(out.size(), static_cast<size_t>(expected[j]));
-    if (!out.empty()) EXPECT_EQ(out[0].start, start);
+    if (!out.empty()) {
+      EXPECT_EQ(out[0].start, start);
+    }
   }
 
   // SetCompensate re-arms as well, even with the same value.
