@@ -11,6 +11,7 @@
 #include "setup_data.h"
 #include "time_offset_filter.h"
 #include "video_buffer_filter.h"
+#include "video_buffer_pages.h"
 #include "video_frame_eater.h"
 #include "frame_eater_page.h"
 #include "time_offset_page.h"
@@ -28,6 +29,10 @@ const CFactoryTemplate g_Templates[] = {
      nullptr, nullptr},
     {L"Mivo VideoBufferFilter", &CLSID_MivoVideoBufferFilter, CVideoBufferFilter::CreateInstance, nullptr,
      &sudVideoBufferFilter},
+    {L"Mivo VideoBufferFilter Properties", &CLSID_MivoVideoBufferFilterProperties,
+     CVideoBufferFilterProperties::CreateInstance, nullptr, nullptr},
+    {L"Mivo VideoBufferFilter Properties1", &CLSID_MivoVideoBufferFilterProperties1,
+     CVideoBufferFilterProperties1::CreateInstance, nullptr, nullptr},
     {L"Mivo TimeOffset", &CLSID_MivoTimeOffset, CTimeOffsetFilter::CreateInstance, nullptr, &sudTimeOffset},
     {L"Mivo TimeOffset Properties", &CLSID_MivoTimeOffsetProperties, CTimeOffsetFilterProp::CreateInstance, nullptr,
      nullptr},
