@@ -220,6 +220,7 @@ TEST(CliMistakes, EachGetsOneLineAndANonZeroExit) {
   const std::string t = TempDir();
   ASSERT_TRUE(WriteFileBytes(t + "text.txt", std::vector<uint8_t>(100, 'x')));
   ASSERT_TRUE(WriteFileBytes(t + "short.yuy2", std::vector<uint8_t>(7, 0)));
+  ASSERT_TRUE(WriteFileBytes(t + "frames.yuy2", std::vector<uint8_t>(2 * 16 * 8 * 2, 0x80)));
   const MistakeCase kCases[] = {
       {"unknown element", {"run", "nosuchsrc ! nullsink"}, 2, {"unknown element 'nosuchsrc'"}},
       {"unknown host setting", {"run", "tonesrc loud=1 ! nullsink"}, 2, {"tonesrc: unknown setting 'loud'"}},
@@ -234,6 +235,10 @@ TEST(CliMistakes, EachGetsOneLineAndANonZeroExit) {
       {"not a WAV file", {"run", "wavsrc path='{T}text.txt' ! nullsink"}, 1, {"is not a WAVE file"}},
       {"raw video of the wrong size", {"run", "rawvideosrc path='{T}short.yuy2' width=16 height=8 ! nullsink"}, 1,
        {"not a whole number of frames"}},
+      {"raw video shorter than count", {"run", "rawvideosrc path='{T}frames.yuy2' width=16 height=8 count=3 ! nullsink"}, 1,
+       {"holds 2 frames", "count=3"}},
+      {"output file that cannot be created", {"run", "tonesrc ! wavsink path='{T}no\\such\\dir\\a.wav'"}, 1,
+       {"wavsink: cannot create"}},
       {"file source on an unknown format", {"run", "filesrc path='{T}text.txt' ! nullsink"}, 1,
        {"neither a WAVE nor an AVI file"}},
       {"pins that will not connect", {"run", "tonesrc ! TimeOffset ! y4msink path='{T}x.y4m'"}, 1,
