@@ -71,6 +71,7 @@ TEST(SettingValues, PrioritiesSwitchesIntegersAndDoubles) {
   EXPECT_TRUE(ParseSettingValue(mivo::SettingType::Double, "29.97", &d, &why));
   EXPECT_EQ(d.real, 29.97);
   EXPECT_FALSE(ParseSettingValue(mivo::SettingType::Double, "nan", &d, &why));
+  EXPECT_EQ(FormatSettingValue(mivo::SettingType::Double, d), "29.97");
   EXPECT_EQ(FormatSettingValue(mivo::SettingType::Time, mivo::SettingValue{-1000000, 0}), "-1000000 (-100.0000 ms)");
   EXPECT_EQ(FormatSettingValue(mivo::SettingType::Priority, mivo::SettingValue{2, 0}), "2 (highest)");
 }

@@ -166,7 +166,11 @@ std::string FormatSettingValue(mivo::SettingType type, const mivo::SettingValue&
       snprintf(buf, sizeof buf, "%lld (%s)", static_cast<long long>(value.integer), value.integer ? "on" : "off");
       return buf;
     case mivo::SettingType::Double:
-      snprintf(buf, sizeof buf, "%.17g", value.real);
+      // The shortest form that reads back as the same double.
+      for (int digits = 15; digits <= 17; ++digits) {
+        snprintf(buf, sizeof buf, "%.*g", digits, value.real);
+        if (strtod(buf, nullptr) == value.real) break;
+      }
       return buf;
     case mivo::SettingType::Priority:
       for (const PriorityName& p : kPriorities) {
