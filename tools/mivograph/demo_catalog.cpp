@@ -26,6 +26,12 @@ const DemoStep kDemoSteps[] = {
      "y4msink path={DIR}/timeoffset.y4m",
      "timeoffset.y4m",
      "the pattern 500 ms earlier: the 15 frames before zero arrive empty (preroll) and are left out, so it starts at frame 15"},
+
+    {"VideoBufferFilter",
+     "testvideosrc format=YUY2 width=640 height=480 fps=30 count=90 ! VideoBufferFilter buffers=4 copy=1 ! "
+     "y4msink path={DIR}/videobuffer.y4m",
+     "videobuffer.y4m",
+     "the pattern as 320x240 YV12 at 15 fps, luma median-filtered: 46 frames (input 0, 1, 2, then every second one)"},
 };
 
 const int kDemoStepCount = sizeof kDemoSteps / sizeof kDemoSteps[0];

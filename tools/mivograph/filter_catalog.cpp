@@ -3,12 +3,14 @@
 
 #include <audio_resample_settings.h>
 #include <time_offset_settings.h>
+#include <video_buffer_settings.h>
 
 namespace mivograph {
 
 const mivo::FilterDescription* const kFilterCatalog[] = {
     &mivo::kAudioResampleDescription,
     &mivo::kTimeOffsetDescription,
+    &mivo::kVideoBufferFilterDescription,
 };
 
 const int kFilterCatalogSize = sizeof kFilterCatalog / sizeof kFilterCatalog[0];
