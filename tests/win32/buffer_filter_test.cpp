@@ -1,0 +1,411 @@
+// Mivo BufferFilter between our source and sink: its control interfaces, types, pool and the
+// sample path.
+#include <gtest/gtest.h>
+
+#include <ocidl.h>
+
+#include <cstring>
+#include <vector>
+
+#include "buffer_test_fixture.h"
+
+using namespace mivo_test;
+
+namespace {
+
+CMediaType Stereo44() { return PcmType(44100, 2); }
+
+IPin* PinNamed(IBaseFilter* f, const wchar_t* name) {
+  IPin* pin = nullptr;
+  f->FindPin(name, &pin);
+  return pin;
+}
+
+// A sample whose buffer, pointer and sizes a test sets at will, as an upstream filter might
+// hand them over. No IMediaSample2, so the input pin reads each property itself.
+class CFakeSample : public IMediaSample {
+ public:
+  CFakeSample(BYTE* data, long size, long actual) : m_data(data), m_size(size), m_actual(actual) {}
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown || riid == IID_IMediaSample) {
+      *ppv = static_cast<IMediaSample*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&m_ref); }
+  STDMETHODIMP_(ULONG) Release() override { return InterlockedDecrement(&m_ref); }  // on the stack
+  STDMETHODIMP GetPointer(BYTE** pp) override {
+    *pp = m_data;
+    return S_OK;
+  }
+  STDMETHODIMP_(long) GetSize() override { return m_size; }
+  STDMETHODIMP GetTime(REFERENCE_TIME* start, REFERENCE_TIME* stop) override {
+    *start = 0;
+    *stop = 10000;
+    return S_OK;
+  }
+  STDMETHODIMP SetTime(REFERENCE_TIME*, REFERENCE_TIME*) override { return S_OK; }
+  STDMETHODIMP IsSyncPoint() override { return S_OK; }
+  STDMETHODIMP SetSyncPoint(BOOL) override { return S_OK; }
+  STDMETHODIMP IsPreroll() override { return S_FALSE; }
+  STDMETHODIMP SetPreroll(BOOL) override { return S_OK; }
+  STDMETHODIMP_(long) GetActualDataLength() override { return m_actual; }
+  STDMETHODIMP SetActualDataLength(long) override { return S_OK; }
+  STDMETHODIMP GetMediaType(AM_MEDIA_TYPE** pp) override {
+    *pp = nullptr;
+    return S_FALSE;
+  }
+  STDMETHODIMP SetMediaType(AM_MEDIA_TYPE*) override { return S_OK; }
+  STDMETHODIMP IsDiscontinuity() override { return S_FALSE; }
+  STDMETHODIMP SetDiscontinuity(BOOL) override { return S_OK; }
+  STDMETHODIMP GetMediaTime(LONGLONG*, LONGLONG*) override { return VFW_E_MEDIA_TIME_NOT_SET; }
+  STDMETHODIMP SetMediaTime(LONGLONG*, LONGLONG*) override { return S_OK; }
+  LONG m_ref = 1;
+
+ private:
+  BYTE* m_data;
+  long m_size;
+  long m_actual;
+};
+
+// n readable bytes that end against an inaccessible page, so a read past them faults.
+struct GuardedBytes {
+  explicit GuardedBytes(size_t n) {
+    base = static_cast<BYTE*>(VirtualAlloc(nullptr, 2 * 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    DWORD old;
+    VirtualProtect(base + 4096, 4096, PAGE_NOACCESS, &old);
+    data = base + 4096 - n;
+    memset(data, 0x5A, n);
+  }
+  ~GuardedBytes() { VirtualFree(base, 0, MEM_RELEASE); }
+  BYTE* base;
+  BYTE* data;
+};
+
+}  // namespace
+
+TEST(BufferFilter, ControlInterfacesAnswerEveryCodeWhileStopped) {
+  BufferGraph g(Stereo44());
+  LONG v = -7;
+  EXPECT_EQ(g.control->GetBufferCount(&v), S_OK);
+  EXPECT_EQ(v, 2);
+  EXPECT_EQ(g.control->GetCopyBuffer(&v), S_OK);
+  EXPECT_EQ(v, 1);
+  EXPECT_EQ(g.control2->GetSkipFirstFrames(&v), S_OK);
+  EXPECT_EQ(v, 0);
+  EXPECT_EQ(g.control->GetFreeBufferCount(&v), S_OK);
+  EXPECT_EQ(v, 0) << "no queue while stopped";
+
+  // A null out-pointer: E_UNEXPECTED in IBufferFilter, E_POINTER in IBufferFilter2.
+  EXPECT_EQ(g.control->GetBufferCount(nullptr), E_UNEXPECTED);
+  EXPECT_EQ(g.control->GetFreeBufferCount(nullptr), E_UNEXPECTED);
+  EXPECT_EQ(g.control->GetCopyBuffer(nullptr), E_UNEXPECTED);
+  EXPECT_EQ(g.control2->GetSkipFirstFrames(nullptr), E_POINTER);
+
+  EXPECT_EQ(g.control->SetDeliveryPriority(THREAD_PRIORITY_HIGHEST), E_UNEXPECTED);
+  EXPECT_EQ(g.control->SetCopyBuffer(5), S_OK);
+  EXPECT_EQ(g.control->GetCopyBuffer(&v), S_OK);
+  EXPECT_EQ(v, 5);
+  EXPECT_EQ(g.control2->SetSkipFirstFrames(-4), S_OK);
+  EXPECT_EQ(g.control2->GetSkipFirstFrames(&v), S_OK);
+  EXPECT_EQ(v, -4);
+  EXPECT_EQ(g.control2->Reserved1(1, 2), S_OK);
+  EXPECT_EQ(g.control2->Reserved2(-1, 0x7fffffff), S_OK);
+
+  // Connected output: the pool is sized, so the count stays.
+  EXPECT_EQ(g.control->SetBufferCount(9), VFW_E_ALREADY_CONNECTED);
+  EXPECT_EQ(g.control->GetBufferCount(&v), S_OK);
+  EXPECT_EQ(v, 2);
+}
+
+TEST(BufferFilter, BufferCountIsStoredUncheckedWhileTheOutputIsUnconnected) {
+  ComInit com;
+  IBufferFilter* control = nullptr;
+  ASSERT_EQ(MivoCreate(CLSID_MivoBufferFilter, IID_IBufferFilter, reinterpret_cast<void**>(&control)), S_OK);
+  for (LONG count : {0, -3, 1, 64}) {
+    LONG v = 12345;
+    EXPECT_EQ(control->SetBufferCount(count), S_OK);
+    EXPECT_EQ(control->GetBufferCount(&v), S_OK);
+    EXPECT_EQ(v, count);
+  }
+  control->Release();
+  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+}
+
+TEST(BufferFilter, ObjectInterfacesPinsAndPages) {
+  ComInit com;
+  IUnknown* unknown = nullptr;
+  ASSERT_EQ(MivoCreate(CLSID_MivoBufferFilter, IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
+  for (REFIID iid : {IID_IBufferFilter, IID_IBufferFilter2, IID_ISpecifyPropertyPages, IID_IBaseFilter,
+                     IID_IMediaFilter, IID_IPersist}) {
+    IUnknown* p = nullptr;
+    EXPECT_EQ(unknown->QueryInterface(iid, reinterpret_cast<void**>(&p)), S_OK);
+    if (p) p->Release();
+  }
+  IUnknown* none = nullptr;
+  EXPECT_EQ(unknown->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&none)), E_NOINTERFACE);
+
+  ISpecifyPropertyPages* pages = nullptr;
+  ASSERT_EQ(unknown->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&pages)), S_OK);
+  CAUUID list = {};
+  ASSERT_EQ(pages->GetPages(&list), S_OK);
+  ASSERT_EQ(list.cElems, 1u);
+  EXPECT_TRUE(list.pElems[0] == CLSID_MivoBufferFilterProperties);
+  CoTaskMemFree(list.pElems);
+  EXPECT_EQ(pages->GetPages(nullptr), E_INVALIDARG);
+  pages->Release();
+
+  IBaseFilter* filter = nullptr;
+  unknown->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&filter));
+  IEnumPins* pins = nullptr;
+  ASSERT_EQ(filter->EnumPins(&pins), S_OK);
+  IPin* pin[3] = {};
+  ULONG got = 0;
+  EXPECT_EQ(pins->Next(3, pin, &got), S_FALSE);
+  ASSERT_EQ(got, 2u);
+  const wchar_t* names[] = {L"Input", L"Output"};
+  const PIN_DIRECTION dirs[] = {PINDIR_INPUT, PINDIR_OUTPUT};
+  for (int i = 0; i < 2; ++i) {
+    PIN_INFO info = {};
+    pin[i]->QueryPinInfo(&info);
+    EXPECT_STREQ(info.achName, names[i]);
+    EXPECT_EQ(info.dir, dirs[i]);
+    if (info.pFilter) info.pFilter->Release();
+    pin[i]->Release();
+  }
+  pins->Release();
+  filter->Release();
+  unknown->Release();
+  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+}
+
+TEST(BufferFilter, OutputOffersExactlyTheInputTypeAndAcceptsItWithAnyFormatBlock) {
+  CMediaType mt = Stereo44();
+  BufferGraph g(mt);
+  IPin* out = PinNamed(g.filter, L"Output");
+  ASSERT_NE(out, nullptr);
+  IEnumMediaTypes* types = nullptr;
+  ASSERT_EQ(out->EnumMediaTypes(&types), S_OK);
+  AM_MEDIA_TYPE* offered[2] = {};
+  ULONG got = 0;
+  types->Next(2, offered, &got);
+  ASSERT_EQ(got, 1u);
+  EXPECT_TRUE(CMediaType(*offered[0]) == mt) << "format block included";
+  DeleteMediaType(offered[0]);
+  types->Release();
+
+  AM_MEDIA_TYPE connected = {};
+  ASSERT_EQ(g.sink->InputPin()->ConnectionMediaType(&connected), S_OK);
+  EXPECT_TRUE(CMediaType(connected) == mt);
+  FreeMediaType(connected);
+
+  CMediaType otherBlock = PcmType(8000, 1);
+  EXPECT_EQ(out->QueryAccept(&otherBlock), S_OK) << "format blocks are not compared";
+  CMediaType otherSubtype = mt;
+  otherSubtype.SetSubtype(&MEDIASUBTYPE_IEEE_FLOAT);
+  EXPECT_EQ(out->QueryAccept(&otherSubtype), S_FALSE);
+  CMediaType otherFormat = mt;
+  otherFormat.SetFormatType(&FORMAT_None);
+  EXPECT_EQ(out->QueryAccept(&otherFormat), S_FALSE);
+  CMediaType video = VideoType(MEDIASUBTYPE_YUY2, 16, 16, 400000);
+  EXPECT_EQ(out->QueryAccept(&video), S_FALSE);
+  out->Release();
+}
+
+TEST(BufferFilter, PoolTakesUpstreamBuffersAndAtLeastTheCount) {
+  struct PoolCase {
+    long sourceBuffers, sourceSize;
+    LONG setting;
+    long buffers;
+  };
+  const PoolCase kCases[] = {{6, 1000, 2, 6}, {2, 4096, 5, 5}, {3, 777, 3, 3}, {1, 64, 0, 1}, {2, 64, -5, 2}};
+  for (const PoolCase& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.sourceBuffers << " upstream buffers, setting " << c.setting);
+    BufferGraph g(Stereo44(), c.sourceBuffers, c.sourceSize, c.setting);
+    IMemAllocator* pool = static_cast<CBaseInputPin*>(static_cast<CTestSinkPin*>(g.sink->InputPin()))->PeekAllocator();
+    ASSERT_NE(pool, nullptr);
+    ALLOCATOR_PROPERTIES props = {};
+    ASSERT_EQ(pool->GetProperties(&props), S_OK);
+    EXPECT_EQ(props.cBuffers, c.buffers);
+    EXPECT_EQ(props.cbBuffer, c.sourceSize);
+    g.Run();
+    EXPECT_TRUE(g.Drain().empty());
+    EXPECT_EQ(g.sink->Samples().back().bufferSize, c.sourceSize);
+  }
+}
+
+TEST(BufferFilter, CopySwitchIsOnOnlyAtExactlyOne) {
+  struct CopyCase {
+    LONG copy;
+    bool payload;
+  };
+  for (const CopyCase& c : {CopyCase{0, false}, CopyCase{1, true}, CopyCase{5, false}, CopyCase{-1, false}}) {
+    SCOPED_TRACE(testing::Message() << "CopyBuffer " << c.copy);
+    BufferGraph g(Stereo44());
+    ASSERT_EQ(g.control->SetCopyBuffer(c.copy), S_OK);
+    g.Run();
+    SampleSpec spec = Numbered(3, 1000);
+    spec.syncPoint = false;
+    spec.preroll = true;
+    spec.discontinuity = true;
+    ASSERT_EQ(g.source->Send(spec), S_OK);
+    SampleSpec startOnly = Numbered(4, 10);
+    startOnly.hasStop = false;
+    ASSERT_EQ(g.source->Send(startOnly), S_OK);
+    auto got = g.Drain();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].actualLength, c.payload ? 1000 : 0);
+    if (c.payload) {
+      EXPECT_EQ(got[0].payload, spec.payload);
+    }
+    EXPECT_EQ(got[0].timeResult, S_OK);
+    EXPECT_EQ(got[0].start, spec.start);
+    EXPECT_EQ(got[0].stop, spec.stop);
+    EXPECT_FALSE(got[0].syncPoint);
+    EXPECT_TRUE(got[0].preroll);
+    EXPECT_TRUE(got[0].discontinuity);
+    EXPECT_EQ(got[1].timeResult, VFW_S_NO_STOP_TIME);
+    EXPECT_EQ(got[1].start, startOnly.start);
+    EXPECT_TRUE(got[1].syncPoint);
+    EXPECT_FALSE(got[1].discontinuity);
+  }
+}
+
+TEST(BufferFilter, SkipCountdownRestartsEveryRunAndCountsOnlyMediaSamples) {
+  BufferGraph g(Stereo44());
+  ASSERT_EQ(g.control2->SetSkipFirstFrames(3), S_OK);
+  size_t before = 0;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(testing::Message() << "run " << run);
+    g.Run();
+    // A change during the run waits for the next start.
+    if (run == 0) {
+      ASSERT_EQ(g.control2->SetSkipFirstFrames(1), S_OK);
+    }
+    SampleSpec control = Numbered(50, 8);
+    control.streamId = AM_STREAM_CONTROL;
+    ASSERT_EQ(g.source->Send(control), S_OK);
+    for (int i = 1; i <= 5; ++i) ASSERT_EQ(g.source->Send(Numbered(i)), S_OK);
+    auto got = g.Drain();
+    std::vector<int> numbers;
+    for (size_t i = before; i < got.size(); ++i) numbers.push_back(NumberOf(got[i]));
+    if (run == 0) EXPECT_EQ(numbers, (std::vector<int>{50, 4, 5}));
+    else EXPECT_EQ(numbers, (std::vector<int>{50, 2, 3, 4, 5}));
+    before = got.size();
+    g.Stop();
+  }
+}
+
+TEST(BufferFilter, SamplesWithoutDeliverablePayloadAreDroppedWithOneQualityEventPerRun) {
+  BufferGraph g(Stereo44(), 4, 4096);
+  IPin* in = PinNamed(g.filter, L"Input");
+  ASSERT_NE(in, nullptr);
+  IMemInputPin* transport = nullptr;
+  ASSERT_EQ(in->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&transport)), S_OK);
+  in->Release();
+
+  std::vector<BYTE> big(8192, 0x33);
+  GuardedBytes small(100);
+  struct DropCase {
+    const char* name;
+    BYTE* data;
+    long size, actual;
+  };
+  const DropCase kCases[] = {
+      {"zero length", big.data(), 8192, 0},
+      {"negative length", big.data(), 8192, -5},
+      {"larger than an output buffer", big.data(), 8192, 4097},
+      {"no buffer", nullptr, 4096, 100},
+      {"claims more than its own buffer", small.data, 100, 4000},
+  };
+  g.graph.control->Pause();  // the queue of events starts empty for the run
+  g.CountEvents(EC_QUALITY_CHANGE);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(testing::Message() << "run " << run);
+    g.Run();
+    for (const DropCase& c : kCases) {
+      SCOPED_TRACE(c.name);
+      CFakeSample sample(c.data, c.size, c.actual);
+      EXPECT_EQ(transport->Receive(&sample), S_OK);
+      EXPECT_EQ(sample.m_ref, 1) << "no reference kept";
+    }
+    ASSERT_EQ(g.source->Send(Numbered(7, 4096)), S_OK) << "a full buffer still goes";
+    auto got = g.Drain();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(NumberOf(got.back()), 7);
+    EXPECT_EQ(got.back().actualLength, 4096);
+    EXPECT_EQ(g.CountEvents(EC_QUALITY_CHANGE), 1);
+    g.Stop();
+  }
+  EXPECT_EQ(g.sink->SampleCount(), 4u) << "two numbered samples and two markers";
+  transport->Release();
+}
+
+TEST(BufferFilter, AttachedTypeIsNotCopiedAndTheConnectionTypeStays) {
+  CMediaType mt = Stereo44();
+  BufferGraph g(mt);
+  g.Run();
+  CMediaType other = PcmType(22050, 1);
+  SampleSpec spec = Numbered(1, 64);
+  spec.attachedType = &other;
+  ASSERT_EQ(g.source->Send(spec), S_OK);
+  auto got = g.Drain();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_FALSE(got[0].hasType);
+  EXPECT_EQ(got[0].payload, spec.payload);
+  AM_MEDIA_TYPE connected = {};
+  ASSERT_EQ(g.sink->InputPin()->ConnectionMediaType(&connected), S_OK);
+  EXPECT_TRUE(CMediaType(connected) == mt);
+  FreeMediaType(connected);
+}
+
+TEST(BufferFilter, DownstreamRefusalIsKeptUntilTheNextFlush) {
+  for (HRESULT refusal : {E_FAIL, S_FALSE, VFW_E_WRONG_STATE}) {
+    SCOPED_TRACE(testing::Message() << std::hex << refusal);
+    // One buffer: every send waits until the worker is done with the one before it.
+    BufferGraph g(Stereo44(), 1, 4096, 1);
+    g.sink->receiveResult = refusal;
+    g.sink->refuseAfter = 1;
+    g.Run();
+    ASSERT_EQ(g.source->Send(Numbered(0)), S_OK);
+    ASSERT_EQ(g.source->Send(Numbered(1)), S_OK) << "queued before the refusal is known";
+    ASSERT_TRUE(g.sink->WaitForSamples(2, kBound));
+    g.source->Send(Numbered(2));  // may still be queued before the worker keeps the refusal
+    for (int i = 3; i < 7; ++i) EXPECT_EQ(g.source->Send(Numbered(i)), refusal);
+    EXPECT_EQ(g.source->SendNewSegment(0, 1000, 1.0), S_OK);
+    EXPECT_EQ(g.source->SendEndOfStream(), S_OK);
+    EXPECT_EQ(g.source->Send(Numbered(7)), refusal);
+
+    ASSERT_EQ(g.source->SendBeginFlush(), S_OK);
+    ASSERT_EQ(g.source->SendEndFlush(), S_OK);
+    g.sink->receiveResult = S_OK;
+    ASSERT_EQ(g.source->Send(Numbered(8)), S_OK);
+    auto got = g.Drain();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(NumberOf(got[2]), 8);
+    EXPECT_EQ(g.sink->EndOfStreamCount(), 0) << "nothing passes on while the refusal is kept";
+    for (SinkEvent e : g.sink->Events()) EXPECT_NE(e, SinkEvent::NewSegment);
+  }
+}
+
+TEST(BufferFilter, DeliveryPriorityReachesTheRunningWorker) {
+  BufferGraph g(Stereo44());
+  g.Run();
+  for (LONG p : {THREAD_PRIORITY_IDLE, THREAD_PRIORITY_LOWEST, THREAD_PRIORITY_NORMAL, THREAD_PRIORITY_HIGHEST,
+                 THREAD_PRIORITY_TIME_CRITICAL}) {
+    EXPECT_EQ(g.control->SetDeliveryPriority(p), S_OK) << p;
+  }
+  EXPECT_EQ(g.control->SetDeliveryPriority(123), E_FAIL);
+  ASSERT_EQ(g.source->Send(Numbered(1)), S_OK);
+  EXPECT_EQ(g.Drain().size(), 1u);
+  LONG free = 0;
+  EXPECT_EQ(g.control->GetFreeBufferCount(&free), S_OK);
+  EXPECT_EQ(free, 2) << "the buffer count setting with an empty queue";
+  g.Stop();
+  EXPECT_EQ(g.control->SetDeliveryPriority(THREAD_PRIORITY_NORMAL), E_UNEXPECTED);
+  EXPECT_EQ(g.control->GetFreeBufferCount(&free), S_OK);
+  EXPECT_EQ(free, 0);
+}

@@ -1,0 +1,129 @@
+// Our source, Mivo BufferFilter and our sink in the platform's graph manager, shared by the
+// buffer filter's tests.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include <mivo/ibufferfilter.h>
+
+#include "bounded_calls.h"
+#include "media_types.h"
+#include "mivo_module.h"
+#include "test_sink.h"
+#include "test_source.h"
+
+namespace mivo_test {
+
+constexpr DWORD kBound = 10000;  // ms; every wait of these tests fails when it runs out
+constexpr REFERENCE_TIME kMarkerStart = 999000000;
+
+inline std::vector<uint8_t> Payload(int id, size_t n) {
+  std::vector<uint8_t> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(id * 31 + i * 7 + i / 253);
+  return v;
+}
+
+// Sample number id: payload of n bytes, times id ms to id + 1 ms.
+inline SampleSpec Numbered(int id, size_t n = 256) {
+  SampleSpec spec;
+  spec.payload = Payload(id, n);
+  spec.start = id * 10000LL;
+  spec.stop = spec.start + 10000;
+  return spec;
+}
+
+inline int NumberOf(const ReceivedSample& s) { return static_cast<int>(s.start / 10000); }
+
+class BufferGraph {
+ public:
+  // bufferCount < 0 leaves the filter's default.
+  explicit BufferGraph(const CMediaType& mt, long sourceBuffers = 4, long sourceSize = 65536, LONG bufferCount = -1)
+      : type(mt) {
+    source = CTestSource::Create(mt, sourceBuffers, sourceSize);
+    sink = CTestSink::Create();
+    EXPECT_EQ(MivoCreate(CLSID_MivoBufferFilter, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
+    EXPECT_EQ(filter->QueryInterface(IID_IBufferFilter, reinterpret_cast<void**>(&control)), S_OK);
+    EXPECT_EQ(filter->QueryInterface(IID_IBufferFilter2, reinterpret_cast<void**>(&control2)), S_OK);
+    if (bufferCount >= 0) {
+      EXPECT_EQ(control->SetBufferCount(bufferCount), S_OK);
+    }
+    EXPECT_EQ(graph.Create(), S_OK);
+    graph.Add(source, L"source");
+    graph.Add(filter, L"buffer");
+    graph.Add(sink, L"sink");
+    EXPECT_EQ(graph.Connect(source, filter, &mt), S_OK);
+    EXPECT_EQ(graph.Connect(filter, sink), S_OK);
+    graph.graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events));
+  }
+  ~BufferGraph() {
+    if (events) events->Release();
+    CallBounded([this] { graph.Release(); }, kBound, "taking the graph down");
+    control->Release();
+    control2->Release();
+    filter->Release();
+    source->Release();
+    sink->Release();
+  }
+  BufferGraph(const BufferGraph&) = delete;
+  BufferGraph& operator=(const BufferGraph&) = delete;
+
+  void Run() { ASSERT_EQ(graph.control->Run(), S_OK); }
+  void Stop() {
+    HRESULT hr = E_FAIL;
+    CallBounded([&] { hr = graph.control->Stop(); }, kBound, "IMediaControl::Stop");
+    EXPECT_EQ(hr, S_OK);
+  }
+
+  // Sends a marker behind everything sent so far, waits for it and returns every sample that
+  // reached the sink, markers left out.
+  std::vector<ReceivedSample> Drain() {
+    auto markers = [this] {
+      size_t n = 0;
+      for (const ReceivedSample& r : sink->Samples()) n += r.start == kMarkerStart;
+      return n;
+    };
+    const size_t markersBefore = markers();
+    SampleSpec marker;
+    marker.payload = {1};
+    marker.start = kMarkerStart;
+    marker.stop = kMarkerStart + 1;
+    EXPECT_EQ(source->Send(marker), S_OK);
+    for (size_t n = 1; markers() == markersBefore; ++n) {
+      if (!sink->WaitForSamples(n, kBound)) {
+        ADD_FAILURE() << "the marker did not arrive";
+        break;
+      }
+    }
+    std::vector<ReceivedSample> got;
+    for (ReceivedSample& r : sink->Samples()) {
+      if (r.start != kMarkerStart) got.push_back(std::move(r));
+    }
+    return got;
+  }
+
+  // Takes every event the graph has queued and counts those with this code.
+  int CountEvents(long code) {
+    int n = 0;
+    long c;
+    LONG_PTR p1, p2;
+    while (events && events->GetEvent(&c, &p1, &p2, 0) == S_OK) {
+      if (c == code) ++n;
+      events->FreeEventParams(c, p1, p2);
+    }
+    return n;
+  }
+
+  ComInit com;
+  CMediaType type;
+  Graph graph;
+  CTestSource* source = nullptr;
+  CTestSink* sink = nullptr;
+  IBaseFilter* filter = nullptr;
+  IBufferFilter* control = nullptr;
+  IBufferFilter2* control2 = nullptr;
+  IMediaEvent* events = nullptr;
+};
+
+}  // namespace mivo_test
