@@ -62,7 +62,7 @@ inline const FilterSetting kBufferFilterSettings[] = {
      "priority of the delivery worker, -15 to 15; only while paused or running, and not kept for the next run",
      GetDeliveryPrioritySetting, SetDeliveryPrioritySetting},
     {"free", SettingType::Integer, "IBufferFilter::GetFreeBufferCount", "buffers", "0",
-     "read-only: the buffer count minus the entries waiting in the delivery queue; 0 while stopped",
+     "the buffer count minus the entries waiting in the delivery queue; 0 while stopped",
      GetFreeBufferCountSetting, nullptr},
 };
 

@@ -15,6 +15,10 @@ const DemoStep kDemoSteps[] = {
      "filesrc path={DIR}/tone.wav ! AudioResample rate=48000 channels=2 ! wavsink path={DIR}/resample_48k_stereo.wav",
      "resample_48k_stereo.wav", "tone.wav converted to 48 kHz stereo"},
 
+    {"BufferFilter", "filesrc path={DIR}/tone.wav ! BufferFilter buffers=8 skip=5 ! wavsink path={DIR}/buffer_skip5.wav",
+     "buffer_skip5.wav",
+     "tone.wav through 8 buffers and a delivery thread, the parser's first 5 blocks (200 ms) skipped"},
+
     {"TimeOffset", "filesrc path={DIR}/tone.wav ! TimeOffset offset=-100ms ! wavsink path={DIR}/timeoffset.wav",
      "timeoffset.wav",
      "tone.wav through the platform's WAVE Parser, 100 ms earlier: the first 100 ms (17640 bytes) are cut at zero"},

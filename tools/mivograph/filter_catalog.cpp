@@ -2,6 +2,7 @@
 #include "filter_catalog.h"
 
 #include <audio_resample_settings.h>
+#include <buffer_filter_settings.h>
 #include <time_offset_settings.h>
 #include <video_buffer_settings.h>
 
@@ -9,6 +10,7 @@ namespace mivograph {
 
 const mivo::FilterDescription* const kFilterCatalog[] = {
     &mivo::kAudioResampleDescription,
+    &mivo::kBufferFilterDescription,
     &mivo::kTimeOffsetDescription,
     &mivo::kVideoBufferFilterDescription,
 };
