@@ -1,0 +1,157 @@
+// In-graph throughput of Mivo BufferFilter under the platform's graph manager: our source
+// sending fixed-size samples on the calling thread, a sink that only counts, with and without
+// the filter between them, and a memcpy of the same bytes for scale. One run, ratios only.
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <mivo/ibufferfilter.h>
+
+#include "media_types.h"
+#include "mivo_module.h"
+#include "test_source.h"
+
+using namespace mivo_test;
+
+namespace {
+
+class CCountingSink;
+
+class CCountingPin : public CBaseInputPin {
+ public:
+  CCountingPin(CBaseFilter* f, CCritSec* lock, HRESULT* phr, CCountingSink* sink)
+      : CBaseInputPin(L"Counting pin", f, lock, phr, L"Input"), m_pSink(sink) {}
+  HRESULT CheckMediaType(const CMediaType*) override { return S_OK; }
+  STDMETHODIMP Receive(IMediaSample* pSample) override;
+
+ private:
+  CCountingSink* m_pSink;
+};
+
+// Counts samples and bytes, touching one byte per sample so a delivered buffer is really read.
+class CCountingSink : public CBaseFilter {
+ public:
+  CCountingSink() : CBaseFilter(L"Counting sink", nullptr, &m_cs, GUID_NULL) {
+    HRESULT hr = S_OK;
+    m_pPin = new CCountingPin(this, &m_cs, &hr, this);
+    m_hDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  }
+  ~CCountingSink() override {
+    delete m_pPin;
+    CloseHandle(m_hDone);
+  }
+  int GetPinCount() override { return 1; }
+  CBasePin* GetPin(int n) override { return n == 0 ? m_pPin : nullptr; }
+  void Expect(long n) {
+    m_count = 0;
+    m_expected = n;
+    ResetEvent(m_hDone);
+  }
+  CCritSec m_cs;
+  CCountingPin* m_pPin;
+  HANDLE m_hDone;
+  volatile long m_count = 0;
+  long m_expected = 0;
+  volatile unsigned m_checksum = 0;
+};
+
+STDMETHODIMP CCountingPin::Receive(IMediaSample* pSample) {
+  HRESULT hr = CBaseInputPin::Receive(pSample);
+  if (hr != S_OK) return hr;
+  BYTE* p = nullptr;
+  pSample->GetPointer(&p);
+  if (p && pSample->GetActualDataLength() > 0) m_pSink->m_checksum += p[pSample->GetActualDataLength() - 1];
+  if (InterlockedIncrement(&m_pSink->m_count) == m_pSink->m_expected) SetEvent(m_pSink->m_hDone);
+  return S_OK;
+}
+
+double Seconds(LARGE_INTEGER a, LARGE_INTEGER b) {
+  LARGE_INTEGER f;
+  QueryPerformanceFrequency(&f);
+  return double(b.QuadPart - a.QuadPart) / double(f.QuadPart);
+}
+
+// Seconds to push count samples of size bytes from source to sink, with or without the filter.
+double TimeGraph(bool withBuffer, long size, long count) {
+  CMediaType mt = PcmType(48000, 2);
+  CTestSource* source = CTestSource::Create(mt, 4, size);
+  auto* sink = new CCountingSink();
+  sink->AddRef();
+  IBaseFilter* buffer = nullptr;
+  Graph graph;
+  graph.Create();
+  graph.Add(source, L"source");
+  graph.Add(sink, L"sink");
+  if (withBuffer) {
+    MivoCreate(CLSID_MivoBufferFilter, IID_IBaseFilter, reinterpret_cast<void**>(&buffer));
+    graph.Add(buffer, L"buffer");
+    graph.Connect(source, buffer, &mt);
+    graph.Connect(buffer, sink);
+  } else {
+    graph.Connect(source, sink, &mt);
+  }
+  graph.control->Run();
+  SampleSpec spec;
+  spec.payload.assign(static_cast<size_t>(size), 0x5A);
+  sink->Expect(count);
+  LARGE_INTEGER t0, t1;
+  QueryPerformanceCounter(&t0);
+  for (long i = 0; i < count; ++i) {
+    spec.start = i * 10000LL;
+    spec.stop = spec.start + 10000;
+    source->Send(spec);
+  }
+  WaitForSingleObject(sink->m_hDone, 60000);
+  QueryPerformanceCounter(&t1);
+  graph.Release();
+  if (buffer) buffer->Release();
+  source->Release();
+  sink->Release();
+  return Seconds(t0, t1);
+}
+
+double TimeMemcpy(long size, long count) {
+  // 64-byte aligned, and 1 KiB apart modulo 4 KiB so source and destination never alias.
+  std::vector<unsigned char> block(static_cast<size_t>(size) * 2 + 8192);
+  auto base = reinterpret_cast<uintptr_t>(block.data());
+  unsigned char* src = reinterpret_cast<unsigned char*>((base + 63) & ~uintptr_t(63));
+  unsigned char* dst = src + ((size + 4095) & ~4095) + 1024;
+  memset(src, 0x5A, static_cast<size_t>(size));
+  LARGE_INTEGER t0, t1;
+  QueryPerformanceCounter(&t0);
+  volatile unsigned sink = 0;
+  for (long i = 0; i < count; ++i) {
+    memcpy(dst, src, static_cast<size_t>(size));
+    sink += dst[i % size];
+  }
+  QueryPerformanceCounter(&t1);
+  return Seconds(t0, t1);
+}
+
+}  // namespace
+
+int main() {
+  ComInit com;
+  struct Case {
+    const char* name;
+    long size, count;
+  };
+  const Case kCases[] = {{"4 KiB", 4096, 20000}, {"1 MiB", 1 << 20, 400}};
+  printf("%-6s %-22s %14s %12s %10s\n", "sample", "path", "samples/s", "MB/s", "vs direct");
+  for (const Case& c : kCases) {
+    TimeGraph(true, c.size, c.count / 10);  // warm up the module, the graph manager and the heap
+    const double direct = TimeGraph(false, c.size, c.count);
+    const double buffered = TimeGraph(true, c.size, c.count);
+    const double copy = TimeMemcpy(c.size, c.count);
+    const double bytes = double(c.size) * c.count;
+    const struct {
+      const char* path;
+      double seconds;
+    } rows[] = {{"graph without filter", direct}, {"graph with BufferFilter", buffered}, {"memcpy only", copy}};
+    for (const auto& r : rows) {
+      printf("%-6s %-22s %14.0f %12.1f %10.2f\n", c.name, r.path, c.count / r.seconds, bytes / r.seconds / 1e6,
+             direct / r.seconds);
+    }
+  }
+  return 0;
+}
