@@ -59,17 +59,19 @@ HRESULT FillSample(IMediaSample* sample, const SampleSpec& spec) {
   sample->SetPreroll(spec.preroll);
   sample->SetDiscontinuity(spec.discontinuity);
   sample->SetMediaType(const_cast<AM_MEDIA_TYPE*>(spec.attachedType));
-  if (spec.streamId != AM_STREAM_MEDIA) {
-    IMediaSample2* sample2 = nullptr;
-    if (FAILED(sample->QueryInterface(IID_IMediaSample2, reinterpret_cast<void**>(&sample2)))) return E_NOINTERFACE;
-    AM_SAMPLE2_PROPERTIES props = {};
-    hr = sample2->GetProperties(sizeof(props), reinterpret_cast<BYTE*>(&props));
-    if (SUCCEEDED(hr)) {
-      props.dwStreamId = spec.streamId;
-      hr = sample2->SetProperties(sizeof(props), reinterpret_cast<BYTE*>(&props));
-    }
-    sample2->Release();
+  // The platform's allocator hands a sample out again with the stream id it had, so a media
+  // sample after a control sample must set its id back.
+  IMediaSample2* sample2 = nullptr;
+  if (FAILED(sample->QueryInterface(IID_IMediaSample2, reinterpret_cast<void**>(&sample2)))) {
+    return spec.streamId == AM_STREAM_MEDIA ? hr : E_NOINTERFACE;
   }
+  AM_SAMPLE2_PROPERTIES props = {};
+  hr = sample2->GetProperties(sizeof(props), reinterpret_cast<BYTE*>(&props));
+  if (SUCCEEDED(hr) && props.dwStreamId != spec.streamId) {
+    props.dwStreamId = spec.streamId;
+    hr = sample2->SetProperties(sizeof(props), reinterpret_cast<BYTE*>(&props));
+  }
+  sample2->Release();
   return hr;
 }
 
