@@ -492,3 +492,23 @@ TEST(FrameEater, SeekingOnTheFilterNeedsItsPinsAndThenPassesUpstream) {
   filter->Release();
   EXPECT_EQ(MivoCanUnloadNow(), S_OK);
 }
+
+TEST(FrameEater, NonMediaSamplesPassAsTheyAreAndDoNotCountAsFrames) {
+  FrameEaterGraph g;
+  ASSERT_EQ(g.control->SetFrameRate(15.0), S_OK);
+  g.Run();
+  ASSERT_EQ(g.SendAt(0, k30fps).size(), 1u);
+  SampleSpec control;
+  control.streamId = AM_STREAM_CONTROL;
+  control.start = 777;
+  control.stop = 888;
+  control.syncPoint = false;
+  auto out = g.Send(control);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].start, 777);
+  EXPECT_EQ(out[0].stop, 888);
+  EXPECT_FALSE(out[0].syncPoint);
+  // The schedule goes on as if the control sample had not been there.
+  const int expected[] = {1, 1, 0, 1, 0};
+  for (int k = 1; k <= 5; ++k) EXPECT_EQ(g.SendAt(k * k30fps, k30fps).size(), static_cast<size_t>(expected[k - 1])) << k;
+}
