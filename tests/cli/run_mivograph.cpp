@@ -52,7 +52,8 @@ std::string TempDir() {
   return dir;
 }
 
-Result RunMivograph(const std::vector<std::string>& args, unsigned long timeoutMs) {
+Result RunMivograph(const std::vector<std::string>& args, unsigned long timeoutMs,
+                    const std::function<void(unsigned long pid)>& whileRunning) {
   static int runs = 0;
   Result result;
   std::wstring base = Wide(TempDir()) + L"run" + std::to_wstring(++runs);
@@ -74,6 +75,7 @@ Result RunMivograph(const std::vector<std::string>& args, unsigned long timeoutM
     result.err = "CreateProcess failed";
     return result;
   }
+  if (whileRunning) whileRunning(pi.dwProcessId);
   if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0) {
     result.finished = true;
     GetExitCodeProcess(pi.hProcess, &result.exitCode);

@@ -2,6 +2,7 @@
 // processes inherit standard handles, so output goes through files, never pipes.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@ struct Result {
   std::string err;
 };
 
-Result RunMivograph(const std::vector<std::string>& args, unsigned long timeoutMs = 60000);
+// whileRunning, when given, is called with the process id once mivograph has started.
+Result RunMivograph(const std::vector<std::string>& args, unsigned long timeoutMs = 60000,
+                    const std::function<void(unsigned long pid)>& whileRunning = nullptr);
 
 // A fresh directory for one test program's files, and helpers on files in it.
 std::string TempDir();

@@ -7,13 +7,14 @@
 
 namespace mivograph {
 
-void RunPipeline(const std::string& pipeline, double timeoutSeconds, bool quiet) {
+void RunPipeline(const std::string& pipeline, double timeoutSeconds, bool quiet, const std::string& propsElement) {
   PipelineGraph graph;
   graph.Create(ParsePipeline(pipeline), true);
   graph.Connect();
   RunOptions options;
   options.timeoutSeconds = timeoutSeconds;
   options.quiet = quiet;
+  options.propsElement = propsElement;
   graph.Run(options);
   if (!quiet) graph.PrintSummary(stdout);
 }
@@ -22,8 +23,12 @@ int CommandRun(const std::vector<std::string>& args) {
   std::string pipeline;
   double timeout = 0;
   bool quiet = false;
+  std::string props;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--quiet") {
+    if (args[i] == "--props") {
+      if (i + 1 >= args.size()) FailUsage("--props takes the name of a filter of the pipeline");
+      props = args[++i];
+    } else if (args[i] == "--quiet") {
       quiet = true;
     } else if (args[i] == "--timeout") {
       if (i + 1 >= args.size() || !ParseDouble(args[i + 1], &timeout) || timeout <= 0)
@@ -36,7 +41,7 @@ int CommandRun(const std::vector<std::string>& args) {
     }
   }
   if (pipeline.empty()) FailUsage("run needs a PIPELINE");
-  RunPipeline(pipeline, timeout, quiet);
+  RunPipeline(pipeline, timeout, quiet, props);
   return kExitOk;
 }
 

@@ -10,9 +10,10 @@ int CommandList();
 int CommandInspect(const std::string& what);
 int CommandRun(const std::vector<std::string>& args);
 int CommandDemo(const std::string& dir);
+int CommandProps(const std::string& name);
 void PrintElementHelp();
 
 // Builds, connects and runs one pipeline, with the summary unless quiet.
-void RunPipeline(const std::string& pipeline, double timeoutSeconds, bool quiet);
+void RunPipeline(const std::string& pipeline, double timeoutSeconds, bool quiet, const std::string& propsElement = "");
 
 }  // namespace mivograph

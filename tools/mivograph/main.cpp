@@ -21,6 +21,8 @@ const char kUsage[] =
     "  inspect NAME|PIPELINE          CLSID, interfaces, pins, settings and pages of a filter or page\n"
     "  run PIPELINE [--timeout S] [--quiet]\n"
     "                                 build, connect and run to end of stream; summary at the end\n"
+    "  run PIPELINE --props NAME      ... with the property frame open on that filter while it runs\n"
+    "  props NAME                     the platform's property frame on a new filter's pages\n"
     "  demo [DIR]                     the demo pipelines into DIR (default out)\n"
     "PIPELINE is one argument: 'tonesrc seconds=2 ! TimeOffset offset=-100ms ! wavsink path=out.wav'\n"
     "Reference: docs/MIVOGRAPH.md\n";
@@ -56,6 +58,8 @@ int wmain(int argc, wchar_t** argv) {
       code = CommandInspect(args[1]);
     } else if (command == "run" && args.size() >= 2) {
       code = CommandRun(std::vector<std::string>(args.begin() + 1, args.end()));
+    } else if (command == "props" && args.size() == 2) {
+      code = CommandProps(args[1]);
     } else if (command == "demo" && args.size() <= 2) {
       code = CommandDemo(args.size() == 2 ? args[1] : "out");
     } else {

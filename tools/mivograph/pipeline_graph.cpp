@@ -1,5 +1,7 @@
 #include "pipeline_graph.h"
 
+#include "property_frame.h"
+
 #include <cstdio>
 
 #include "errors.h"
@@ -163,7 +165,21 @@ std::string PipelineGraph::StreamingFailure() const {
   return std::string();
 }
 
+Element* PipelineGraph::FindLibraryFilter(const std::string& name) {
+  for (const auto& e : m_elements) {
+    if (!e->description) continue;
+    if (_stricmp(e->label.c_str(), name.c_str()) == 0 || _stricmp(e->description->shortName, name.c_str()) == 0)
+      return e.get();
+  }
+  return nullptr;
+}
+
 void PipelineGraph::Run(const RunOptions& options) {
+  Element* propsTarget = nullptr;
+  if (!options.propsElement.empty()) {
+    propsTarget = FindLibraryFilter(options.propsElement);
+    if (!propsTarget) FailUsage("--props: no library filter '" + options.propsElement + "' in the pipeline");
+  }
   std::vector<CHostSink*> sinks;
   for (const auto& e : m_elements)
     if (e->sink) sinks.push_back(e->sink);
@@ -178,6 +194,11 @@ void PipelineGraph::Run(const RunOptions& options) {
     OAEVENT h = 0;
     if (SUCCEEDED(m_events->GetEventHandle(&h))) eventHandle = reinterpret_cast<HANDLE>(h);
   }
+  std::unique_ptr<PropertyFrameThread> frame;
+  if (propsTarget) {
+    frame.reset(new PropertyFrameThread(propsTarget->input, propsTarget->description->displayName));
+  }
+  bool toldToClose = false;
   const ElementStats* progress = sinks.empty() ? nullptr : &sinks.back()->stats;
   DWORD lastTick = begin;
   long long lastSamples = 0;
@@ -186,6 +207,15 @@ void PipelineGraph::Run(const RunOptions& options) {
     for (CHostSink* s : sinks) done = done && s->stats.endOfStream;
     std::string failure = StreamingFailure();
     if (!failure.empty()) Fail(failure);
+    if (frame && !frame->Running() && !frame->Error().empty()) Fail(frame->Error());
+    if (done && frame && frame->Running()) {
+      if (!toldToClose && !options.quiet) {
+        fprintf(stderr, "mivograph: end of stream; close the property frame to finish\n");
+        fflush(stderr);
+      }
+      toldToClose = true;
+      done = false;
+    }
     if (done) break;
     // Graph events: a filter that aborts the stream says so here.
     long code = 0;
@@ -264,6 +294,10 @@ void PipelineGraph::PrintSummary(FILE* out) const {
     fprintf(out, "%-16s %12s %12s %14s\n", e.label.c_str(), in.c_str(), outSamples.c_str(), outBytes.c_str());
   }
   fprintf(out, "wall time %.3f s, media time %.3f s\n", m_wallSeconds, mediaTime < 0 ? 0.0 : Seconds(mediaTime));
+  // The library filters' settings at the end, as a page or a setting left them.
+  for (const auto& e : m_elements) {
+    if (e->description) fprintf(out, "%s: %s\n", e->label.c_str(), SettingsLine(*e->description, e->input).c_str());
+  }
 }
 
 }  // namespace mivograph

@@ -16,6 +16,7 @@ namespace mivograph {
 struct RunOptions {
   double timeoutSeconds = 0;  // 0: none
   bool quiet = false;
+  std::string propsElement;  // a library filter to open the property frame on while running
 };
 
 class PipelineGraph {
@@ -35,6 +36,7 @@ class PipelineGraph {
 
  private:
   void ConnectPair(Element& from, Element& to);
+  Element* FindLibraryFilter(const std::string& name);
   std::string StreamingFailure() const;
   void TearDown();
 
