@@ -3,6 +3,7 @@
 
 #include <audio_resample_settings.h>
 #include <buffer_filter_settings.h>
+#include <frame_eater_settings.h>
 #include <time_offset_settings.h>
 #include <video_buffer_settings.h>
 
@@ -11,6 +12,7 @@ namespace mivograph {
 const mivo::FilterDescription* const kFilterCatalog[] = {
     &mivo::kAudioResampleDescription,
     &mivo::kBufferFilterDescription,
+    &mivo::kFrameEaterDescription,
     &mivo::kTimeOffsetDescription,
     &mivo::kVideoBufferFilterDescription,
 };
