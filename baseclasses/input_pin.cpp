@@ -101,8 +101,9 @@ STDMETHODIMP CBaseInputPin::Receive(IMediaSample* pSample) {
     }
     if (hrType != S_OK) {
       // A type this pin cannot take ends the stream: downstream gets end of stream, the graph an abort.
-      m_bRunTimeError = true;
+      // End of stream first: once the error is set, the pin refuses stream calls itself.
       EndOfStream();
+      m_bRunTimeError = true;
       m_pFilter->NotifyEvent(EC_ERRORABORT, VFW_E_TYPE_NOT_ACCEPTED, 0);
       return VFW_E_INVALIDMEDIATYPE;
     }

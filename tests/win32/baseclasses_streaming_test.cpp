@@ -455,3 +455,21 @@ TEST_F(BaseClassesTest, StopSinkThenFilterWhileDownstreamHoldsReceive) {
     chain.sink->Unblock();
   }
 }
+
+TEST_F(BaseClassesTest, RefusedAttachedTypeEndsTheStreamUntilAFlush) {
+  Chain chain(Kind::Copy);
+  ASSERT_EQ(chain.Connect(), S_OK);
+  ASSERT_EQ(chain.Pause(), S_OK);
+  CMediaType video(&MEDIATYPE_Video);
+  SampleSpec spec = Spec(8, 1);
+  spec.attachedType = &video;
+  EXPECT_EQ(chain.source->Send(spec), VFW_E_INVALIDMEDIATYPE);
+  // Downstream learns that no more data comes; later samples are refused until a flush.
+  EXPECT_EQ(chain.sink->EndOfStreamCount(), 1);
+  EXPECT_EQ(chain.source->Send(Spec(8, 2)), VFW_E_RUNTIME_ERROR);
+  EXPECT_EQ(chain.sink->SampleCount(), 0u);
+  ASSERT_EQ(chain.source->SendBeginFlush(), S_OK);
+  ASSERT_EQ(chain.source->SendEndFlush(), S_OK);
+  EXPECT_EQ(chain.source->Send(Spec(8, 3)), S_OK);
+  EXPECT_EQ(chain.sink->SampleCount(), 1u);
+}
