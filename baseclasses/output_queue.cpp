@@ -248,12 +248,14 @@ void COutputQueue::DeliverBatch(IMediaSample** samples, long count) {
     long processed = 0;
     hr = m_pInputPin->ReceiveMultiple(samples, count, &processed);
   }
-  for (long i = 0; i < count; ++i) samples[i]->Release();
+  // Keep a refusal before the buffers go back to the pool: a Receive woken by a freed buffer
+  // must already see it.
   if (hr != S_OK) {
     CAutoLock lock(&m_csQueue);
     // A refusal that arrives during a flush belongs to the data being discarded.
     if (m_hr == S_OK && !m_bFlushing) m_hr = hr;
   }
+  for (long i = 0; i < count; ++i) samples[i]->Release();
 }
 
 DWORD COutputQueue::ThreadProc() {

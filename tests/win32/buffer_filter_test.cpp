@@ -373,8 +373,8 @@ TEST(BufferFilter, DownstreamRefusalIsKeptUntilTheNextFlush) {
     ASSERT_EQ(g.source->Send(Numbered(0)), S_OK);
     ASSERT_EQ(g.source->Send(Numbered(1)), S_OK) << "queued before the refusal is known";
     ASSERT_TRUE(g.sink->WaitForSamples(2, kBound));
-    g.source->Send(Numbered(2));  // may still be queued before the worker keeps the refusal
-    for (int i = 3; i < 7; ++i) EXPECT_EQ(g.source->Send(Numbered(i)), refusal);
+    // The only buffer comes back after the worker has kept the refusal, so the very next send sees it.
+    for (int i = 2; i < 7; ++i) EXPECT_EQ(g.source->Send(Numbered(i)), refusal);
     EXPECT_EQ(g.source->SendNewSegment(0, 1000, 1.0), S_OK);
     EXPECT_EQ(g.source->SendEndOfStream(), S_OK);
     EXPECT_EQ(g.source->Send(Numbered(7)), refusal);
