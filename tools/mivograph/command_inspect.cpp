@@ -165,7 +165,12 @@ int CommandInspect(const std::string& what) {
   }
   PipelineGraph graph;
   graph.Create(specs, specs.size() > 1);
-  if (specs.size() > 1) graph.Connect();
+  if (specs.size() > 1) {
+    graph.Connect();
+    // Paused, the buffering filters have their queues: their free-buffer counts mean something.
+    graph.Pause();
+    printf("(graph connected and paused)\n\n");
+  }
   for (size_t i = 0; i < graph.Elements().size(); ++i) {
     if (i) printf("\n");
     InspectElement(*graph.Elements()[i]);

@@ -33,12 +33,12 @@ const DemoStep kDemoSteps[] = {
 
     {"VideoFrameEater",
      "testvideosrc format=YUY2 width=640 height=480 fps=30 count=90 ! VideoFrameEater rate=25 ! "
-     "y4msink path={DIR}/frameeater_25fps.y4m",
+     "y4msink path={DIR}/frameeater_25fps.y4m fps=25",
      "frameeater_25fps.y4m",
      "the pattern paced to 25 fps: 90 input frames, 76 output frames (every sixth frame dropped, once 1.1 periods ahead)"},
     {"VideoFrameEater",
      "testvideosrc format=YUY2 width=640 height=480 fps=30 count=90 ! VideoFrameEater rate=60 compensate=1 ! "
-     "y4msink path={DIR}/frameeater_60fps.y4m",
+     "y4msink path={DIR}/frameeater_60fps.y4m fps=60",
      "frameeater_60fps.y4m",
      "the pattern paced to 60 fps: 90 input frames, 178 output frames (frames 0 and 1 once, then every frame twice)"},
 

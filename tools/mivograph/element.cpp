@@ -62,6 +62,7 @@ const HostSetting kRawSink[] = {
 };
 const HostSetting kY4mSink[] = {
     {"path", "path", "(required)", "YUV4MPEG2 file: C420mpeg2 from YV12, C422 from YUY2 or UYVY"},
+    {"fps", "N or N/D", "from AvgTimePerFrame", "frame rate for the header, for streams whose type keeps the source's rate"},
 };
 
 #define COUNT(a) static_cast<int>(sizeof(a) / sizeof((a)[0]))
@@ -317,7 +318,10 @@ void CreateRawSink(const Options& o, Element* e) {
   MakeSink(e, MakeRawWriter(payload, log));
 }
 
-void CreateY4mSink(const Options& o, Element* e) { MakeSink(e, MakeY4mWriter(OpenOutput("y4msink", o.Path("path")))); }
+void CreateY4mSink(const Options& o, Element* e) {
+  Rational fps = o.Ratio("fps", Rational{0, 1}, false);
+  MakeSink(e, MakeY4mWriter(OpenOutput("y4msink", o.Path("path")), fps));
+}
 
 void CreateNullSink(const Options&, Element* e) { MakeSink(e, MakeDiscard()); }
 
@@ -360,11 +364,22 @@ void CreateFilterElement(const ElementSpec& spec, Element* e) {
   e->output->AddRef();
   for (const auto& kv : spec.settings) {
     if (!e->description) FailUsage(e->label + ": unknown setting '" + kv.first + "' (a filter outside the catalog has none)");
-    ApplyFilterSetting(*e->description, e->input, kv.first, kv.second);
+    // A delivery priority needs the worker thread, which exists only while the graph runs.
+    if (IsAppliedWhileRunning(*e->description, kv.first)) {
+      e->settingsWhileRunning.push_back(kv);
+    } else {
+      ApplyFilterSetting(*e->description, e->input, kv.first, kv.second);
+    }
   }
 }
 
 }  // namespace
+
+bool IsAppliedWhileRunning(const mivo::FilterDescription& d, const std::string& key) {
+  for (int i = 0; i < d.settingCount; ++i)
+    if (Lower(key) == Lower(d.settings[i].name)) return d.settings[i].type == mivo::SettingType::Priority;
+  return false;
+}
 
 Element::~Element() {
   if (source) source->Release();

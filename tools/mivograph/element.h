@@ -36,6 +36,8 @@ struct Element {
   const mivo::FilterDescription* description = nullptr;  // a library filter's settings table
   CLSID clsid = GUID_NULL;
   CreatedThrough createdThrough = CreatedThrough::Registration;
+  // Settings given now but applied once the graph runs (key, value as written).
+  std::vector<std::pair<std::string, std::string>> settingsWhileRunning;
 
   ElementStats* Stats();  // the host's own counts, or null for others' filters
   bool IsSource() const { return kind == Kind::HostSource || kind == Kind::FileSource; }
@@ -64,6 +66,8 @@ extern const HostElementInfo kHostElements[];
 extern const int kHostElementCount;
 
 // Applies one setting through the filter's settings table; throws on unknown names and bad values.
+// Priority settings reach a worker thread that exists only while the graph runs.
+bool IsAppliedWhileRunning(const mivo::FilterDescription& description, const std::string& key);
 void ApplyFilterSetting(const mivo::FilterDescription& description, IUnknown* filter, const std::string& key,
                         const std::string& value);
 

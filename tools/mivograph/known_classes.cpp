@@ -5,7 +5,10 @@
 #include <strmif.h>
 #include <control.h>
 
+#include <mivo/iaudioresample.h>
+#include <mivo/ibufferfilter.h>
 #include <mivo/itimeoffsetfilter.h>
+#include <mivo/ivideoframeeater.h>
 #include <mivo/mivo_clsids.h>
 
 namespace mivograph {
@@ -17,7 +20,7 @@ const KnownInterface kKnownInterfaces[] = {
     I(IMediaPosition),    I(IQualityControl),    I(IAMFilterMiscFlags), I(IPersistStream),
     I(IPersistPropertyBag), I(IFileSourceFilter), I(IAMStreamSelect),   I(IReferenceClock),
     I(IDispatch),         I(IClassFactory),      I(IMarshal),
-    I(ITimeOffsetFilter),
+    I(ITimeOffsetFilter), I(IBufferFilter), I(IBufferFilter2), I(IAudioResample), I(IVideoFrameEater),
 };
 #undef I
 const int kKnownInterfaceCount = sizeof kKnownInterfaces / sizeof kKnownInterfaces[0];

@@ -174,6 +174,20 @@ Element* PipelineGraph::FindLibraryFilter(const std::string& name) {
   return nullptr;
 }
 
+void PipelineGraph::ApplySettingsWhileRunning() {
+  for (const auto& e : m_elements) {
+    for (const auto& kv : e->settingsWhileRunning) ApplyFilterSetting(*e->description, e->input, kv.first, kv.second);
+  }
+}
+
+void PipelineGraph::Pause() {
+  HRESULT hr = m_control->Pause();
+  if (FAILED(hr)) Fail("cannot pause the graph: " + HresultName(hr));
+  OAFilterState state = State_Stopped;
+  m_control->GetState(5000, &state);
+  ApplySettingsWhileRunning();
+}
+
 void PipelineGraph::Run(const RunOptions& options) {
   Element* propsTarget = nullptr;
   if (!options.propsElement.empty()) {
@@ -194,6 +208,7 @@ void PipelineGraph::Run(const RunOptions& options) {
     OAEVENT h = 0;
     if (SUCCEEDED(m_events->GetEventHandle(&h))) eventHandle = reinterpret_cast<HANDLE>(h);
   }
+  ApplySettingsWhileRunning();
   std::unique_ptr<PropertyFrameThread> frame;
   if (propsTarget) {
     frame.reset(new PropertyFrameThread(propsTarget->input, propsTarget->description->displayName));

@@ -30,6 +30,8 @@ class PipelineGraph {
   void Create(const std::vector<ElementSpec>& specs, bool requireSourceAndSink);
   void Connect();
   void Run(const RunOptions& options);
+  // Paused: pins active, buffering filters' queues and workers alive, as while running.
+  void Pause();
   void PrintSummary(FILE* out) const;
 
   std::vector<std::unique_ptr<Element>>& Elements() { return m_elements; }
@@ -37,6 +39,7 @@ class PipelineGraph {
  private:
   void ConnectPair(Element& from, Element& to);
   Element* FindLibraryFilter(const std::string& name);
+  void ApplySettingsWhileRunning();
   std::string StreamingFailure() const;
   void TearDown();
 

@@ -136,7 +136,7 @@ class RawWriter : public SampleConsumer {
 // YUY2 and UYVY become planar 4:2:2, so no chroma is lost.
 class Y4mWriter : public SampleConsumer {
  public:
-  explicit Y4mWriter(FILE* file) : m_file(file) {}
+  Y4mWriter(FILE* file, Rational fps) : m_file(file), m_fps(fps) {}
   ~Y4mWriter() override { fclose(m_file); }
   bool Accepts(const CMediaType& mt) const override {
     VideoFormat f;
@@ -155,7 +155,12 @@ class Y4mWriter : public SampleConsumer {
     m_height = vih->bmiHeader.biHeight < 0 ? -vih->bmiHeader.biHeight : vih->bmiHeader.biHeight;
     m_bytes = VideoFrameBytes(m_format, m_width, m_height);
     unsigned long long num = 25, den = 1;
-    FrameRateOfDuration(vih->AvgTimePerFrame, &num, &den);
+    if (m_fps.num != 0) {
+      num = m_fps.num;
+      den = m_fps.den;
+    } else {
+      FrameRateOfDuration(vih->AvgTimePerFrame, &num, &den);
+    }
     std::string header = "YUV4MPEG2 W" + std::to_string(m_width) + " H" + std::to_string(m_height) + " F" +
                          std::to_string(num) + ":" + std::to_string(den) + " Ip A1:1 " +
                          (m_format == VideoFormat::YV12 ? "C420mpeg2" : "C422") + "\n";
@@ -205,6 +210,7 @@ class Y4mWriter : public SampleConsumer {
 
  private:
   FILE* m_file;
+  const Rational m_fps;
   VideoFormat m_format = VideoFormat::YUY2;
   int m_width = 0, m_height = 0;
   uint32_t m_bytes = 0;
@@ -249,7 +255,7 @@ void FrameRateOfDuration(long long duration, unsigned long long* num, unsigned l
 
 std::unique_ptr<SampleConsumer> MakeWavWriter(FILE* file) { return std::make_unique<WavWriter>(file); }
 std::unique_ptr<SampleConsumer> MakeRawWriter(FILE* payload, FILE* log) { return std::make_unique<RawWriter>(payload, log); }
-std::unique_ptr<SampleConsumer> MakeY4mWriter(FILE* file) { return std::make_unique<Y4mWriter>(file); }
+std::unique_ptr<SampleConsumer> MakeY4mWriter(FILE* file, Rational fps) { return std::make_unique<Y4mWriter>(file, fps); }
 std::unique_ptr<SampleConsumer> MakeDiscard() { return std::make_unique<Discard>(); }
 
 }  // namespace mivograph

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "exact_time.h"
 #include "host_sink.h"
 
 namespace mivograph {
@@ -11,7 +12,8 @@ namespace mivograph {
 std::unique_ptr<SampleConsumer> MakeWavWriter(FILE* file);
 // Either file may be null: no payload, or no log.
 std::unique_ptr<SampleConsumer> MakeRawWriter(FILE* payload, FILE* log);
-std::unique_ptr<SampleConsumer> MakeY4mWriter(FILE* file);
+// fps with num 0: the rate follows the connection's AvgTimePerFrame.
+std::unique_ptr<SampleConsumer> MakeY4mWriter(FILE* file, Rational fps);
 std::unique_ptr<SampleConsumer> MakeDiscard();
 
 // "F30:1" style frame rate for a frame duration in 100-ns units: the common rational whose
