@@ -129,56 +129,14 @@ HRESULT CBufferFilter::Transform(IMediaSample* pIn, IMediaSample* pOut) {
   return S_OK;
 }
 
-STDMETHODIMP CBufferFilter::SetBufferCount(LONG count) {
-  CAutoLock lock(&m_csSettings);
-  if (!m_pOutput) return E_FAIL;
-  // The count sizes the pool when the output connects; a connected pool keeps its size.
-  if (m_pOutput->IsConnected()) return VFW_E_ALREADY_CONNECTED;
-  m_nBufferCount = count;
-  return S_OK;
-}
+BufferControl CBufferFilter::Control() { return BufferControl{m_csSettings, m_nBufferCount, m_bCopyBuffer, m_pOutput}; }
 
-STDMETHODIMP CBufferFilter::GetBufferCount(LONG* pCount) {
-  CAutoLock lock(&m_csSettings);
-  if (!pCount) return E_UNEXPECTED;
-  *pCount = m_nBufferCount;
-  return S_OK;
-}
-
-// The output pin creates and destroys its queue under the filter lock, which a control call must
-// not take (a stop holds it while it waits for the receive lock, and Receive holds the settings
-// lock). The pin instead guards the queue pointer with a lock of its own, taken by these calls
-// and by the pin's deactivation just to take the pointer away: the queue is destroyed only after
-// that, so a call here never touches a destroyed queue and never waits on the filter lock.
-STDMETHODIMP CBufferFilter::GetFreeBufferCount(LONG* pCount) {
-  CAutoLock lock(&m_csSettings);
-  if (!pCount) return E_UNEXPECTED;
-  LONG queued = 0;
-  CBufferFilterOutputPin* output = BufferingOutput();
-  *pCount = (output && output->GetQueuedCount(&queued)) ? m_nBufferCount - queued : 0;
-  return S_OK;
-}
-
-STDMETHODIMP CBufferFilter::SetDeliveryPriority(LONG priority) {
-  CAutoLock lock(&m_csSettings);
-  CBufferFilterOutputPin* output = BufferingOutput();
-  if (!output) return E_UNEXPECTED;
-  // Win32 priorities, native on Windows and under Wine, go to the worker unchanged.
-  return output->SetWorkerPriority(static_cast<int>(priority));
-}
-
-STDMETHODIMP CBufferFilter::SetCopyBuffer(LONG copy) {
-  CAutoLock lock(&m_csSettings);
-  m_bCopyBuffer = copy;
-  return S_OK;
-}
-
-STDMETHODIMP CBufferFilter::GetCopyBuffer(LONG* pCopy) {
-  CAutoLock lock(&m_csSettings);
-  if (!pCopy) return E_UNEXPECTED;
-  *pCopy = m_bCopyBuffer;
-  return S_OK;
-}
+STDMETHODIMP CBufferFilter::SetBufferCount(LONG count) { return Control().SetBufferCount(count); }
+STDMETHODIMP CBufferFilter::GetBufferCount(LONG* pCount) { return Control().GetBufferCount(pCount); }
+STDMETHODIMP CBufferFilter::GetFreeBufferCount(LONG* pCount) { return Control().GetFreeBufferCount(pCount); }
+STDMETHODIMP CBufferFilter::SetDeliveryPriority(LONG priority) { return Control().SetDeliveryPriority(priority); }
+STDMETHODIMP CBufferFilter::SetCopyBuffer(LONG copy) { return Control().SetCopyBuffer(copy); }
+STDMETHODIMP CBufferFilter::GetCopyBuffer(LONG* pCopy) { return Control().GetCopyBuffer(pCopy); }
 
 STDMETHODIMP CBufferFilter::SetSkipFirstFrames(LONG count) {
   CAutoLock lock(&m_csSettings);

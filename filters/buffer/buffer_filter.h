@@ -7,6 +7,8 @@
 #include "buffering_output_pin.h"
 #include "streams.h"
 
+#include "buffer_control.h"
+
 class CBufferFilter : public CTransformFilter,
                       public IBufferFilter,
                       public IBufferFilter2,
@@ -48,6 +50,8 @@ class CBufferFilter : public CTransformFilter,
  private:
   CBufferFilter(IUnknown* pOuter, HRESULT* phr);
   CBufferFilterOutputPin* BufferingOutput() const { return static_cast<CBufferFilterOutputPin*>(m_pOutput); }
+  // IBufferFilter's methods, on this filter's settings.
+  BufferControl Control();
 
   LONG m_nBufferCount;     // fewest output buffers asked for when the output connects
   // The settings lock: guards m_nBufferCount and the settings below, and is held for the whole

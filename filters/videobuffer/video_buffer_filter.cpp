@@ -274,51 +274,14 @@ HRESULT CVideoBufferFilter::Transform(IMediaSample* pIn, IMediaSample* pOut) {
   return S_OK;
 }
 
-STDMETHODIMP CVideoBufferFilter::SetBufferCount(LONG count) {
-  CAutoLock lock(&m_csSettings);
-  if (!m_pOutput) return E_FAIL;
-  if (m_pOutput->IsConnected()) return VFW_E_ALREADY_CONNECTED;
-  m_nBufferCount = count;
-  return S_OK;
-}
+BufferControl CVideoBufferFilter::Control() { return BufferControl{m_csSettings, m_nBufferCount, m_bCopyBuffer, m_pOutput}; }
 
-STDMETHODIMP CVideoBufferFilter::GetBufferCount(LONG* pCount) {
-  CAutoLock lock(&m_csSettings);
-  if (!pCount) return E_UNEXPECTED;
-  *pCount = m_nBufferCount;
-  return S_OK;
-}
-
-// The output pin guards its queue pointer with a lock of its own, so this never meets a queue
-// being destroyed and never waits on the filter lock (see the buffer filter).
-STDMETHODIMP CVideoBufferFilter::GetFreeBufferCount(LONG* pCount) {
-  CAutoLock lock(&m_csSettings);
-  if (!pCount) return E_UNEXPECTED;
-  LONG queued = 0;
-  CBufferFilterOutputPin* output = BufferingOutput();
-  *pCount = (output && output->GetQueuedCount(&queued)) ? m_nBufferCount - queued : 0;
-  return S_OK;
-}
-
-STDMETHODIMP CVideoBufferFilter::SetDeliveryPriority(LONG priority) {
-  CAutoLock lock(&m_csSettings);
-  CBufferFilterOutputPin* output = BufferingOutput();
-  if (!output) return E_UNEXPECTED;
-  return output->SetWorkerPriority(static_cast<int>(priority));
-}
-
-STDMETHODIMP CVideoBufferFilter::SetCopyBuffer(LONG copy) {
-  CAutoLock lock(&m_csSettings);
-  m_bCopyBuffer = copy;
-  return S_OK;
-}
-
-STDMETHODIMP CVideoBufferFilter::GetCopyBuffer(LONG* pCopy) {
-  CAutoLock lock(&m_csSettings);
-  if (!pCopy) return E_UNEXPECTED;
-  *pCopy = m_bCopyBuffer;
-  return S_OK;
-}
+STDMETHODIMP CVideoBufferFilter::SetBufferCount(LONG count) { return Control().SetBufferCount(count); }
+STDMETHODIMP CVideoBufferFilter::GetBufferCount(LONG* pCount) { return Control().GetBufferCount(pCount); }
+STDMETHODIMP CVideoBufferFilter::GetFreeBufferCount(LONG* pCount) { return Control().GetFreeBufferCount(pCount); }
+STDMETHODIMP CVideoBufferFilter::SetDeliveryPriority(LONG priority) { return Control().SetDeliveryPriority(priority); }
+STDMETHODIMP CVideoBufferFilter::SetCopyBuffer(LONG copy) { return Control().SetCopyBuffer(copy); }
+STDMETHODIMP CVideoBufferFilter::GetCopyBuffer(LONG* pCopy) { return Control().GetCopyBuffer(pCopy); }
 
 STDMETHODIMP CVideoBufferFilter::GetPages(CAUUID* pPages) {
   if (!pPages) return E_INVALIDARG;

@@ -7,6 +7,8 @@
 
 #include "frame_pacer.h"
 #include "streams.h"
+
+#include "buffer_control.h"
 #include "video_buffer_output_pin.h"
 #include "video_buffer_picture.h"
 
@@ -43,6 +45,8 @@ class CVideoBufferFilter : public CTransformFilter, public IBufferFilter, public
  private:
   CVideoBufferFilter(IUnknown* pOuter, HRESULT* phr);
   CBufferFilterOutputPin* BufferingOutput() const { return static_cast<CBufferFilterOutputPin*>(m_pOutput); }
+  // IBufferFilter's methods, on this filter's settings.
+  BufferControl Control();
 
   // streaming steps, all under the settings lock on the streaming thread
   void TakeAttachedType(IMediaSample* pSample);
