@@ -16,3 +16,4 @@
 #include "class_factory.h"
 #include "register.h"
 #include "property_page.h"
+#include "page_list.h"

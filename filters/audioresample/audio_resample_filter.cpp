@@ -464,13 +464,6 @@ STDMETHODIMP CAudioResample::GetResample(BOOL* pResample) {
 
 STDMETHODIMP CAudioResample::GetPages(CAUUID* pPages) {
   CAutoLock lock(&m_csNegotiation);
-  if (!pPages) return E_INVALIDARG;
-  pPages->cElems = 1;
-  pPages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
-  if (!pPages->pElems) {
-    pPages->cElems = 0;
-    return E_OUTOFMEMORY;
-  }
-  pPages->pElems[0] = CLSID_MivoAudioResampleProperties;
-  return S_OK;
+  static const CLSID* const kPages[] = {&CLSID_MivoAudioResampleProperties};
+  return FillPageList(pPages, kPages, 1);
 }

@@ -155,13 +155,6 @@ STDMETHODIMP CBufferFilter::Reserved1(LONG, LONG) { return S_OK; }
 STDMETHODIMP CBufferFilter::Reserved2(LONG, LONG) { return S_OK; }
 
 STDMETHODIMP CBufferFilter::GetPages(CAUUID* pPages) {
-  if (!pPages) return E_INVALIDARG;
-  pPages->cElems = 1;
-  pPages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
-  if (!pPages->pElems) {
-    pPages->cElems = 0;
-    return E_OUTOFMEMORY;
-  }
-  pPages->pElems[0] = CLSID_MivoBufferFilterProperties;
-  return S_OK;
+  static const CLSID* const kPages[] = {&CLSID_MivoBufferFilterProperties};
+  return FillPageList(pPages, kPages, 1);
 }

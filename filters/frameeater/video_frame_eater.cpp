@@ -212,13 +212,6 @@ STDMETHODIMP CVideoFrameEater::SetCompensate(BOOL on) {
 
 STDMETHODIMP CVideoFrameEater::GetPages(CAUUID* pPages) {
   CAutoLock lock(&m_csNegotiation);
-  if (!pPages) return E_INVALIDARG;
-  pPages->cElems = 1;
-  pPages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
-  if (!pPages->pElems) {
-    pPages->cElems = 0;
-    return E_OUTOFMEMORY;
-  }
-  pPages->pElems[0] = CLSID_MivoVideoFrameEaterProperties;
-  return S_OK;
+  static const CLSID* const kPages[] = {&CLSID_MivoVideoFrameEaterProperties};
+  return FillPageList(pPages, kPages, 1);
 }

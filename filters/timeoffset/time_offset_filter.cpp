@@ -92,13 +92,6 @@ STDMETHODIMP CTimeOffsetFilter::GetTimeOffset(REFERENCE_TIME* pOffset) {
 }
 
 STDMETHODIMP CTimeOffsetFilter::GetPages(CAUUID* pPages) {
-  if (!pPages) return E_INVALIDARG;
-  pPages->cElems = 1;
-  pPages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
-  if (!pPages->pElems) {
-    pPages->cElems = 0;
-    return E_OUTOFMEMORY;
-  }
-  pPages->pElems[0] = CLSID_MivoTimeOffsetProperties;
-  return S_OK;
+  static const CLSID* const kPages[] = {&CLSID_MivoTimeOffsetProperties};
+  return FillPageList(pPages, kPages, 1);
 }

@@ -284,14 +284,6 @@ STDMETHODIMP CVideoBufferFilter::SetCopyBuffer(LONG copy) { return Control().Set
 STDMETHODIMP CVideoBufferFilter::GetCopyBuffer(LONG* pCopy) { return Control().GetCopyBuffer(pCopy); }
 
 STDMETHODIMP CVideoBufferFilter::GetPages(CAUUID* pPages) {
-  if (!pPages) return E_INVALIDARG;
-  pPages->cElems = 2;
-  pPages->pElems = static_cast<GUID*>(CoTaskMemAlloc(2 * sizeof(GUID)));
-  if (!pPages->pElems) {
-    pPages->cElems = 0;
-    return E_OUTOFMEMORY;
-  }
-  pPages->pElems[0] = CLSID_MivoVideoBufferFilterProperties;
-  pPages->pElems[1] = CLSID_MivoVideoBufferFilterProperties1;
-  return S_OK;
+  static const CLSID* const kPages[] = {&CLSID_MivoVideoBufferFilterProperties, &CLSID_MivoVideoBufferFilterProperties1};
+  return FillPageList(pPages, kPages, 2);
 }
