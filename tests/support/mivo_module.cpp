@@ -84,6 +84,34 @@ HRESULT Graph::Connect(IBaseFilter* from, IBaseFilter* to, const AM_MEDIA_TYPE* 
   return hr;
 }
 
+HRESULT Graph::AddFileSource(const std::wstring& path, REFCLSID parserClsid, IBaseFilter** reader,
+                             IBaseFilter** parser) {
+  *reader = nullptr;
+  *parser = nullptr;
+  HRESULT hr = CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                reinterpret_cast<void**>(reader));
+  if (SUCCEEDED(hr))
+    hr = CoCreateInstance(parserClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(parser));
+  if (SUCCEEDED(hr)) hr = Add(*reader, L"reader");
+  if (SUCCEEDED(hr)) {
+    IFileSourceFilter* file = nullptr;
+    hr = (*reader)->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&file));
+    if (SUCCEEDED(hr)) {
+      hr = file->Load(path.c_str(), nullptr);
+      file->Release();
+    }
+  }
+  if (SUCCEEDED(hr)) hr = Add(*parser, L"parser");
+  if (SUCCEEDED(hr)) hr = Connect(*reader, *parser);
+  return hr;
+}
+
+std::wstring TempFilePath(const wchar_t* name) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  return std::wstring(temp) + name;
+}
+
 void Graph::Release() {
   if (control) control->Stop();
   if (mediaFilter) mediaFilter->Release();

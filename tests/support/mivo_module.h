@@ -26,10 +26,16 @@ struct Graph {
   HRESULT Add(IBaseFilter* filter, const wchar_t* name);
   // Connects the first unconnected output of from to the first unconnected input of to.
   HRESULT Connect(IBaseFilter* from, IBaseFilter* to, const AM_MEDIA_TYPE* pmt = nullptr);
+  // The platform's File Source (Async) on path and the given parser (WAVE Parser, AVI Splitter),
+  // added and connected; both handed out referenced.
+  HRESULT AddFileSource(const std::wstring& path, REFCLSID parserClsid, IBaseFilter** reader, IBaseFilter** parser);
   void Release();
 };
 
 IPin* FindPin(IBaseFilter* filter, PIN_DIRECTION dir);  // first pin of that direction, referenced
+
+// name in the temporary directory.
+std::wstring TempFilePath(const wchar_t* name);
 
 // A WAVE file of 16-bit PCM written to path; returns false on failure.
 bool WriteWavFile(const std::wstring& path, int rate, int channels, const std::vector<int16_t>& frames);

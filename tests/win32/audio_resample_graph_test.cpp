@@ -40,9 +40,7 @@ TEST(AudioResampleGraph, WaveFileThroughThePlatformParserComesOutAtTheNewRateWit
     pcm[2 * i] = v;
     pcm[2 * i + 1] = static_cast<int16_t>(-v);
   }
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  std::wstring path = std::wstring(temp) + L"mivo_audio_resample_graph.wav";
+  std::wstring path = TempFilePath(L"mivo_audio_resample_graph.wav");
   ASSERT_TRUE(WriteWavFile(path, rate, 2, pcm));
   const LONG liveAtStart = CBaseObject::ObjectsActive();
   {
@@ -50,27 +48,15 @@ TEST(AudioResampleGraph, WaveFileThroughThePlatformParserComesOutAtTheNewRateWit
     ASSERT_EQ(graph.Create(), S_OK);
     IBaseFilter* reader = nullptr;
     IBaseFilter* parser = nullptr;
+    ASSERT_EQ(graph.AddFileSource(path, CLSID_MivoTestWaveParser, &reader, &parser), S_OK);
     IBaseFilter* resample = nullptr;
-    ASSERT_EQ(CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                               reinterpret_cast<void**>(&reader)),
-              S_OK);
-    ASSERT_EQ(CoCreateInstance(CLSID_MivoTestWaveParser, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                               reinterpret_cast<void**>(&parser)),
-              S_OK);
     ASSERT_EQ(MivoCreate(CLSID_MivoAudioResample, IID_IBaseFilter, reinterpret_cast<void**>(&resample)), S_OK);
     IAudioResample* control = nullptr;
     ASSERT_EQ(resample->QueryInterface(IID_IAudioResample, reinterpret_cast<void**>(&control)), S_OK);
     ASSERT_EQ(control->SetOutputFormat(outRate, 2, 16), S_OK);
     CTestSink* sink = CTestSink::Create();
-    IFileSourceFilter* file = nullptr;
-    ASSERT_EQ(reader->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&file)), S_OK);
-    ASSERT_EQ(graph.Add(reader, L"reader"), S_OK);
-    ASSERT_EQ(file->Load(path.c_str(), nullptr), S_OK);
-    file->Release();
-    ASSERT_EQ(graph.Add(parser, L"parser"), S_OK);
     ASSERT_EQ(graph.Add(resample, L"resample"), S_OK);
     ASSERT_EQ(graph.Add(sink, L"sink"), S_OK);
-    ASSERT_EQ(graph.Connect(reader, parser), S_OK);
     ASSERT_EQ(graph.Connect(parser, resample), S_OK);
     ASSERT_EQ(graph.Connect(resample, sink), S_OK);
 

@@ -18,9 +18,7 @@ TEST(BufferGraph, WaveFileThroughThePlatformParserArrivesByteForByte) {
   const int rate = 48000, channels = 2, seconds = 2;
   std::vector<int16_t> pcm(static_cast<size_t>(rate * channels * seconds));
   for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>(std::lround(9000 * std::sin(i * 0.013)) + i % 11);
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  std::wstring path = std::wstring(temp) + L"mivo_buffer_graph.wav";
+  std::wstring path = TempFilePath(L"mivo_buffer_graph.wav");
   ASSERT_TRUE(WriteWavFile(path, rate, channels, pcm));
   const LONG liveAtStart = CBaseObject::ObjectsActive();
   {
@@ -28,27 +26,15 @@ TEST(BufferGraph, WaveFileThroughThePlatformParserArrivesByteForByte) {
     ASSERT_EQ(graph.Create(), S_OK);
     IBaseFilter* reader = nullptr;
     IBaseFilter* parser = nullptr;
+    ASSERT_EQ(graph.AddFileSource(path, CLSID_MivoTestWaveParser, &reader, &parser), S_OK);
     IBaseFilter* buffer = nullptr;
-    ASSERT_EQ(CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                               reinterpret_cast<void**>(&reader)),
-              S_OK);
-    ASSERT_EQ(CoCreateInstance(CLSID_MivoTestWaveParser, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                               reinterpret_cast<void**>(&parser)),
-              S_OK);
     ASSERT_EQ(MivoCreate(CLSID_MivoBufferFilter, IID_IBaseFilter, reinterpret_cast<void**>(&buffer)), S_OK);
     IBufferFilter* control = nullptr;
     ASSERT_EQ(buffer->QueryInterface(IID_IBufferFilter, reinterpret_cast<void**>(&control)), S_OK);
     ASSERT_EQ(control->SetBufferCount(6), S_OK);
     CTestSink* sink = CTestSink::Create();
-    IFileSourceFilter* file = nullptr;
-    ASSERT_EQ(reader->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&file)), S_OK);
-    ASSERT_EQ(graph.Add(reader, L"reader"), S_OK);
-    ASSERT_EQ(file->Load(path.c_str(), nullptr), S_OK);
-    file->Release();
-    ASSERT_EQ(graph.Add(parser, L"parser"), S_OK);
     ASSERT_EQ(graph.Add(buffer, L"buffer"), S_OK);
     ASSERT_EQ(graph.Add(sink, L"sink"), S_OK);
-    ASSERT_EQ(graph.Connect(reader, parser), S_OK);
     ASSERT_EQ(graph.Connect(parser, buffer), S_OK);
     ASSERT_EQ(graph.Connect(buffer, sink), S_OK);
 

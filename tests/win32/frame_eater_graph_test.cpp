@@ -26,22 +26,13 @@ std::vector<uint8_t> FrameBytes(int index) {
   return v;
 }
 
-IBaseFilter* CreatePlatformFilter(REFCLSID clsid) {
-  IBaseFilter* filter = nullptr;
-  EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(&filter)),
-            S_OK);
-  return filter;
-}
-
 }  // namespace
 
 TEST(FrameEaterGraph, AviFramesThroughThePlatformSplitterArePacedTo15AndSeekingReachesTheSplitter) {
   ComInit com;
   std::vector<std::vector<uint8_t>> frames;
   for (int i = 0; i < kFrames; ++i) frames.push_back(FrameBytes(i));
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  const std::wstring path = std::wstring(temp) + L"mivo_frame_eater_graph.avi";
+  const std::wstring path = TempFilePath(L"mivo_frame_eater_graph.avi");
   ASSERT_TRUE(WriteYuy2AviFile(path, kWidth, kHeight, 30, 1, frames));
 
   // The frames the pacer keeps at 15 fps, and their times.
@@ -58,21 +49,14 @@ TEST(FrameEaterGraph, AviFramesThroughThePlatformSplitterArePacedTo15AndSeekingR
   {
     Graph graph;
     ASSERT_EQ(graph.Create(), S_OK);
-    IBaseFilter* reader = CreatePlatformFilter(CLSID_AsyncReader);
-    IBaseFilter* splitter = CreatePlatformFilter(CLSID_AviSplitter);
-    ASSERT_TRUE(reader && splitter);
+    IBaseFilter* reader = nullptr;
+    IBaseFilter* splitter = nullptr;
+    ASSERT_EQ(graph.AddFileSource(path, CLSID_AviSplitter, &reader, &splitter), S_OK);
     IBaseFilter* eater = nullptr;
     ASSERT_EQ(MivoCreate(CLSID_MivoVideoFrameEater, IID_IBaseFilter, reinterpret_cast<void**>(&eater)), S_OK);
     CTestSink* sink = CTestSink::Create();
-    IFileSourceFilter* file = nullptr;
-    ASSERT_EQ(reader->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&file)), S_OK);
-    ASSERT_EQ(graph.Add(reader, L"reader"), S_OK);
-    ASSERT_EQ(file->Load(path.c_str(), nullptr), S_OK);
-    file->Release();
-    ASSERT_EQ(graph.Add(splitter, L"splitter"), S_OK);
     ASSERT_EQ(graph.Add(eater, L"eater"), S_OK);
     ASSERT_EQ(graph.Add(sink, L"sink"), S_OK);
-    ASSERT_EQ(graph.Connect(reader, splitter), S_OK);
     ASSERT_EQ(graph.Connect(splitter, eater), S_OK);
     ASSERT_EQ(graph.Connect(eater, sink), S_OK);
 

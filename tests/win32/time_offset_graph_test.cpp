@@ -17,9 +17,7 @@ TEST(TimeOffsetGraph, WaveFileThroughThePlatformParserIsShiftedAndCutAtZero) {
   const int rate = 44100, channels = 2, seconds = 1;
   std::vector<int16_t> pcm(static_cast<size_t>(rate * channels * seconds));
   for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>(std::lround(8000 * std::sin(i * 0.01)) + i % 7);
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  std::wstring path = std::wstring(temp) + L"mivo_time_offset_graph.wav";
+  std::wstring path = TempFilePath(L"mivo_time_offset_graph.wav");
   ASSERT_TRUE(WriteWavFile(path, rate, channels, pcm));
   const LONG liveAtStart = CBaseObject::ObjectsActive();
   {
@@ -27,24 +25,12 @@ TEST(TimeOffsetGraph, WaveFileThroughThePlatformParserIsShiftedAndCutAtZero) {
     ASSERT_EQ(graph.Create(), S_OK);
     IBaseFilter* reader = nullptr;
     IBaseFilter* parser = nullptr;
+    ASSERT_EQ(graph.AddFileSource(path, CLSID_MivoTestWaveParser, &reader, &parser), S_OK);
     IBaseFilter* offset = nullptr;
-    ASSERT_EQ(CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                               reinterpret_cast<void**>(&reader)),
-              S_OK);
-    ASSERT_EQ(CoCreateInstance(CLSID_MivoTestWaveParser, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                               reinterpret_cast<void**>(&parser)),
-              S_OK);
     ASSERT_EQ(MivoCreate(CLSID_MivoTimeOffset, IID_IBaseFilter, reinterpret_cast<void**>(&offset)), S_OK);
     CTestSink* sink = CTestSink::Create();
-    IFileSourceFilter* file = nullptr;
-    ASSERT_EQ(reader->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&file)), S_OK);
-    ASSERT_EQ(graph.Add(reader, L"reader"), S_OK);
-    ASSERT_EQ(file->Load(path.c_str(), nullptr), S_OK);
-    file->Release();
-    ASSERT_EQ(graph.Add(parser, L"parser"), S_OK);
     ASSERT_EQ(graph.Add(offset, L"offset"), S_OK);
     ASSERT_EQ(graph.Add(sink, L"sink"), S_OK);
-    ASSERT_EQ(graph.Connect(reader, parser), S_OK);
     ASSERT_EQ(graph.Connect(parser, offset), S_OK);
     ASSERT_EQ(graph.Connect(offset, sink), S_OK);
 

@@ -14,22 +14,13 @@ constexpr int kWidth = 640, kHeight = 480, kFrames = 20;
 // The splitter stamps frame k of a 30 fps stream at k / 30 s, truncated to 100-ns units.
 REFERENCE_TIME FrameStart(int k) { return k * 10000000LL / 30; }
 
-IBaseFilter* CreatePlatformFilter(REFCLSID clsid) {
-  IBaseFilter* filter = nullptr;
-  EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(&filter)),
-            S_OK);
-  return filter;
-}
-
 }  // namespace
 
 TEST(VideoBufferGraph, AviFramesThroughThePlatformSplitterArrivePacedScaledAndFiltered) {
   ComInit com;
   std::vector<std::vector<uint8_t>> frames;
   for (int i = 0; i < kFrames; ++i) frames.push_back(PatternFrame(kWidth * kHeight * 2, i));
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  const std::wstring path = std::wstring(temp) + L"mivo_video_buffer_graph.avi";
+  const std::wstring path = TempFilePath(L"mivo_video_buffer_graph.avi");
   ASSERT_TRUE(WriteYuy2AviFile(path, kWidth, kHeight, 30, 1, frames));
 
   std::vector<int> kept;
@@ -45,21 +36,14 @@ TEST(VideoBufferGraph, AviFramesThroughThePlatformSplitterArrivePacedScaledAndFi
   {
     Graph graph;
     ASSERT_EQ(graph.Create(), S_OK);
-    IBaseFilter* reader = CreatePlatformFilter(CLSID_AsyncReader);
-    IBaseFilter* splitter = CreatePlatformFilter(CLSID_AviSplitter);
-    ASSERT_TRUE(reader && splitter);
+    IBaseFilter* reader = nullptr;
+    IBaseFilter* splitter = nullptr;
+    ASSERT_EQ(graph.AddFileSource(path, CLSID_AviSplitter, &reader, &splitter), S_OK);
     IBaseFilter* filter = nullptr;
     ASSERT_EQ(MivoCreate(CLSID_MivoVideoBufferFilter, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
     CTestSink* sink = CTestSink::Create();
-    IFileSourceFilter* file = nullptr;
-    ASSERT_EQ(reader->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&file)), S_OK);
-    ASSERT_EQ(graph.Add(reader, L"reader"), S_OK);
-    ASSERT_EQ(file->Load(path.c_str(), nullptr), S_OK);
-    file->Release();
-    ASSERT_EQ(graph.Add(splitter, L"splitter"), S_OK);
     ASSERT_EQ(graph.Add(filter, L"video buffer"), S_OK);
     ASSERT_EQ(graph.Add(sink, L"sink"), S_OK);
-    ASSERT_EQ(graph.Connect(reader, splitter), S_OK);
     ASSERT_EQ(graph.Connect(splitter, filter), S_OK);
     ASSERT_EQ(graph.Connect(filter, sink), S_OK);
 
