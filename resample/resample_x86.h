@@ -89,6 +89,19 @@ inline Tap tap_at(const ResampleBankView& b, int taps, const int16_t* src, int64
   return Tap{src + (pos >> b.phase_bits), b.bank + (pos & mask) * taps};
 }
 
+// Group (4 or 8) partial-sum vectors reduced, rounded and saturated into Group outputs.
+template <int Group>
+inline void store_group(int16_t* dst, const __m128i* acc)
+{
+  const __m128i lo = round4(reduce4(acc[0], acc[1], acc[2], acc[3]));
+  if constexpr (Group == 8) {
+    const __m128i hi = round4(reduce4(acc[4], acc[5], acc[6], acc[7]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packs_epi32(lo, hi));
+  } else {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packs_epi32(lo, lo));
+  }
+}
+
 // The kernel loop, for an inner product Dot of one output as a partial-sum vector: groups
 // of Group outputs (4 or 8) while the group's last window fits, then single outputs.
 template <int Group, typename Dot>
@@ -113,13 +126,7 @@ int run_groups(const ResampleBankView& b, int taps, const int16_t* src, int src_
       const Tap w = tap_at(b, taps, src, pos[j]);
       acc[j] = dot(w.s, w.r);
     }
-    const __m128i lo = round4(reduce4(acc[0], acc[1], acc[2], acc[3]));
-    if constexpr (Group == 8) {
-      const __m128i hi = round4(reduce4(acc[4], acc[5], acc[6], acc[7]));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n), _mm_packs_epi32(lo, hi));
-    } else {
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + n), _mm_packs_epi32(lo, lo));
-    }
+    store_group<Group>(dst + n, acc);
     c = t;
     n += Group;
   }

@@ -54,9 +54,19 @@ const Config kConfigs[] = {
     {48000, 48000, 8},  {48000, 48000, 9},  {44100, 48000, 12}, {8000, 8000, 31},   {48000, 96000, 20},
 };
 
+// Rate pairs whose step repeats after 1, 2, 3 or 4 outputs (the kernels' repeating-schedule
+// path), at tap counts that fill whole vectors and ones that do not, and a step of period 6 that
+// must take the general path.
+const Config kPeriodicConfigs[] = {
+    {48000, 32000, 16}, {48000, 32000, 24}, {48000, 32000, 32}, {48000, 16000, 16}, {48000, 24000, 16},
+    {48000, 36000, 16}, {48000, 36000, 32}, {48000, 48000, 16}, {44100, 44100, 24}, {48000, 8000, 16},
+    {48000, 32000, 20},
+};
+
 // Feeds both cores the same blocks, with random block and destination sizes (every small size
-// included) and random compensations in between, and compares outputs and state every time.
-void compare_streams(ResampleIsa isa, const Config& cfg, uint64_t seed)
+// included) and, when compensate is set, random compensations in between, and compares outputs
+// and state every time.
+void compare_streams(ResampleIsa isa, const Config& cfg, uint64_t seed, bool compensate = true)
 {
   IsaScope scope;
   CorePtr ref(polyphase_init(cfg.out_rate, cfg.in_rate, cfg.filter_size, 10, 1.0));
@@ -90,7 +100,7 @@ void compare_streams(ResampleIsa isa, const Config& cfg, uint64_t seed)
       ASSERT_EQ(out_simd[i], 0x2222) << where << " wrote past its outputs at " << i;
     expect_same_state(*ref, *simd, where);
     carry.assign(src.begin() + used_ref, src.end());
-    if (rng.range(0, 4) == 0) {
+    if (compensate && rng.range(0, 4) == 0) {
       const int distance = rng.range(1, 30000);
       const int delta = rng.range(-distance / 2, distance / 2);
       polyphase_compensate(ref.get(), delta, distance);
@@ -108,6 +118,18 @@ TEST(ResampleSimd, MatchesReferenceOnRandomStreams)
   for (ResampleIsa isa : isas)
     for (const Config& cfg : kConfigs)
       compare_streams(isa, cfg, ++seed);
+}
+
+TEST(ResampleSimd, MatchesReferenceOnRepeatingStepsAcrossBlockSizes)
+{
+  const std::vector<ResampleIsa> isas = simd_isas();
+  if (isas.empty())
+    GTEST_SKIP() << "no SIMD variant on this CPU";
+  uint64_t seed = 500;
+  for (ResampleIsa isa : isas)
+    for (const Config& cfg : kPeriodicConfigs)
+      for (bool compensate : {false, true})
+        compare_streams(isa, cfg, ++seed, compensate);
 }
 
 // Banks made to provoke the 32-bit wrap of the accumulator and pmaddwd's one overflow
