@@ -10,6 +10,58 @@ inline __m256i load16(const int16_t* p)
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
+// Eight partial-sum vectors in, their eight totals out, in order.
+inline __m256i reduce8(const __m256i* a)
+{
+  auto pair = [](__m256i x, __m256i y) {
+    return _mm256_add_epi32(_mm256_unpacklo_epi32(x, y), _mm256_unpackhi_epi32(x, y));
+  };
+  auto quad = [](__m256i x, __m256i y) {
+    return _mm256_add_epi32(_mm256_unpacklo_epi64(x, y), _mm256_unpackhi_epi64(x, y));
+  };
+  const __m256i lo = quad(pair(a[0], a[1]), pair(a[2], a[3]));
+  const __m256i hi = quad(pair(a[4], a[5]), pair(a[6], a[7]));
+  return _mm256_add_epi32(_mm256_permute2x128_si256(lo, hi, 0x20), _mm256_permute2x128_si256(lo, hi, 0x31));
+}
+
+// Eight outputs rounded and saturated as the reference does.
+inline void store8(int16_t* dst, __m256i sums)
+{
+  const __m256i rounded = _mm256_srai_epi32(_mm256_add_epi32(sums, _mm256_set1_epi32(16384)), 15);
+  const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(rounded, rounded), 0x08);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(packed));
+}
+
+// run_periodic with a whole 256-bit partial sum per output, reduced eight at a time.
+template <int Period, typename Rows, typename Dot>
+int run_periodic_wide(const OutputPeriod& p, int taps, int phase_bits, const int16_t* src, int src_size,
+                      int16_t* dst, int count, ResampleCursor* cursor, const Rows& rows, Dot dot)
+{
+  constexpr int kStep = 8 * Period;
+  int64_t offset[kStep];
+  for (int k = 0; k < kStep; ++k)
+    offset[k] = p.offset[k % Period] + (k / Period) * p.samples;
+  const int64_t last_start = int64_t(src_size) - taps;
+  const int64_t moved = p.samples * 8;
+  int64_t idx = cursor->pos >> phase_bits;
+  int n = 0;
+  while (n + kStep <= count && idx + offset[kStep - 1] <= last_start) {
+    const int16_t* s = src + idx;
+    for (int g = 0; g < Period; ++g) {
+      __m256i acc[8];
+      for (int j = 0; j < 8; ++j) {
+        const int k = g * 8 + j;
+        acc[j] = dot(s + offset[k], rows, k % Period);
+      }
+      store8(dst + n + g * 8, reduce8(acc));
+    }
+    idx += moved;
+    n += kStep;
+  }
+  cursor->pos += (int64_t(n / Period) * p.samples) << phase_bits;
+  return n;
+}
+
 template <int Taps, int Period>
 struct PeriodRows {
   __m256i v[Period][Taps / 16];
@@ -27,9 +79,9 @@ int run_period(const OutputPeriod& p, const ResampleBankView& b, const int16_t* 
     __m256i acc = _mm256_madd_epi16(load16(s), r.v[k][0]);
     for (int i = 1; i < Taps / 16; ++i)
       acc = _mm256_add_epi32(acc, _mm256_madd_epi16(load16(s + 16 * i), r.v[k][i]));
-    return _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+    return acc;
   };
-  return run_periodic<8, Period>(p, Taps, b.phase_bits, src, src_size, dst, count, cursor, rows, dot);
+  return run_periodic_wide<Period>(p, Taps, b.phase_bits, src, src_size, dst, count, cursor, rows, dot);
 }
 
 // Outputs from the repeating schedule, for tap counts that fill whole vectors; 0 when the
