@@ -22,6 +22,8 @@ STDMETHODIMP CTestSinkPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pProps
 STDMETHODIMP CTestSinkPin::Receive(IMediaSample* pSample) {
   HRESULT hr = CBaseInputPin::Receive(pSample);
   if (hr != S_OK) return hr;
+  // A stopping renderer takes nothing more, even before its state reads Stopped.
+  if (m_pSink->m_bStopping) return VFW_E_WRONG_STATE;
   ReceivedSample r;
   BYTE* data = nullptr;
   r.actualLength = pSample->GetActualDataLength();
@@ -115,9 +117,13 @@ CTestSink::~CTestSink() {
 }
 
 STDMETHODIMP CTestSink::Stop() {
-  // Release a blocked Receive before taking the filter lock, as a renderer must.
+  // Refuse new samples, then release a blocked Receive before taking the filter lock, as a
+  // renderer must: otherwise a sample queued upstream could slip in while the stop is under way.
+  m_bStopping = true;
   SetEvent(m_hRelease);
-  return CBaseFilter::Stop();
+  HRESULT hr = CBaseFilter::Stop();
+  m_bStopping = false;
+  return hr;
 }
 
 void CTestSink::Block() {

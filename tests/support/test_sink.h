@@ -93,6 +93,7 @@ class CTestSink : public CBaseFilter {
   HANDLE m_hRelease;   // manual-reset: set while Receive may proceed
   HANDLE m_hBlocked;   // manual-reset: a Receive is waiting
   volatile bool m_bBlocking = false;
+  volatile bool m_bStopping = false;  // set for the length of Stop
 };
 
 }  // namespace mivo_test

@@ -104,7 +104,11 @@ TEST(BufferDecoupling, StopFlushAndSeekReleaseUpstreamAndTheWorkerWithoutLeaks) 
           EXPECT_EQ(hr, S_OK);
         }
         ASSERT_TRUE(up.thread.WaitDone(3, kBound)) << "upstream still waits";
-        EXPECT_NE(up.results[2], S_OK) << "the waiting sample must not be taken";
+        // A flush refuses the waiting sample. A stop may first let it have a buffer that the
+        // stopped sink gave back, and then drops it from the queue: either way it never arrives.
+        if (how != Interruption::Stop) {
+          EXPECT_NE(up.results[2], S_OK) << "the waiting sample must not be taken";
+        }
         if (how != Interruption::Stop) {
           HRESULT hr = E_PENDING;
           CallBounded([&] { hr = g.source->SendEndFlush(); }, kBound, "EndFlush");
