@@ -2,6 +2,8 @@
 // pictures go to the SSE2 variants), and the scaler taking every-second-byte runs 32 at a time.
 #include <immintrin.h>
 
+#include <cstring>
+
 #include "planar_kernels.h"
 #include "planar_scale_rows.h"
 
@@ -125,11 +127,59 @@ void Stride2Run(const uint8_t* p, uint8_t* d, int pairs) {
     Store(d, kOdd ? OddBytes(Load(p), Load(p + 32)) : EvenBytes(Load(p), Load(p + 32)));
 }
 
+// Halving, 32 columns a step: from x = 1 the 64 source bytes start at 2x − 2, a multiple of 64
+// from the row start, so the loads line up with the row (storing unaligned costs less than
+// realigning). Column 0 samples column 0; a ragged tail takes one step overlapping the one
+// before it. dstW >= 33.
+inline void HalvingRow(const uint8_t* srcRow, uint8_t* dstRow, int dstW) {
+  dstRow[0] = srcRow[0];
+  int x = 1;
+  for (; x + 32 <= dstW; x += 32)
+    Store(dstRow + x, OddBytes(Load(srcRow + 2 * x - 2), Load(srcRow + 2 * x + 30)));
+  if (x < dstW) {
+    x = dstW - 32;
+    Store(dstRow + x, OddBytes(Load(srcRow + 2 * x - 2), Load(srcRow + 2 * x + 30)));
+  }
+}
+
+// kWidth, when not 0, is dstW known at compile time: the row loops then unroll whole, which at
+// these short rows (5 to 10 steps) measured about a fifth faster. Halving makes the source
+// exactly twice as wide.
+template <int kWidth>
+void ScaleHalving(const uint8_t* src, uint8_t* dst, int dstW, int dstH, int32_t stepY) {
+  if (kWidth != 0) dstW = kWidth;
+  const int srcW = 2 * dstW;
+  int previous = -1;
+  uint8_t* d = dst;
+  for (int y = 0; y < dstH; ++y, d += dstW) {
+    const int sy = (y * stepY) >> 15;
+    if (y + kPrefetchRowsAhead < dstH)
+      PrefetchRow(src + (((y + kPrefetchRowsAhead) * stepY) >> 15) * srcW, srcW);
+    if (sy == previous)
+      std::memcpy(d, d - dstW, dstW);
+    else
+      HalvingRow(src + sy * srcW, d, dstW);
+    previous = sy;
+  }
+}
+
 }  // namespace
 
 void ScalePlaneAvx2(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int dstW, int dstH) {
   const int32_t stepX = ScaleStep(srcW, dstW);
   const int32_t stepY = ScaleStep(srcH, dstH);
+  if (IsHalving(stepX, dstW)) {
+    // The video buffer filter's 320 x 240: luma 320 wide, chroma 160.
+    if (dstW == 320)
+      ScaleHalving<320>(src, dst, dstW, dstH, stepY);
+    else if (dstW == 160)
+      ScaleHalving<160>(src, dst, dstW, dstH, stepY);
+    else if (dstW >= 33)
+      ScaleHalving<0>(src, dst, dstW, dstH, stepY);
+    else
+      ScalePlaneSse2(src, srcW, srcH, dst, dstW, dstH);
+    return;
+  }
   ColumnPlan plan;
   if (!MakeColumnPlan(plan, srcW, dstW, stepX)) {
     ScalePlaneSse2(src, srcW, srcH, dst, dstW, dstH);

@@ -53,6 +53,20 @@ void MedianColumnsRef(const uint8_t* src, uint8_t* dst, int w, int h, int x0, in
 // The scaler's fixed-point steps: size * 32767 / newSize, truncated.
 static inline int32_t ScaleStep(int srcSize, int dstSize) { return srcSize * 32767 / dstSize; }
 
+// Halving (source twice the destination) samples columns 0, 1, 3, 5, …: 2x − 1 for x ≥ 1, up to
+// x = 16384; beyond that the running sum falls one more column short.
+constexpr int32_t kHalvingStep = 2 * 32767;
+constexpr int kHalvingMaxWidth = 16385;
+static inline bool IsHalving(int32_t stepX, int dstW) {
+  return stepX == kHalvingStep && dstW <= kHalvingMaxWidth;
+}
+// Halving reads every second source row, which the hardware prefetcher follows poorly; asking
+// for the rows a few ahead measured about a tenth faster at 640 x 480 -> 320 x 240.
+constexpr int kPrefetchRowsAhead = 4;
+static inline void PrefetchRow(const uint8_t* row, int bytes) {
+  for (int i = 0; i < bytes; i += 64) __builtin_prefetch(row + i);
+}
+
 #if defined(MIVO_VIDEO_X86)
 void Yuy2ToYv12Sse2(const uint8_t* src, uint8_t* dst, int W, int H);
 void UyvyToYv12Sse2(const uint8_t* src, uint8_t* dst, int W, int H);

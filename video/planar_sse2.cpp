@@ -84,6 +84,40 @@ void MedianStrip(const uint8_t* src, uint8_t* dst, int w, int h, int x) {
   }
 }
 
+// Halving, 16 columns a step: from x = 1 the 32 source bytes start at 2x − 2, a multiple of 32
+// from the row start, so the loads line up with the row. Column 0 samples column 0; a ragged
+// tail takes one step overlapping the one before it. dstW >= 17.
+inline void HalvingRow(const uint8_t* srcRow, uint8_t* dstRow, int dstW) {
+  dstRow[0] = srcRow[0];
+  int x = 1;
+  for (; x + 16 <= dstW; x += 16)
+    Store(dstRow + x, OddBytes(Load(srcRow + 2 * x - 2), Load(srcRow + 2 * x + 14)));
+  if (x < dstW) {
+    x = dstW - 16;
+    Store(dstRow + x, OddBytes(Load(srcRow + 2 * x - 2), Load(srcRow + 2 * x + 14)));
+  }
+}
+
+// kWidth, when not 0, is dstW known at compile time, so the short row loops unroll whole.
+// Halving makes the source exactly twice as wide.
+template <int kWidth>
+void ScaleHalving(const uint8_t* src, uint8_t* dst, int dstW, int dstH, int32_t stepY) {
+  if (kWidth != 0) dstW = kWidth;
+  const int srcW = 2 * dstW;
+  int previous = -1;
+  uint8_t* d = dst;
+  for (int y = 0; y < dstH; ++y, d += dstW) {
+    const int sy = (y * stepY) >> 15;
+    if (y + kPrefetchRowsAhead < dstH)
+      PrefetchRow(src + (((y + kPrefetchRowsAhead) * stepY) >> 15) * srcW, srcW);
+    if (sy == previous)
+      std::memcpy(d, d - dstW, dstW);
+    else
+      HalvingRow(src + sy * srcW, d, dstW);
+    previous = sy;
+  }
+}
+
 }  // namespace
 
 void Yuy2ToYv12Sse2(const uint8_t* src, uint8_t* dst, int W, int H) {
@@ -94,10 +128,21 @@ void UyvyToYv12Sse2(const uint8_t* src, uint8_t* dst, int W, int H) {
   PackedToYv12<true>(src, dst, W, H);
 }
 
-// No byte shuffle below SSSE3: the reference row, with repeated source rows copied whole.
+// No byte shuffle below SSSE3: whole registers when halving, otherwise the reference row;
+// repeated source rows are copied whole.
 void ScalePlaneSse2(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int dstW, int dstH) {
   const int32_t stepX = ScaleStep(srcW, dstW);
   const int32_t stepY = ScaleStep(srcH, dstH);
+  if (IsHalving(stepX, dstW) && dstW >= 17) {
+    // The video buffer filter's 320 x 240: luma 320 wide, chroma 160.
+    if (dstW == 320)
+      ScaleHalving<320>(src, dst, dstW, dstH, stepY);
+    else if (dstW == 160)
+      ScaleHalving<160>(src, dst, dstW, dstH, stepY);
+    else
+      ScaleHalving<0>(src, dst, dstW, dstH, stepY);
+    return;
+  }
   int previous = -1;
   uint8_t* d = dst;
   for (int y = 0; y < dstH; ++y, d += dstW) {

@@ -7,8 +7,9 @@ namespace planar {
 void ScalePlaneSsse3(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int dstW, int dstH) {
   const int32_t stepX = ScaleStep(srcW, dstW);
   const int32_t stepY = ScaleStep(srcH, dstH);
+  // Halving needs no shuffle: the SSE2 shifts and packs take whole registers.
   ColumnPlan plan;
-  if (!MakeColumnPlan(plan, srcW, dstW, stepX)) {
+  if (IsHalving(stepX, dstW) || !MakeColumnPlan(plan, srcW, dstW, stepX)) {
     ScalePlaneSse2(src, srcW, srcH, dst, dstW, dstH);
     return;
   }

@@ -92,22 +92,41 @@ TEST(PlanarVariants, ScalePlaneMatchesReference) {
   }
 }
 
-TEST(PlanarVariants, ScaleYv12MatchesReferenceAtRealSizes) {
+// Halving takes whole registers between a first column and an overlapping last step.
+TEST(PlanarVariants, ScalePlaneHalvingMatchesReference) {
   for (Isa isa : Variants()) {
-    for (Size from : kRealSizes) {
-      for (Size to : kRealSizes) {
-        GuardedBuffer src(Yv12PictureBytes(from.w, from.h));
-        FillRandom(src, from.w + to.h);
-        GuardedBuffer expected(Yv12PictureBytes(to.w, to.h), 0xA5);
-        GuardedBuffer actual(Yv12PictureBytes(to.w, to.h), 0x5A);
-        planar::ForceIsa(Isa::Reference);
-        ScaleYv12(src.data(), from.w, from.h, expected.data(), to.w, to.h);
-        planar::ForceIsa(isa);
-        ScaleYv12(src.data(), from.w, from.h, actual.data(), to.w, to.h);
-        planar::ForceIsa(planar::ActiveIsa());
-        ASSERT_TRUE(actual == expected) << Where(isa, from.w, from.h) << " to " << to.w << "x" << to.h;
-      }
+    for (int dstW = 1; dstW <= 300; ++dstW) {
+      CheckScalePlane(isa, {2 * dstW, 6}, {dstW, 3});
+      CheckScalePlane(isa, {2 * dstW, 3}, {dstW, 5});  // repeated source rows
     }
+    // The widest halving whose columns keep the pattern 0, 1, 3, 5, …, and the next ones.
+    for (int dstW : {16384, 16385, 16386, 16387}) CheckScalePlane(isa, {2 * dstW, 2}, {dstW, 1});
+  }
+}
+
+void CheckScaleYv12(Isa isa, Size from, Size to) {
+  GuardedBuffer src(Yv12PictureBytes(from.w, from.h));
+  FillRandom(src, from.w + to.h);
+  GuardedBuffer expected(Yv12PictureBytes(to.w, to.h), 0xA5);
+  GuardedBuffer actual(Yv12PictureBytes(to.w, to.h), 0x5A);
+  planar::ForceIsa(Isa::Reference);
+  ScaleYv12(src.data(), from.w, from.h, expected.data(), to.w, to.h);
+  planar::ForceIsa(isa);
+  ScaleYv12(src.data(), from.w, from.h, actual.data(), to.w, to.h);
+  planar::ForceIsa(planar::ActiveIsa());
+  ASSERT_TRUE(actual == expected) << Where(isa, from.w, from.h) << " to " << to.w << "x" << to.h;
+}
+
+TEST(PlanarVariants, ScaleYv12MatchesReferenceAtRealSizes) {
+  for (Isa isa : Variants())
+    for (Size from : kRealSizes)
+      for (Size to : kRealSizes) CheckScaleYv12(isa, from, to);
+}
+
+TEST(PlanarVariants, ScaleYv12HalvingMatchesReference) {
+  for (Isa isa : Variants()) {
+    for (Size from : kRealSizes) CheckScaleYv12(isa, from, {from.w / 2, from.h / 2});
+    for (int w = 2; w <= 160; w += 2) CheckScaleYv12(isa, {2 * w, 8}, {w, 4});
   }
 }
 
