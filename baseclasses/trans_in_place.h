@@ -37,7 +37,6 @@ class CTransInPlaceFilter : public CTransformFilter {
   CTransInPlaceFilter(const wchar_t* pName, IUnknown* pOuter, REFCLSID clsid, HRESULT* phr,
                       bool bModifiesData = true);
 
-  CBasePin* GetPin(int n) override;
 
   HRESULT CheckTransform(const CMediaType*, const CMediaType*) override { return S_OK; }
   HRESULT GetMediaType(int, CMediaType*) override { return E_UNEXPECTED; }
@@ -50,6 +49,7 @@ class CTransInPlaceFilter : public CTransformFilter {
 
  protected:
   using CTransformFilter::Transform;
+  bool CreatePins() override;
   bool UsingDifferentAllocators() const;
   // A buffer of the output allocator holding the sample's payload, times, flags and attached type.
   HRESULT Copy(IMediaSample* pSource, IMediaSample** ppCopy);

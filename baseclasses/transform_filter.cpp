@@ -183,24 +183,26 @@ CTransformFilter::~CTransformFilter() {
 
 int CTransformFilter::GetPinCount() { return 2; }
 
-CBasePin* CTransformFilter::GetPin(int n) {
-  if (!m_pInput) {
-    HRESULT hr = S_OK;
-    m_pInput = new (std::nothrow) CTransformInputPin(L"Transform input pin", this, &hr, L"XForm In");
-    if (!m_pInput || FAILED(hr)) {
-      delete m_pInput;
-      m_pInput = nullptr;
-      return nullptr;
-    }
-    m_pOutput = new (std::nothrow) CTransformOutputPin(L"Transform output pin", this, &hr, L"XForm Out");
-    if (!m_pOutput || FAILED(hr)) {
-      delete m_pInput;
-      delete m_pOutput;
-      m_pInput = nullptr;
-      m_pOutput = nullptr;
-      return nullptr;
-    }
+bool CTransformFilter::InstallPins(CTransformInputPin* pInput, CTransformOutputPin* pOutput, HRESULT hr) {
+  if (!pInput || !pOutput || FAILED(hr)) {
+    delete pInput;
+    delete pOutput;
+    return false;
   }
+  m_pInput = pInput;
+  m_pOutput = pOutput;
+  return true;
+}
+
+bool CTransformFilter::CreatePins() {
+  HRESULT hr = S_OK;
+  auto* in = new (std::nothrow) CTransformInputPin(L"Transform input pin", this, &hr, L"XForm In");
+  auto* out = in ? new (std::nothrow) CTransformOutputPin(L"Transform output pin", this, &hr, L"XForm Out") : nullptr;
+  return InstallPins(in, out, hr);
+}
+
+CBasePin* CTransformFilter::GetPin(int n) {
+  if (!m_pInput && !CreatePins()) return nullptr;
   if (n == 0) return m_pInput;
   if (n == 1) return m_pOutput;
   return nullptr;

@@ -96,6 +96,11 @@ class CTransformFilter : public CBaseFilter {
   CTransformOutputPin* OutputPin() const { return m_pOutput; }
 
  protected:
+  // Makes the two pins on the first GetPin, unless the constructor already made its own.
+  virtual bool CreatePins();
+  // Takes both pins, or deletes both when either is missing or hr failed.
+  bool InstallPins(CTransformInputPin* pInput, CTransformOutputPin* pOutput, HRESULT hr);
+
   // Lock order: m_csReceive before any lock of the derived filter; m_csFilter is never taken
   // while holding m_csReceive, except by Stop and Pause, which take it first.
   CCritSec m_csFilter;   // state changes, connection, pin activation
