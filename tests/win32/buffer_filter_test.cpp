@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "buffer_test_fixture.h"
+#include "guard_page_allocator.h"
+#include "hand_sample.h"
 
 using namespace mivo_test;
 
@@ -20,70 +22,6 @@ IPin* PinNamed(IBaseFilter* f, const wchar_t* name) {
   f->FindPin(name, &pin);
   return pin;
 }
-
-// A sample whose buffer, pointer and sizes a test sets at will, as an upstream filter might
-// hand them over. No IMediaSample2, so the input pin reads each property itself.
-class CFakeSample : public IMediaSample {
- public:
-  CFakeSample(BYTE* data, long size, long actual) : m_data(data), m_size(size), m_actual(actual) {}
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IMediaSample) {
-      *ppv = static_cast<IMediaSample*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&m_ref); }
-  STDMETHODIMP_(ULONG) Release() override { return InterlockedDecrement(&m_ref); }  // on the stack
-  STDMETHODIMP GetPointer(BYTE** pp) override {
-    *pp = m_data;
-    return S_OK;
-  }
-  STDMETHODIMP_(long) GetSize() override { return m_size; }
-  STDMETHODIMP GetTime(REFERENCE_TIME* start, REFERENCE_TIME* stop) override {
-    *start = 0;
-    *stop = 10000;
-    return S_OK;
-  }
-  STDMETHODIMP SetTime(REFERENCE_TIME*, REFERENCE_TIME*) override { return S_OK; }
-  STDMETHODIMP IsSyncPoint() override { return S_OK; }
-  STDMETHODIMP SetSyncPoint(BOOL) override { return S_OK; }
-  STDMETHODIMP IsPreroll() override { return S_FALSE; }
-  STDMETHODIMP SetPreroll(BOOL) override { return S_OK; }
-  STDMETHODIMP_(long) GetActualDataLength() override { return m_actual; }
-  STDMETHODIMP SetActualDataLength(long) override { return S_OK; }
-  STDMETHODIMP GetMediaType(AM_MEDIA_TYPE** pp) override {
-    *pp = nullptr;
-    return S_FALSE;
-  }
-  STDMETHODIMP SetMediaType(AM_MEDIA_TYPE*) override { return S_OK; }
-  STDMETHODIMP IsDiscontinuity() override { return S_FALSE; }
-  STDMETHODIMP SetDiscontinuity(BOOL) override { return S_OK; }
-  STDMETHODIMP GetMediaTime(LONGLONG*, LONGLONG*) override { return VFW_E_MEDIA_TIME_NOT_SET; }
-  STDMETHODIMP SetMediaTime(LONGLONG*, LONGLONG*) override { return S_OK; }
-  LONG m_ref = 1;
-
- private:
-  BYTE* m_data;
-  long m_size;
-  long m_actual;
-};
-
-// n readable bytes that end against an inaccessible page, so a read past them faults.
-struct GuardedBytes {
-  explicit GuardedBytes(size_t n) {
-    base = static_cast<BYTE*>(VirtualAlloc(nullptr, 2 * 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-    DWORD old;
-    VirtualProtect(base + 4096, 4096, PAGE_NOACCESS, &old);
-    data = base + 4096 - n;
-    memset(data, 0x5A, n);
-  }
-  ~GuardedBytes() { VirtualFree(base, 0, MEM_RELEASE); }
-  BYTE* base;
-  BYTE* data;
-};
 
 }  // namespace
 
@@ -308,7 +246,10 @@ TEST(BufferFilter, SamplesWithoutDeliverablePayloadAreDroppedWithOneQualityEvent
   in->Release();
 
   std::vector<BYTE> big(8192, 0x33);
-  GuardedBytes small(100);
+  // 100 bytes that end against an inaccessible page, so a read past them faults.
+  IMediaSample* guarded = CreateGuardPageSample(100);
+  BYTE* small = nullptr;
+  ASSERT_EQ(guarded->GetPointer(&small), S_OK);
   struct DropCase {
     const char* name;
     BYTE* data;
@@ -319,7 +260,7 @@ TEST(BufferFilter, SamplesWithoutDeliverablePayloadAreDroppedWithOneQualityEvent
       {"negative length", big.data(), 8192, -5},
       {"larger than an output buffer", big.data(), 8192, 4097},
       {"no buffer", nullptr, 4096, 100},
-      {"claims more than its own buffer", small.data, 100, 4000},
+      {"claims more than its own buffer", small, 100, 4000},
   };
   g.graph.control->Pause();  // the queue of events starts empty for the run
   g.CountEvents(EC_QUALITY_CHANGE);
@@ -328,9 +269,9 @@ TEST(BufferFilter, SamplesWithoutDeliverablePayloadAreDroppedWithOneQualityEvent
     g.Run();
     for (const DropCase& c : kCases) {
       SCOPED_TRACE(c.name);
-      CFakeSample sample(c.data, c.size, c.actual);
+      CHandSample sample(c.data, c.size, c.actual, 0, 10000);
       EXPECT_EQ(transport->Receive(&sample), S_OK);
-      EXPECT_EQ(sample.m_ref, 1) << "no reference kept";
+      EXPECT_EQ(sample.refs, 1) << "no reference kept";
     }
     ASSERT_EQ(g.source->Send(Numbered(7, 4096)), S_OK) << "a full buffer still goes";
     auto got = g.Drain();
@@ -342,6 +283,7 @@ TEST(BufferFilter, SamplesWithoutDeliverablePayloadAreDroppedWithOneQualityEvent
   }
   EXPECT_EQ(g.sink->SampleCount(), 4u) << "two numbered samples and two markers";
   transport->Release();
+  guarded->Release();
 }
 
 TEST(BufferFilter, AttachedTypeIsNotCopiedAndTheConnectionTypeStays) {

@@ -8,6 +8,7 @@
 
 #include <mivo/ivideoframeeater.h>
 
+#include "hand_sample.h"
 #include "media_types.h"
 #include "mivo_module.h"
 #include "test_sink.h"
@@ -86,56 +87,6 @@ const PacingCase kPacingCases[] = {
 };
 
 
-// A sample built by hand, so it can claim more data than its buffer holds.
-class CHandSample : public IMediaSample {
- public:
-  CHandSample(long size, long actual, REFERENCE_TIME start)
-      : m_data(static_cast<size_t>(size), 0x5A), m_actual(actual), m_start(start) {}
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IMediaSample) {
-      *ppv = static_cast<IMediaSample*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&m_refs); }
-  STDMETHODIMP_(ULONG) Release() override { return InterlockedDecrement(&m_refs); }
-  STDMETHODIMP GetPointer(BYTE** pp) override {
-    *pp = m_data.data();
-    return S_OK;
-  }
-  STDMETHODIMP_(long) GetSize() override { return static_cast<long>(m_data.size()); }
-  STDMETHODIMP GetTime(REFERENCE_TIME* pStart, REFERENCE_TIME* pEnd) override {
-    *pStart = m_start;
-    *pEnd = m_start + 333667;
-    return S_OK;
-  }
-  STDMETHODIMP SetTime(REFERENCE_TIME*, REFERENCE_TIME*) override { return S_OK; }
-  STDMETHODIMP IsSyncPoint() override { return S_OK; }
-  STDMETHODIMP SetSyncPoint(BOOL) override { return S_OK; }
-  STDMETHODIMP IsPreroll() override { return S_FALSE; }
-  STDMETHODIMP SetPreroll(BOOL) override { return S_OK; }
-  STDMETHODIMP_(long) GetActualDataLength() override { return m_actual; }
-  STDMETHODIMP SetActualDataLength(long) override { return S_OK; }
-  STDMETHODIMP GetMediaType(AM_MEDIA_TYPE** ppType) override {
-    *ppType = nullptr;
-    return S_FALSE;
-  }
-  STDMETHODIMP SetMediaType(AM_MEDIA_TYPE*) override { return S_OK; }
-  STDMETHODIMP IsDiscontinuity() override { return S_FALSE; }
-  STDMETHODIMP SetDiscontinuity(BOOL) override { return S_OK; }
-  STDMETHODIMP GetMediaTime(LONGLONG*, LONGLONG*) override { return VFW_E_MEDIA_TIME_NOT_SET; }
-  STDMETHODIMP SetMediaTime(LONGLONG*, LONGLONG*) override { return S_OK; }
-  LONG m_refs = 1;
-
- private:
-  std::vector<BYTE> m_data;
-  long m_actual;
-  REFERENCE_TIME m_start;
-};
-
 }  // namespace
 
 TEST(FrameEater, NeverCopiesMoreThanEitherBufferHolds) {
@@ -162,9 +113,10 @@ TEST(FrameEater, NeverCopiesMoreThanEitherBufferHolds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const size_t before = g.sink->SampleCount();
-    CHandSample sample(c.size, c.actual, start);
+    std::vector<BYTE> buffer(static_cast<size_t>(c.size), 0x5A);
+    CHandSample sample(buffer.data(), c.size, c.actual, start, start + 333667);
     EXPECT_EQ(mem->Receive(&sample), c.expected);
-    EXPECT_EQ(sample.m_refs, 1) << "a reference kept";
+    EXPECT_EQ(sample.refs, 1) << "a reference kept";
     const auto all = g.sink->Samples();
     ASSERT_EQ(all.size(), before + (c.expected == S_OK ? 1 : 0));
     if (c.expected == S_OK) {
