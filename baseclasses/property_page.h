@@ -57,6 +57,26 @@ class CBasePropertyPage : public CUnknown, public IPropertyPage {
   static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 };
 
+// A page's one owned reference to its filter's control interface: taken when the page connects
+// (E_NOINTERFACE when the object has none), dropped when it disconnects.
+template <class Interface>
+void ReleaseControl(Interface** held) {
+  if (*held) {
+    (*held)->Release();
+    *held = nullptr;
+  }
+}
+
+template <class Interface>
+HRESULT QueryControl(IUnknown* object, REFIID iid, Interface** held) {
+  ReleaseControl(held);
+  if (FAILED(object->QueryInterface(iid, reinterpret_cast<void**>(held))) || !*held) {
+    *held = nullptr;
+    return E_NOINTERFACE;
+  }
+  return S_OK;
+}
+
 // Reads a dialog field's text as a decimal integer the way the pages need on every platform:
 // optional leading spaces, a minus sign only when bSigned, digits to the end, within 32 bits.
 // Anything else does not translate and gives 0.

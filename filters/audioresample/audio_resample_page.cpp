@@ -51,20 +51,11 @@ CAudioResampleProperties::CAudioResampleProperties(IUnknown* pOuter)
 CAudioResampleProperties::~CAudioResampleProperties() { OnDisconnect(); }
 
 HRESULT CAudioResampleProperties::OnConnect(IUnknown* pUnknown) {
-  OnDisconnect();
-  HRESULT hr = pUnknown->QueryInterface(IID_IAudioResample, reinterpret_cast<void**>(&m_pAudioResample));
-  if (FAILED(hr) || !m_pAudioResample) {
-    m_pAudioResample = nullptr;
-    return E_NOINTERFACE;
-  }
-  return S_OK;
+  return QueryControl(pUnknown, IID_IAudioResample, &m_pAudioResample);
 }
 
 HRESULT CAudioResampleProperties::OnDisconnect() {
-  if (m_pAudioResample) {
-    m_pAudioResample->Release();
-    m_pAudioResample = nullptr;
-  }
+  ReleaseControl(&m_pAudioResample);
   return S_OK;
 }
 

@@ -12,29 +12,14 @@ CBufferSettingsPage::~CBufferSettingsPage() { OnDisconnect(); }
 
 HRESULT CBufferSettingsPage::OnConnect(IUnknown* pUnknown) {
   OnDisconnect();
-  if (FAILED(pUnknown->QueryInterface(IID_IBufferFilter, reinterpret_cast<void**>(&m_pBufferFilter))) ||
-      !m_pBufferFilter) {
-    m_pBufferFilter = nullptr;
-    return E_NOINTERFACE;
-  }
-  if (m_bWithSkip &&
-      (FAILED(pUnknown->QueryInterface(IID_IBufferFilter2, reinterpret_cast<void**>(&m_pBufferFilter2))) ||
-       !m_pBufferFilter2)) {
-    m_pBufferFilter2 = nullptr;
-    return E_NOINTERFACE;
-  }
-  return S_OK;
+  HRESULT hr = QueryControl(pUnknown, IID_IBufferFilter, &m_pBufferFilter);
+  if (SUCCEEDED(hr) && m_bWithSkip) hr = QueryControl(pUnknown, IID_IBufferFilter2, &m_pBufferFilter2);
+  return hr;
 }
 
 HRESULT CBufferSettingsPage::OnDisconnect() {
-  if (m_pBufferFilter) {
-    m_pBufferFilter->Release();
-    m_pBufferFilter = nullptr;
-  }
-  if (m_pBufferFilter2) {
-    m_pBufferFilter2->Release();
-    m_pBufferFilter2 = nullptr;
-  }
+  ReleaseControl(&m_pBufferFilter);
+  ReleaseControl(&m_pBufferFilter2);
   return S_OK;
 }
 

@@ -24,24 +24,15 @@ CVideoFrameEaterProperties::CVideoFrameEaterProperties(IUnknown* pOuter)
     : CBasePropertyPage(nullptr, pOuter, IDD_FRAMEEATER_PAGE, IDS_FRAMEEATER_TITLE), m_pVideoFrameEater(nullptr) {}
 
 CVideoFrameEaterProperties::~CVideoFrameEaterProperties() {
-  if (m_pVideoFrameEater) m_pVideoFrameEater->Release();
+  ReleaseControl(&m_pVideoFrameEater);
 }
 
 HRESULT CVideoFrameEaterProperties::OnConnect(IUnknown* pUnknown) {
-  OnDisconnect();
-  HRESULT hr = pUnknown->QueryInterface(IID_IVideoFrameEater, reinterpret_cast<void**>(&m_pVideoFrameEater));
-  if (FAILED(hr) || !m_pVideoFrameEater) {
-    m_pVideoFrameEater = nullptr;
-    return E_NOINTERFACE;
-  }
-  return S_OK;
+  return QueryControl(pUnknown, IID_IVideoFrameEater, &m_pVideoFrameEater);
 }
 
 HRESULT CVideoFrameEaterProperties::OnDisconnect() {
-  if (m_pVideoFrameEater) {
-    m_pVideoFrameEater->Release();
-    m_pVideoFrameEater = nullptr;
-  }
+  ReleaseControl(&m_pVideoFrameEater);
   return S_OK;
 }
 

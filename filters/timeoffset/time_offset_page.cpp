@@ -18,27 +18,15 @@ CTimeOffsetFilterProp::CTimeOffsetFilterProp(IUnknown* pOuter)
     : CBasePropertyPage(nullptr, pOuter, IDD_TIMEOFFSET_PAGE, IDS_TIMEOFFSET_TITLE), m_pTimeOffset(nullptr) {}
 
 CTimeOffsetFilterProp::~CTimeOffsetFilterProp() {
-  if (m_pTimeOffset) m_pTimeOffset->Release();
+  ReleaseControl(&m_pTimeOffset);
 }
 
 HRESULT CTimeOffsetFilterProp::OnConnect(IUnknown* pUnknown) {
-  if (m_pTimeOffset) {
-    m_pTimeOffset->Release();
-    m_pTimeOffset = nullptr;
-  }
-  HRESULT hr = pUnknown->QueryInterface(IID_ITimeOffsetFilter, reinterpret_cast<void**>(&m_pTimeOffset));
-  if (FAILED(hr) || !m_pTimeOffset) {
-    m_pTimeOffset = nullptr;
-    return E_NOINTERFACE;
-  }
-  return S_OK;
+  return QueryControl(pUnknown, IID_ITimeOffsetFilter, &m_pTimeOffset);
 }
 
 HRESULT CTimeOffsetFilterProp::OnDisconnect() {
-  if (m_pTimeOffset) {
-    m_pTimeOffset->Release();
-    m_pTimeOffset = nullptr;
-  }
+  ReleaseControl(&m_pTimeOffset);
   return S_OK;
 }
 
