@@ -6,7 +6,7 @@
 #include <mivo/ivideoframeeater.h>
 
 #include "avi_file.h"
-#include "frame_pacer.h"
+#include "paced_avi_frames.h"
 #include "media_types.h"
 #include "mivo_module.h"
 #include "test_sink.h"
@@ -16,9 +16,6 @@ using namespace mivo_test;
 namespace {
 
 constexpr int kWidth = 32, kHeight = 16, kFrames = 30;
-
-// The splitter stamps frame k of a 30 fps stream at k / 30 s, truncated to 100-ns units.
-REFERENCE_TIME FrameStart(int k) { return k * 10000000LL / 30; }
 
 std::vector<uint8_t> FrameBytes(int index) {
   std::vector<uint8_t> v(static_cast<size_t>(kWidth * kHeight * 2));
@@ -36,14 +33,7 @@ TEST(FrameEaterGraph, AviFramesThroughThePlatformSplitterArePacedTo15AndSeekingR
   ASSERT_TRUE(WriteYuy2AviFile(path, kWidth, kHeight, 30, 1, frames));
 
   // The frames the pacer keeps at 15 fps, and their times.
-  std::vector<int> kept;
-  FramePacer pacer;
-  pacer.Reset(0.0, 30, 15.0);
-  for (int k = 0; k < kFrames; ++k) {
-    const int n = pacer.CopiesFor(SecondsFromReferenceTime(FrameStart(k)));
-    ASSERT_LE(n, 1);
-    if (n == 1) kept.push_back(k);
-  }
+  const std::vector<int> kept = FramesKeptByPacer(kFrames, 15.0);
   ASSERT_EQ(kept.size(), 16u);  // 0, 1, 2, then every second frame
 
   {
@@ -74,7 +64,7 @@ TEST(FrameEaterGraph, AviFramesThroughThePlatformSplitterArePacedTo15AndSeekingR
     for (size_t i = 0; i < samples.size(); ++i) {
       SCOPED_TRACE(i);
       EXPECT_EQ(samples[i].timeResult, S_OK);
-      EXPECT_EQ(samples[i].start, FrameStart(kept[i]));
+      EXPECT_EQ(samples[i].start, SplitterFrameStart(kept[i]));
       EXPECT_EQ(samples[i].payload, frames[static_cast<size_t>(kept[i])]);
       EXPECT_TRUE(samples[i].syncPoint);
     }

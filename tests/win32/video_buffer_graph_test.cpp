@@ -3,16 +3,13 @@
 #include "video_buffer_test_fixture.h"
 
 #include "avi_file.h"
-#include "frame_pacer.h"
+#include "paced_avi_frames.h"
 
 using namespace mivo_test;
 
 namespace {
 
 constexpr int kWidth = 640, kHeight = 480, kFrames = 20;
-
-// The splitter stamps frame k of a 30 fps stream at k / 30 s, truncated to 100-ns units.
-REFERENCE_TIME FrameStart(int k) { return k * 10000000LL / 30; }
 
 }  // namespace
 
@@ -23,14 +20,8 @@ TEST(VideoBufferGraph, AviFramesThroughThePlatformSplitterArrivePacedScaledAndFi
   const std::wstring path = TempFilePath(L"mivo_video_buffer_graph.avi");
   ASSERT_TRUE(WriteYuy2AviFile(path, kWidth, kHeight, 30, 1, frames));
 
-  std::vector<int> kept;
-  FramePacer pacer;
-  pacer.Reset(0.0, 30, 15.0);
-  for (int k = 0; k < kFrames; ++k) {
-    const int n = pacer.CopiesFor(SecondsFromReferenceTime(FrameStart(k)));
-    ASSERT_LE(n, 1);
-    if (n == 1) kept.push_back(k);
-  }
+  // The frames the pacer keeps at 15 fps, and their times.
+  const std::vector<int> kept = FramesKeptByPacer(kFrames, 15.0);
   ASSERT_EQ(kept.size(), 11u);  // 0, 1, 2, then every second frame
 
   {
@@ -56,7 +47,7 @@ TEST(VideoBufferGraph, AviFramesThroughThePlatformSplitterArrivePacedScaledAndFi
     for (size_t i = 0; i < samples.size(); ++i) {
       SCOPED_TRACE(i);
       EXPECT_EQ(samples[i].timeResult, S_OK);
-      EXPECT_EQ(samples[i].start, FrameStart(kept[i]));
+      EXPECT_EQ(samples[i].start, SplitterFrameStart(kept[i]));
       EXPECT_EQ(samples[i].actualLength, static_cast<long>(kOutBytes));
       EXPECT_TRUE(samples[i].payload ==
                   ExpectedOutput(MEDIASUBTYPE_YUY2, kWidth, kHeight, frames[static_cast<size_t>(kept[i])]));
