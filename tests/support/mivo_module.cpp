@@ -84,6 +84,16 @@ HRESULT Graph::Connect(IBaseFilter* from, IBaseFilter* to, const AM_MEDIA_TYPE* 
   return hr;
 }
 
+HRESULT Graph::AddChain(IBaseFilter* source, IBaseFilter* filter, const wchar_t* filterName, IBaseFilter* sink,
+                        const AM_MEDIA_TYPE* type) {
+  HRESULT hr = Add(source, L"source");
+  if (SUCCEEDED(hr)) hr = Add(filter, filterName);
+  if (SUCCEEDED(hr)) hr = Add(sink, L"sink");
+  if (SUCCEEDED(hr)) hr = Connect(source, filter, type);
+  if (SUCCEEDED(hr)) hr = Connect(filter, sink);
+  return hr;
+}
+
 HRESULT Graph::AddFileSource(const std::wstring& path, REFCLSID parserClsid, IBaseFilter** reader,
                              IBaseFilter** parser) {
   *reader = nullptr;

@@ -26,6 +26,10 @@ struct Graph {
   HRESULT Add(IBaseFilter* filter, const wchar_t* name);
   // Connects the first unconnected output of from to the first unconnected input of to.
   HRESULT Connect(IBaseFilter* from, IBaseFilter* to, const AM_MEDIA_TYPE* pmt = nullptr);
+  // Our source, the filter under test and our sink, added and connected in that order; the source
+  // connects with type. The first failure is returned.
+  HRESULT AddChain(IBaseFilter* source, IBaseFilter* filter, const wchar_t* filterName, IBaseFilter* sink,
+                   const AM_MEDIA_TYPE* type);
   // The platform's File Source (Async) on path and the given parser (WAVE Parser, AVI Splitter),
   // added and connected; both handed out referenced.
   HRESULT AddFileSource(const std::wstring& path, REFCLSID parserClsid, IBaseFilter** reader, IBaseFilter** parser);

@@ -62,11 +62,7 @@ class ResampleGraph {
     filter->QueryInterface(IID_IAudioResample, reinterpret_cast<void**>(&control));
     if (configure) configure(control);
     EXPECT_EQ(graph.Create(), S_OK);
-    graph.Add(source, L"source");
-    graph.Add(filter, L"resample");
-    graph.Add(sink, L"sink");
-    EXPECT_EQ(graph.Connect(source, filter, &mt), S_OK);
-    EXPECT_EQ(graph.Connect(filter, sink), S_OK);
+    EXPECT_EQ(graph.AddChain(source, filter, L"resample", sink, &mt), S_OK);
   }
   ~ResampleGraph() {
     graph.Release();

@@ -50,11 +50,7 @@ class BufferGraph {
       EXPECT_EQ(control->SetBufferCount(bufferCount), S_OK);
     }
     EXPECT_EQ(graph.Create(), S_OK);
-    graph.Add(source, L"source");
-    graph.Add(filter, L"buffer");
-    graph.Add(sink, L"sink");
-    EXPECT_EQ(graph.Connect(source, filter, &mt), S_OK);
-    EXPECT_EQ(graph.Connect(filter, sink), S_OK);
+    EXPECT_EQ(graph.AddChain(source, filter, L"buffer", sink, &mt), S_OK);
     graph.graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events));
   }
   ~BufferGraph() {

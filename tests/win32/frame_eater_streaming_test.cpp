@@ -34,11 +34,7 @@ class FrameEaterGraph {
     EXPECT_EQ(MivoCreate(CLSID_MivoVideoFrameEater, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
     filter->QueryInterface(IID_IVideoFrameEater, reinterpret_cast<void**>(&control));
     EXPECT_EQ(graph.Create(), S_OK);
-    graph.Add(source, L"source");
-    graph.Add(filter, L"eater");
-    graph.Add(sink, L"sink");
-    EXPECT_EQ(graph.Connect(source, filter, &type), S_OK);
-    EXPECT_EQ(graph.Connect(filter, sink), S_OK);
+    EXPECT_EQ(graph.AddChain(source, filter, L"eater", sink, &type), S_OK);
   }
   ~FrameEaterGraph() {
     graph.Release();

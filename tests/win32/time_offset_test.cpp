@@ -30,11 +30,7 @@ class TimeOffsetGraph {
     EXPECT_EQ(MivoCreate(CLSID_MivoTimeOffset, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
     filter->QueryInterface(IID_ITimeOffsetFilter, reinterpret_cast<void**>(&control));
     EXPECT_EQ(graph.Create(), S_OK);
-    graph.Add(source, L"source");
-    graph.Add(filter, L"offset");
-    graph.Add(sink, L"sink");
-    EXPECT_EQ(graph.Connect(source, filter, &mt), S_OK);
-    EXPECT_EQ(graph.Connect(filter, sink), S_OK);
+    EXPECT_EQ(graph.AddChain(source, filter, L"offset", sink, &mt), S_OK);
   }
   ~TimeOffsetGraph() {
     graph.Release();

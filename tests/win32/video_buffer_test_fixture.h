@@ -70,10 +70,7 @@ class VideoBufferGraph {
     EXPECT_EQ(MivoCreate(CLSID_MivoVideoBufferFilter, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
     EXPECT_EQ(filter->QueryInterface(IID_IBufferFilter, reinterpret_cast<void**>(&control)), S_OK);
     EXPECT_EQ(graph.Create(), S_OK);
-    graph.Add(source, L"source");
-    graph.Add(filter, L"video buffer");
-    graph.Add(sink, L"sink");
-    connected = graph.Connect(source, filter, &type) == S_OK && graph.Connect(filter, sink) == S_OK;
+    connected = graph.AddChain(source, filter, L"video buffer", sink, &type) == S_OK;
     EXPECT_TRUE(connected);
   }
   ~VideoBufferGraph() {
