@@ -177,6 +177,6 @@ HRESULT CBaseInputPin::BreakConnect() {
 HRESULT CBaseInputPin::Inactive() {
   m_bRunTimeError = false;
   // Upstream waiting in our allocator's GetBuffer wakes with a failure.
-  if (m_pAllocator) return m_pAllocator->Decommit();
-  return S_OK;
+  IMemAllocator* allocator = PeekAllocator();
+  return allocator ? allocator->Decommit() : S_OK;
 }

@@ -114,8 +114,11 @@ HRESULT CVideoBufferFilter::GetMediaType(int iPosition, CMediaType* pMediaType) 
 }
 
 HRESULT CVideoBufferFilter::SetMediaType(PIN_DIRECTION direction, const CMediaType* pmt) {
-  // Connection happens while stopped, so no Receive reads the header meanwhile.
-  if (direction == PINDIR_INPUT) HeaderOfType(*pmt, &m_bmiInput);
+  // Connection happens while stopped, so the receive lock is free; taken for the header's sake.
+  if (direction == PINDIR_INPUT) {
+    CAutoLock lock(&m_csReceive);
+    HeaderOfType(*pmt, &m_bmiInput);
+  }
   return S_OK;
 }
 
