@@ -101,11 +101,8 @@ HRESULT CBufferFilterOutputPin::SetWorkerPriority(int priority) {
 HRESULT DecideBufferSizeFromUpstream(CBaseInputPin* pInput, IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest,
                                      LONG minBuffers) {
   if (!pInput || !pInput->IsConnected()) return E_UNEXPECTED;
-  IMemAllocator* upstream = nullptr;
-  if (FAILED(pInput->GetAllocator(&upstream)) || !upstream) return E_UNEXPECTED;
-  HRESULT hr = upstream->GetProperties(pRequest);
-  upstream->Release();
-  if (FAILED(hr)) return E_UNEXPECTED;
+  if (FAILED(pInput->UpstreamBufferProperties(pRequest))) return E_UNEXPECTED;
+  HRESULT hr;
   if (pRequest->cBuffers < minBuffers) pRequest->cBuffers = minBuffers;
 
   ALLOCATOR_PROPERTIES actual = {};

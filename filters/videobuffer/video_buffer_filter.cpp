@@ -131,10 +131,7 @@ HRESULT CVideoBufferFilter::DecideBufferSize(IMemAllocator* pAllocator, ALLOCATO
     minBuffers = m_nBufferCount;
   }
   if (!m_pInput || !m_pInput->IsConnected()) return E_UNEXPECTED;
-  IMemAllocator* upstream = nullptr;
-  if (FAILED(m_pInput->GetAllocator(&upstream)) || !upstream) return E_UNEXPECTED;
-  HRESULT hr = upstream->GetProperties(pProp);
-  upstream->Release();
+  HRESULT hr = m_pInput->UpstreamBufferProperties(pProp);
   if (FAILED(hr)) return E_UNEXPECTED;
   if (pProp->cBuffers < minBuffers) pProp->cBuffers = minBuffers;
   if (pProp->cbBuffer < static_cast<LONG>(kOutputFrameBytes)) pProp->cbBuffer = static_cast<LONG>(kOutputFrameBytes);
