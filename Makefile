@@ -24,14 +24,13 @@ lockcheck: bootstrap
 	cmake --preset win32 >/dev/null
 	@scripts/lockcheck
 
-# Wine's own process teardown now and then dies with SIGSEGV after a Windows test has passed
-# (seen about once in 150 test runs on one core, never in our code's output): a Windows test
-# that fails is run once more before it counts as failed.
+# A Windows test runs once more only when Wine died of SIGSEGV at exit after every test passed
+# (scripts/wintest); every other failure counts at once.
 test: build
 	@status=0; \
 	scripts/lockcheck || status=1; \
 	ctest --preset native || status=1; \
-	ctest --preset win32 --repeat until-pass:2 || status=1; \
+	ctest --preset win32 || status=1; \
 	scripts/winerun --stop; \
 	exit $$status
 
