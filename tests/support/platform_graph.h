@@ -15,6 +15,7 @@ enum class Medium { Wave, Avi };
 
 // Media of a fraction of a second for the platform's parsers: a WAVE file of ten 40 ms blocks
 // of 44.1 kHz stereo, or an uncompressed AVI file of ten 64 × 48 YUY2 frames at 30 fps.
+constexpr long kShortMediumSamples = 10;  // what the parser sends in one run from zero
 bool WriteShortMedium(Medium medium, const std::wstring& path);
 
 class PlatformGraph {

@@ -33,15 +33,30 @@ StepWatchdog::Step::~Step() { m_watchdog.End(m_id); }
 int StepWatchdog::Begin(std::string name) {
   std::lock_guard<std::mutex> lock(m_mutex);
   const int id = m_nextId++;
-  m_steps[id] = Entry{std::move(name), Clock::now() + std::chrono::milliseconds(m_boundMs)};
+  const auto now = Clock::now();
+  m_steps[id] = Entry{std::move(name), now, now + std::chrono::milliseconds(m_boundMs)};
   m_changed.notify_all();
   return id;
 }
 
 void StepWatchdog::End(int id) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  m_steps.erase(id);
+  auto it = m_steps.find(id);
+  if (it == m_steps.end()) return;
+  const auto took = Clock::now() - it->second.began;
+  if (took >= m_slowest) {
+    m_slowest = took;
+    m_slowestName = std::move(it->second.name);
+  }
+  m_steps.erase(it);
   m_changed.notify_all();
+}
+
+std::string StepWatchdog::TakeSlowestStep(DWORD* ms) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  *ms = static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(m_slowest).count());
+  m_slowest = Clock::duration{};
+  return std::move(m_slowestName);
 }
 
 std::string StepWatchdog::StepsUnderWay() {

@@ -40,11 +40,14 @@ class StepWatchdog {
 
   // Every step under way, oldest first, separated by "; ".
   std::string StepsUnderWay();
+  // The longest step that has ended since the last call, and how long it took; then forgets it.
+  std::string TakeSlowestStep(DWORD* ms);
 
  private:
   using Clock = std::chrono::steady_clock;
   struct Entry {
     std::string name;
+    Clock::time_point began;
     Clock::time_point deadline;
   };
   int Begin(std::string name);
@@ -59,6 +62,8 @@ class StepWatchdog {
   std::condition_variable m_changed;
   std::map<int, Entry> m_steps;
   int m_nextId = 0;
+  std::string m_slowestName;
+  Clock::duration m_slowest{};
   bool m_quit = false;
   std::thread m_thread;
   static StepWatchdog* s_instance;  // the unhandled-exception filter's watchdog
