@@ -9,10 +9,10 @@
 CBaseFilter::CBaseFilter(const wchar_t* pName, IUnknown* pOuter, CCritSec* pLock, REFCLSID clsid)
     : CUnknown(pName, pOuter),
       m_State(State_Stopped),
-      m_pClock(nullptr),
       m_tStart(0),
       m_clsid(clsid),
       m_pLock(pLock),
+      m_pClock(nullptr),
       m_pName(nullptr),
       m_pGraph(nullptr),
       m_pSink(nullptr),
@@ -98,16 +98,20 @@ STDMETHODIMP CBaseFilter::GetState(DWORD, FILTER_STATE* pState) {
 }
 
 STDMETHODIMP CBaseFilter::SetSyncSource(IReferenceClock* pClock) {
-  CAutoLock lock(m_pLock);
   if (pClock) pClock->AddRef();
-  if (m_pClock) m_pClock->Release();
-  m_pClock = pClock;
+  IReferenceClock* old;
+  {
+    CAutoLock lock(&m_csInfo);
+    old = m_pClock;
+    m_pClock = pClock;
+  }
+  if (old) old->Release();
   return S_OK;
 }
 
 STDMETHODIMP CBaseFilter::GetSyncSource(IReferenceClock** pClock) {
   if (!pClock) return E_POINTER;
-  CAutoLock lock(m_pLock);
+  CAutoLock lock(&m_csInfo);
   *pClock = m_pClock;
   if (m_pClock) m_pClock->AddRef();
   return S_OK;
@@ -123,7 +127,7 @@ STDMETHODIMP CBaseFilter::FindPin(LPCWSTR Id, IPin** ppPin) {
   if (!ppPin) return E_POINTER;
   *ppPin = nullptr;
   if (!Id) return E_POINTER;
-  CAutoLock lock(m_pLock);
+  // The pins never change once made, so no lock: a neighbour may ask while we stop.
   for (int i = 0; i < GetPinCount(); ++i) {
     CBasePin* pin = GetPin(i);
     if (pin && wcscmp(pin->PinName(), Id) == 0) {
@@ -137,6 +141,7 @@ STDMETHODIMP CBaseFilter::FindPin(LPCWSTR Id, IPin** ppPin) {
 
 STDMETHODIMP CBaseFilter::QueryFilterInfo(FILTER_INFO* pInfo) {
   if (!pInfo) return E_POINTER;
+  CAutoLock lock(&m_csInfo);
   if (m_pName) {
     wcsncpy(pInfo->achName, m_pName, MAX_FILTER_NAME - 1);
     pInfo->achName[MAX_FILTER_NAME - 1] = L'\0';
@@ -149,32 +154,39 @@ STDMETHODIMP CBaseFilter::QueryFilterInfo(FILTER_INFO* pInfo) {
 }
 
 STDMETHODIMP CBaseFilter::JoinFilterGraph(IFilterGraph* pGraph, LPCWSTR pName) {
-  CAutoLock lock(m_pLock);
-  m_pGraph = pGraph;
-  m_pSink = nullptr;
-  if (pGraph) {
-    // Held without a reference: the graph holds us, and the sink lives as long as the graph.
-    if (SUCCEEDED(pGraph->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&m_pSink)))) {
-      m_pSink->Release();
-    } else {
-      m_pSink = nullptr;
-    }
+  // Held without a reference: the graph holds us, and the sink lives as long as the graph.
+  IMediaEventSink* sink = nullptr;
+  if (pGraph && SUCCEEDED(pGraph->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&sink)))) {
+    sink->Release();
+  } else {
+    sink = nullptr;
   }
-  delete[] m_pName;
-  m_pName = nullptr;
+  wchar_t* name = nullptr;
   if (pName) {
     size_t n = wcslen(pName) + 1;
-    m_pName = new (std::nothrow) wchar_t[n];
-    if (!m_pName) return E_OUTOFMEMORY;
-    wmemcpy(m_pName, pName, n);
+    name = new (std::nothrow) wchar_t[n];
+    if (name) wmemcpy(name, pName, n);
   }
-  return S_OK;
+  wchar_t* old;
+  {
+    CAutoLock lock(&m_csInfo);
+    m_pGraph = pGraph;
+    m_pSink = sink;
+    old = m_pName;
+    m_pName = name;
+  }
+  delete[] old;
+  return (pName && !name) ? E_OUTOFMEMORY : S_OK;
 }
 
 STDMETHODIMP CBaseFilter::QueryVendorInfo(LPWSTR*) { return E_NOTIMPL; }
 
 HRESULT CBaseFilter::NotifyEvent(long EventCode, LONG_PTR EventParam1, LONG_PTR EventParam2) {
-  IMediaEventSink* sink = m_pSink;
+  IMediaEventSink* sink;
+  {
+    CAutoLock lock(&m_csInfo);
+    sink = m_pSink;
+  }
   if (!sink) return E_NOTIMPL;
   if (EventParam2 == 0 && (EventCode == EC_COMPLETE || EventCode == EC_ERRORABORT)) {
     EventParam2 = reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this));

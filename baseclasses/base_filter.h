@@ -2,6 +2,8 @@
 #pragma once
 #include "platform.h"
 
+#include <atomic>
+
 #include "critsec.h"
 #include "unknown.h"
 
@@ -62,17 +64,25 @@ class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup {
   bool IsStopped() const { return m_State == State_Stopped; }
   FILTER_STATE State() const { return m_State; }
   REFERENCE_TIME StartTime() const { return m_tStart; }
+  // Unreferenced; the graph changes only while the filter joins or leaves it.
   IFilterGraph* GetFilterGraph() const { return m_pGraph; }
 
   // Sends an event to the graph; EC_COMPLETE-style events name this filter when no filter is given.
   HRESULT NotifyEvent(long EventCode, LONG_PTR EventParam1, LONG_PTR EventParam2);
 
  protected:
-  FILTER_STATE m_State;        // guarded by m_pLock
-  IReferenceClock* m_pClock;   // held reference, or null
-  REFERENCE_TIME m_tStart;     // stream time offset given to Run
+  // Changed under m_pLock; read without it by the streaming threads, which check it per sample.
+  std::atomic<FILTER_STATE> m_State;
+  REFERENCE_TIME m_tStart;     // stream time offset given to Run, under m_pLock
   CLSID m_clsid;
+  // The filter lock: state changes, connections, pin activation, flushes. Held while Stop,
+  // Pause and a flush wait for the streaming threads, so nothing that a neighbour, a page or a
+  // streaming thread may call takes it; only the application's calls that change state do.
   CCritSec* m_pLock;
+  // Innermost lock: the clock, the graph, its event sink and the name, which the graph manager
+  // sets and neighbours and the streaming threads read. Held for pointer copies only.
+  CCritSec m_csInfo;
+  IReferenceClock* m_pClock;   // held reference, or null
   wchar_t* m_pName;            // name given by JoinFilterGraph
   IFilterGraph* m_pGraph;      // not counted: the graph owns us
   IMediaEventSink* m_pSink;    // not counted, for the same reason

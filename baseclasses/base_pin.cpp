@@ -20,10 +20,10 @@ CBasePin::CBasePin(const wchar_t* pObjectName, CBaseFilter* pFilter, CCritSec* p
                    const wchar_t* pName, PIN_DIRECTION dir)
     : CUnknown(pObjectName, nullptr),
       m_pName(CopyName(pName)),
-      m_Connected(nullptr),
       m_dir(dir),
       m_pLock(pLock),
       m_pFilter(pFilter),
+      m_Connected(nullptr),
       m_pQSink(nullptr),
       m_tStart(0),
       m_tStop(MAXLONGLONG),
@@ -113,8 +113,7 @@ HRESULT CBasePin::AttemptConnection(IPin* pReceivePin, const CMediaType* pmt) {
   }
   hr = CheckMediaType(pmt);
   if (hr == S_OK) {
-    m_Connected = pReceivePin;
-    m_Connected->AddRef();
+    SetConnected(pReceivePin);
     hr = SetMediaType(pmt);
     if (SUCCEEDED(hr)) {
       hr = pReceivePin->ReceiveConnection(static_cast<IPin*>(this), pmt);
@@ -127,12 +126,7 @@ HRESULT CBasePin::AttemptConnection(IPin* pReceivePin, const CMediaType* pmt) {
   } else if (SUCCEEDED(hr) || hr == E_FAIL || hr == E_INVALIDARG) {
     hr = VFW_E_TYPE_NOT_ACCEPTED;
   }
-  if (m_Connected) {
-    m_Connected->Release();
-    m_Connected = nullptr;
-  }
-  FreeMediaType(m_mt);
-  m_mt.InitMediaType();
+  ClearConnection();
   BreakConnect();
   return hr;
 }
@@ -159,17 +153,13 @@ STDMETHODIMP CBasePin::ReceiveConnection(IPin* pConnector, const AM_MEDIA_TYPE* 
     BreakConnect();
     return (SUCCEEDED(hr) || hr == E_FAIL || hr == E_INVALIDARG) ? VFW_E_TYPE_NOT_ACCEPTED : hr;
   }
-  m_Connected = pConnector;
-  m_Connected->AddRef();
+  SetConnected(pConnector);
   hr = SetMediaType(&mt);
   if (SUCCEEDED(hr)) {
     hr = CompleteConnect(pConnector);
     if (SUCCEEDED(hr)) return S_OK;
   }
-  m_Connected->Release();
-  m_Connected = nullptr;
-  FreeMediaType(m_mt);
-  m_mt.InitMediaType();
+  ClearConnection();
   BreakConnect();
   return hr;
 }
@@ -184,30 +174,53 @@ HRESULT CBasePin::DisconnectInternal() {
   if (!m_Connected) return S_FALSE;
   HRESULT hr = BreakConnect();
   if (FAILED(hr)) return hr;
-  m_Connected->Release();
-  m_Connected = nullptr;
-  FreeMediaType(m_mt);
-  m_mt.InitMediaType();
+  ClearConnection();
   return S_OK;
 }
 
+void CBasePin::SetConnected(IPin* pPeer) {
+  pPeer->AddRef();
+  CAutoLock lock(&m_csConnection);
+  m_Connected = pPeer;
+}
+
+void CBasePin::ClearConnection() {
+  IPin* peer;
+  {
+    CAutoLock lock(&m_csConnection);
+    peer = m_Connected;
+    m_Connected = nullptr;
+    FreeMediaType(m_mt);
+    m_mt.InitMediaType();
+  }
+  if (peer) peer->Release();
+}
+
+// Neighbours ask this from their streaming threads, inside our calls to them: never the filter lock.
 STDMETHODIMP CBasePin::ConnectedTo(IPin** pPin) {
   if (!pPin) return E_POINTER;
-  CAutoLock lock(m_pLock);
+  CAutoLock lock(&m_csConnection);
   *pPin = m_Connected;
   if (!m_Connected) return VFW_E_NOT_CONNECTED;
   m_Connected->AddRef();
   return S_OK;
 }
 
+// The copy is taken under the connection lock, since a filter may change its output type on the
+// streaming thread while a neighbour copies it.
 STDMETHODIMP CBasePin::ConnectionMediaType(AM_MEDIA_TYPE* pmt) {
   if (!pmt) return E_POINTER;
-  CAutoLock lock(m_pLock);
+  CAutoLock lock(&m_csConnection);
   if (!m_Connected) {
     memset(pmt, 0, sizeof(*pmt));
     return VFW_E_NOT_CONNECTED;
   }
   return CopyMediaType(pmt, &m_mt);
+}
+
+HRESULT CBasePin::CopyConnectionType(CMediaType* pmt) {
+  CAutoLock lock(&m_csConnection);
+  return pmt->Set(m_mt);
 }
 
 STDMETHODIMP CBasePin::QueryPinInfo(PIN_INFO* pInfo) {
@@ -268,12 +281,14 @@ STDMETHODIMP CBasePin::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, d
 STDMETHODIMP CBasePin::Notify(IBaseFilter*, Quality) { return E_NOTIMPL; }
 
 STDMETHODIMP CBasePin::SetSink(IQualityControl* piqc) {
-  CAutoLock lock(m_pLock);
   m_pQSink = piqc;
   return S_OK;
 }
 
-HRESULT CBasePin::SetMediaType(const CMediaType* pmt) { return m_mt.Set(*pmt); }
+HRESULT CBasePin::SetMediaType(const CMediaType* pmt) {
+  CAutoLock lock(&m_csConnection);
+  return m_mt.Set(*pmt);
+}
 
 HRESULT CBasePin::CheckConnect(IPin* pPin) {
   PIN_DIRECTION other;

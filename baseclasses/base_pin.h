@@ -2,6 +2,8 @@
 #pragma once
 #include "platform.h"
 
+#include <atomic>
+
 #include "base_filter.h"
 #include "critsec.h"
 #include "media_type.h"
@@ -57,9 +59,13 @@ class CBasePin : public CUnknown, public IPin, public IQualityControl {
   virtual HRESULT Run(REFERENCE_TIME) { return S_OK; }
 
   bool IsConnected() const { return m_Connected != nullptr; }
+  // The peer, unreferenced: for the pin's own filter, whose connections change only while stopped.
   IPin* GetConnected() const { return m_Connected; }
   bool IsStopped() const { return m_pFilter->IsStopped(); }
+  // The connection type by reference: for the thread that may change it (the streaming thread, or
+  // a connection under the filter lock). Any other thread takes a copy with CopyConnectionType.
   const CMediaType& CurrentMediaType() const { return m_mt; }
+  HRESULT CopyConnectionType(CMediaType* pmt);
   const wchar_t* PinName() const { return m_pName; }
   PIN_DIRECTION Direction() const { return m_dir; }
   CBaseFilter* Filter() const { return m_pFilter; }
@@ -72,18 +78,26 @@ class CBasePin : public CUnknown, public IPin, public IQualityControl {
   HRESULT AttemptConnection(IPin* pReceivePin, const CMediaType* pmt);
   HRESULT TryMediaTypes(IPin* pReceivePin, const CMediaType* pmt, IEnumMediaTypes* pEnum);
   HRESULT DisconnectInternal();
+  // Sets or clears the peer and type under m_csConnection.
+  void SetConnected(IPin* pPeer);
+  void ClearConnection();
 
   wchar_t* m_pName;
-  IPin* m_Connected;              // held reference while connected
   PIN_DIRECTION m_dir;
+  // The filter lock: connection and state changes. A neighbour's call into this pin never takes
+  // it, since Stop, Pause and a flush hold it while they wait for our streaming threads.
   CCritSec* m_pLock;
   CBaseFilter* m_pFilter;
-  IQualityControl* m_pQSink;      // not counted
+  // Innermost lock: guards the writes of m_Connected and m_mt and the reads that neighbours make
+  // (ConnectedTo, ConnectionMediaType). Held only to copy a pointer or a type, never across a call.
+  CCritSec m_csConnection;
+  IPin* m_Connected;              // held reference while connected
   CMediaType m_mt;                // the connection's type
+  std::atomic<IQualityControl*> m_pQSink;  // not counted
   REFERENCE_TIME m_tStart;        // from the last NewSegment
   REFERENCE_TIME m_tStop;
   double m_dRate;
-  bool m_bRunTimeError;
+  std::atomic<bool> m_bRunTimeError;  // set on the streaming thread, cleared by a flush or a stop
   bool m_bCanReconnectWhenActive;
   bool m_bTryMyTypesFirst;
   volatile LONG m_TypeVersion;

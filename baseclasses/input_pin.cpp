@@ -21,7 +21,7 @@ HRESULT STDMETHODCALLTYPE CBaseInputPin::NonDelegatingQueryInterface(REFIID riid
 
 STDMETHODIMP CBaseInputPin::GetAllocator(IMemAllocator** ppAllocator) {
   if (!ppAllocator) return E_POINTER;
-  CAutoLock lock(m_pLock);
+  CAutoLock lock(&m_csAllocator);
   if (!m_pAllocator) {
     HRESULT hr = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
                                   reinterpret_cast<void**>(&m_pAllocator));
@@ -38,11 +38,15 @@ STDMETHODIMP CBaseInputPin::GetAllocator(IMemAllocator** ppAllocator) {
 
 STDMETHODIMP CBaseInputPin::NotifyAllocator(IMemAllocator* pAllocator, BOOL bReadOnly) {
   if (!pAllocator) return E_POINTER;
-  CAutoLock lock(m_pLock);
   pAllocator->AddRef();
-  if (m_pAllocator) m_pAllocator->Release();
-  m_pAllocator = pAllocator;
-  m_bReadOnly = bReadOnly != FALSE;
+  IMemAllocator* old;
+  {
+    CAutoLock lock(&m_csAllocator);
+    old = m_pAllocator;
+    m_pAllocator = pAllocator;
+    m_bReadOnly = bReadOnly != FALSE;
+  }
+  if (old) old->Release();
   return S_OK;
 }
 
@@ -142,13 +146,11 @@ STDMETHODIMP CBaseInputPin::ReceiveCanBlock() {
 }
 
 STDMETHODIMP CBaseInputPin::BeginFlush() {
-  CAutoLock lock(m_pLock);
   m_bFlushing = true;
   return S_OK;
 }
 
 STDMETHODIMP CBaseInputPin::EndFlush() {
-  CAutoLock lock(m_pLock);
   m_bFlushing = false;
   m_bRunTimeError = false;
   return S_OK;
@@ -159,10 +161,15 @@ STDMETHODIMP CBaseInputPin::Notify(IBaseFilter*, Quality) { return E_NOTIMPL; }
 HRESULT CBaseInputPin::CheckConnect(IPin* pPin) { return CBasePin::CheckConnect(pPin); }
 
 HRESULT CBaseInputPin::BreakConnect() {
-  if (m_pAllocator) {
-    m_pAllocator->Decommit();
-    m_pAllocator->Release();
+  IMemAllocator* allocator;
+  {
+    CAutoLock lock(&m_csAllocator);
+    allocator = m_pAllocator;
     m_pAllocator = nullptr;
+  }
+  if (allocator) {
+    allocator->Decommit();
+    allocator->Release();
   }
   return S_OK;
 }

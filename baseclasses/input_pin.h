@@ -1,5 +1,7 @@
 // IMemInputPin: allocator negotiation and the checks every received sample goes through.
 #pragma once
+#include <atomic>
+
 #include "base_pin.h"
 
 class CBaseInputPin : public CBasePin, public IMemInputPin {
@@ -33,13 +35,17 @@ class CBaseInputPin : public CBasePin, public IMemInputPin {
   virtual HRESULT CheckStreaming();
   bool IsFlushing() const { return m_bFlushing; }
   bool IsReadOnly() const { return m_bReadOnly; }
+  // Unreferenced: for the filter itself, on threads that run while the allocator cannot change.
   IMemAllocator* PeekAllocator() const { return m_pAllocator; }
   // Properties of the sample being received: valid inside Receive.
   AM_SAMPLE2_PROPERTIES* SampleProps() { return &m_SampleProps; }
 
  protected:
+  // Innermost lock: the allocator, which upstream sets and asks for while it connects, perhaps
+  // from inside our own calls to it. Held for a pointer swap or the allocator's creation.
+  CCritSec m_csAllocator;
   IMemAllocator* m_pAllocator;  // the allocator upstream uses, held
   bool m_bReadOnly;
-  volatile bool m_bFlushing;    // set by BeginFlush and by deactivation, cleared by EndFlush
-  AM_SAMPLE2_PROPERTIES m_SampleProps;
+  std::atomic<bool> m_bFlushing;       // set by BeginFlush, cleared by EndFlush
+  AM_SAMPLE2_PROPERTIES m_SampleProps; // the streaming thread's, under the filter's receive lock
 };

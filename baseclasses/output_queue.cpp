@@ -142,7 +142,7 @@ HRESULT COutputQueue::ReceiveMultiple(IMediaSample** ppSamples, long nSamples, l
     // Direct delivery on the caller's thread.
     HRESULT hr = m_hr;
     if (hr == S_OK && !m_bFlushing) {
-      hr = m_pInputPin->ReceiveMultiple(ppSamples, nSamples, nSamplesProcessed);
+      hr = PassDownstream(ppSamples, nSamples, nSamplesProcessed);
       if (hr != S_OK) m_hr = hr;
     } else if (m_bFlushing && hr == S_OK) {
       hr = S_FALSE;
@@ -235,6 +235,18 @@ BOOL COutputQueue::IsIdle() {
   return (m_nQueued == 0 && !m_bDelivering) ? TRUE : FALSE;
 }
 
+// A batch of one goes through Receive: every pin implements it with the most care, and some
+// (the platform's Sample Grabber) refuse ReceiveMultiple while paused but take Receive.
+HRESULT COutputQueue::PassDownstream(IMediaSample** samples, long count, long* processed) {
+  if (count == 1) {
+    *processed = 0;
+    HRESULT hr = m_pInputPin->Receive(samples[0]);
+    if (hr == S_OK) *processed = 1;
+    return hr;
+  }
+  return m_pInputPin->ReceiveMultiple(samples, count, processed);
+}
+
 DWORD WINAPI COutputQueue::InitialThreadProc(LPVOID pv) { return static_cast<COutputQueue*>(pv)->ThreadProc(); }
 
 void COutputQueue::DeliverBatch(IMediaSample** samples, long count) {
@@ -246,7 +258,7 @@ void COutputQueue::DeliverBatch(IMediaSample** samples, long count) {
   }
   if (hr == S_OK) {
     long processed = 0;
-    hr = m_pInputPin->ReceiveMultiple(samples, count, &processed);
+    hr = PassDownstream(samples, count, &processed);
   }
   // Keep a refusal before the buffers go back to the pool: a Receive woken by a freed buffer
   // must already see it.

@@ -47,6 +47,7 @@ class COutputQueue : public CBaseObject {
   void Recycle(Entry* e);
   void FreeEntries();
   void DeliverBatch(IMediaSample** samples, long count);
+  HRESULT PassDownstream(IMediaSample** samples, long count, long* processed);
   bool IsQueued() const { return m_hThread != nullptr; }
 
   IPin* m_pPin;                // downstream pin, held

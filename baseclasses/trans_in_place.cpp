@@ -16,7 +16,7 @@ STDMETHODIMP CTransInPlaceInputPin::EnumMediaTypes(IEnumMediaTypes** ppEnum) {
 
 STDMETHODIMP CTransInPlaceInputPin::GetAllocator(IMemAllocator** ppAllocator) {
   if (!ppAllocator) return E_POINTER;
-  CAutoLock lock(m_pLock);
+  // No filter lock: upstream asks while it connects, and the call goes on to downstream.
   CTransformOutputPin* out = m_pInPlaceFilter->m_pOutput;
   if (out && out->IsConnected() && out->PeekInputPin()) {
     // Upstream writes straight into the buffers downstream will receive.

@@ -29,8 +29,12 @@ HRESULT CTransformInputPin::CheckMediaType(const CMediaType* pmt) {
   HRESULT hr = m_pTransformFilter->CheckInputType(pmt);
   if (hr != S_OK) return hr;
   CTransformOutputPin* out = m_pTransformFilter->m_pOutput;
-  if (out && out->IsConnected()) return m_pTransformFilter->CheckTransform(pmt, &out->CurrentMediaType());
-  return S_OK;
+  if (!out || !out->IsConnected()) return S_OK;
+  // A copy: upstream may ask from its own thread while our streaming thread changes the output type.
+  CMediaType output;
+  hr = out->CopyConnectionType(&output);
+  if (FAILED(hr)) return hr;
+  return m_pTransformFilter->CheckTransform(pmt, &output);
 }
 
 HRESULT CTransformInputPin::SetMediaType(const CMediaType* pmt) {
@@ -92,21 +96,29 @@ CTransformOutputPin::CTransformOutputPin(const wchar_t* pObjectName, CTransformF
       m_pPosition(nullptr) {}
 
 CTransformOutputPin::~CTransformOutputPin() {
-  if (m_pPosition) m_pPosition->Release();
+  if (IUnknown* position = m_pPosition.load()) position->Release();
 }
 
+// Downstream asks for seeking from its streaming thread while handling our calls (the platform's
+// Sample Grabber does on end of stream), so no lock: the first pass-through to be published wins.
 HRESULT STDMETHODCALLTYPE CTransformOutputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
   if (riid == IID_IMediaPosition || riid == IID_IMediaSeeking) {
-    CAutoLock lock(m_pLock);
-    if (!m_pPosition) {
-      HRESULT hr = CreatePosPassThru(GetOwner(), static_cast<IPin*>(m_pTransformFilter->m_pInput), &m_pPosition);
+    IUnknown* position = m_pPosition.load();
+    if (!position) {
+      IUnknown* created = nullptr;
+      HRESULT hr = CreatePosPassThru(GetOwner(), static_cast<IPin*>(m_pTransformFilter->m_pInput), &created);
       if (FAILED(hr)) {
         *ppv = nullptr;
         return hr;
       }
+      if (m_pPosition.compare_exchange_strong(position, created)) {
+        position = created;
+      } else {
+        created->Release();  // another thread published one first; position now holds it
+      }
     }
-    return m_pPosition->QueryInterface(riid, ppv);
+    return position->QueryInterface(riid, ppv);
   }
   return CBaseOutputPin::NonDelegatingQueryInterface(riid, ppv);
 }
@@ -202,7 +214,11 @@ bool CTransformFilter::CreatePins() {
 }
 
 CBasePin* CTransformFilter::GetPin(int n) {
-  if (!m_pInput && !CreatePins()) return nullptr;
+  {
+    // Neighbours and the graph may ask for pins on any thread; they are made once.
+    CAutoLock lock(&m_csPins);
+    if (!m_pInput && !CreatePins()) return nullptr;
+  }
   if (n == 0) return m_pInput;
   if (n == 1) return m_pOutput;
   return nullptr;

@@ -51,7 +51,7 @@ class CTransformOutputPin : public CBaseOutputPin {
 
  protected:
   CTransformFilter* m_pTransformFilter;
-  IUnknown* m_pPosition;  // the pass-through, created on the first seeking request
+  std::atomic<IUnknown*> m_pPosition;  // the pass-through, created on the first seeking request
 };
 
 class CTransformFilter : public CBaseFilter {
@@ -101,10 +101,14 @@ class CTransformFilter : public CBaseFilter {
   // Takes both pins, or deletes both when either is missing or hr failed.
   bool InstallPins(CTransformInputPin* pInput, CTransformOutputPin* pOutput, HRESULT hr);
 
-  // Lock order: m_csReceive before any lock of the derived filter; m_csFilter is never taken
-  // while holding m_csReceive, except by Stop and Pause, which take it first.
-  CCritSec m_csFilter;   // state changes, connection, pin activation
+  // Lock order: m_csFilter, then m_csReceive, then the derived filter's locks, then the innermost
+  // locks of the base classes (a pin's connection and allocator locks, m_csPins, m_csInfo, a queue's
+  // lock). m_csFilter is held by state changes and flushes while they wait for the streaming
+  // thread; m_csReceive by the streaming thread while it calls downstream. So no call that a
+  // neighbour, a page or a streaming thread makes may take m_csFilter.
+  CCritSec m_csFilter;   // state changes, connection, pin activation, flushes
   CCritSec m_csReceive;  // held by the input pin around Receive and the other stream calls
+  CCritSec m_csPins;     // innermost: the pins' creation on the first GetPin
   CTransformInputPin* m_pInput;
   CTransformOutputPin* m_pOutput;
   bool m_bEOSDelivered;

@@ -234,8 +234,9 @@ bool CAudioResample::Initialize(bool hasStart, REFERENCE_TIME start) {
   return true;
 }
 
-void CAudioResample::FollowOutputFormat(IMediaSample* pOut) {
-  const WAVEFORMATEX& data = m_bResample ? m_wfxOut : m_wfxIn;
+// Outside the settings lock: QueryAccept goes downstream, which may take its time (a paused
+// renderer), and a page's getters must not wait behind it.
+void CAudioResample::FollowOutputFormat(IMediaSample* pOut, const WAVEFORMATEX& data) {
   const CMediaType& current = m_pOutput->CurrentMediaType();
   if (current.formattype == FORMAT_WaveFormatEx && current.Format() && current.FormatLength() >= kWaveHeaderBytes &&
       memcmp(current.Format(), &data, kWaveHeaderBytes) == 0) {
@@ -303,7 +304,17 @@ HRESULT CAudioResample::Convert(const BYTE* source, long length, BYTE* output, l
 }
 
 HRESULT CAudioResample::Transform(IMediaSample* pIn, IMediaSample* pOut) {
-  CAutoLock lock(&m_csSettings);
+  WAVEFORMATEX data;
+  HRESULT hr;
+  {
+    CAutoLock lock(&m_csSettings);
+    hr = Resample(pIn, pOut, &data);
+  }
+  if (hr == S_OK) FollowOutputFormat(pOut, data);
+  return hr;
+}
+
+HRESULT CAudioResample::Resample(IMediaSample* pIn, IMediaSample* pOut, WAVEFORMATEX* pData) {
   if (pIn->IsDiscontinuity() == S_OK) m_bInitialized = FALSE;
   // A type on the sample is a new input format: CheckInputType has already taken its header.
   AM_MEDIA_TYPE* attached = nullptr;
@@ -332,7 +343,8 @@ HRESULT CAudioResample::Transform(IMediaSample* pIn, IMediaSample* pOut) {
     m_llBytesOut = 0;
     m_bStreamStartKnown = true;
   }
-  FollowOutputFormat(pOut);
+  // The data's actual format, which the output type follows once the block is converted.
+  *pData = m_bResample ? m_wfxOut : m_wfxIn;
 
   const BYTE* source = inData;
   long sourceLength = inLength;

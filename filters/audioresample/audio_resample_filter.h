@@ -42,16 +42,17 @@ class CAudioResample : public CTransformFilter, public IAudioResample, public IS
  private:
   CAudioResample(IUnknown* pOuter, HRESULT* phr);
 
-  // Streaming steps, all under m_csSettings.
+  // Streaming steps, under m_csSettings but for FollowOutputFormat.
+  HRESULT Resample(IMediaSample* pIn, IMediaSample* pOut, WAVEFORMATEX* pData);
   bool Initialize(bool hasStart, REFERENCE_TIME start);
   void CloseResampler();
-  void FollowOutputFormat(IMediaSample* pOut);
+  void FollowOutputFormat(IMediaSample* pOut, const WAVEFORMATEX& data);
   HRESULT Convert(const BYTE* source, long length, BYTE* output, long outSize, long* pOutLength);
   long RequiredOutputBytes();  // for the input allocator's buffers and the present formats
 
   // Lock order: the base's receive lock, then m_csSettings. m_csSettings and m_csNegotiation
-  // are never held together.
-  CCritSec m_csSettings;  // guards the formats, switches and streaming state below; held for a whole Transform
+  // are never held together, and neither is held across a call to a neighbour.
+  CCritSec m_csSettings;  // guards the formats, switches and streaming state below; held for a conversion
   WAVEFORMATEX m_wfxIn;   // as last proposed to CheckInputType or set by SetInputFormat
   WAVEFORMATEX m_wfxOut;
   CCritSec m_csNegotiation;  // guards m_pPosition; held by QueryInterface, GetPages and the type checks
@@ -67,5 +68,6 @@ class CAudioResample : public CTransformFilter, public IAudioResample, public IS
   REFERENCE_TIME m_rtStreamStart;    // where the drift time line starts
   bool m_bStreamStartKnown;          // false until a sample with a start time arrives
   std::vector<int16_t> m_backlog;    // input frames that did not fit the last output buffer
+  // Under the receive lock only (the streaming thread, and StartStreaming):
   WAVEFORMATEX m_wfxRefused;         // the last output format downstream refused to change to
 };

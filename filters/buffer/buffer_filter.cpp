@@ -63,6 +63,7 @@ HRESULT CBufferFilter::DecideBufferSize(IMemAllocator* pAllocator, ALLOCATOR_PRO
 }
 
 HRESULT CBufferFilter::StartStreaming() {
+  CAutoLock lock(&m_csSettings);
   m_nFramesToSkip = m_nSkipFirstFrames;
   return S_OK;
 }
@@ -73,7 +74,6 @@ HRESULT CBufferFilter::StartStreaming() {
 HRESULT CBufferFilter::StopStreaming() { return S_OK; }
 
 HRESULT CBufferFilter::Receive(IMediaSample* pSample) {
-  CAutoLock lock(&m_csSettings);
   if (m_pInput->SampleProps()->dwStreamId != AM_STREAM_MEDIA) return m_pOutput->Deliver(pSample);
   if (m_nFramesToSkip > 0) {
     --m_nFramesToSkip;
@@ -120,7 +120,12 @@ HRESULT CBufferFilter::Transform(IMediaSample* pIn, IMediaSample* pOut) {
   const long length = pIn->GetActualDataLength();
   // An upstream sample may claim more data than its own buffer holds; never read past it.
   if (!source || !destination || length <= 0 || length > pOut->GetSize() || length > pIn->GetSize()) return S_FALSE;
-  if (m_bCopyBuffer == 1) {
+  LONG copy;
+  {
+    CAutoLock lock(&m_csSettings);
+    copy = m_bCopyBuffer;
+  }
+  if (copy == 1) {
     memcpy(destination, source, static_cast<size_t>(length));
     pOut->SetActualDataLength(length);
   } else {

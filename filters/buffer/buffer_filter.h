@@ -54,11 +54,13 @@ class CBufferFilter : public CTransformFilter,
   BufferControl Control();
 
   LONG m_nBufferCount;     // fewest output buffers asked for when the output connects
-  // The settings lock: guards m_nBufferCount and the settings below, and is held for the whole
-  // of Receive, the wait for a free output buffer included. After the receive lock, before the
-  // output pin's queue-pointer lock and the queue's own lock.
+  // The settings lock: guards m_nBufferCount and the settings below. Held only to read or write
+  // them, never across a wait for a buffer or a call downstream, so a page's calls never wait
+  // behind a full pool or a paused renderer. After the receive lock, before the output pin's
+  // queue-pointer lock and the queue's own lock.
   CCritSec m_csSettings;
   LONG m_nSkipFirstFrames;  // media samples dropped at the start of each run
+  // Streaming state, under the receive lock (Receive, and StartStreaming on the way to paused).
   LONG m_nFramesToSkip;     // still to drop in this run
-  LONG m_bCopyBuffer;       // payload copied only at exactly 1
+  LONG m_bCopyBuffer;       // payload copied only at exactly 1; m_csSettings
 };

@@ -46,8 +46,17 @@ HRESULT CBufferFilterOutputPin::Deliver(IMediaSample* pSample) {
 }
 
 HRESULT CBufferFilterOutputPin::DeliverEndOfStream() {
-  CAutoLock pointerLock(&m_csQueuePointer);
-  if (m_pOutputQueue) m_pOutputQueue->EOS();
+  {
+    CAutoLock pointerLock(&m_csQueuePointer);
+    if (m_pOutputQueue) {
+      m_pOutputQueue->EOS();
+      return S_OK;
+    }
+  }
+  // With the input unconnected the pins never become active, so there is no queue; the end of
+  // stream that Pause sends then goes straight downstream, or the graph would never complete.
+  CBasePin* input = m_pTransformFilter->InputPin();
+  if (!input || !input->IsConnected()) CTransformOutputPin::DeliverEndOfStream();
   return S_OK;
 }
 

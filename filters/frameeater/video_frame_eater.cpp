@@ -97,11 +97,13 @@ HRESULT CVideoFrameEater::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROP
 HRESULT CVideoFrameEater::Transform(IMediaSample*, IMediaSample*) { return S_OK; }
 
 HRESULT CVideoFrameEater::StartStreaming() {
+  CAutoLock lock(&m_csSettings);
   m_bResetPacer = TRUE;
   return S_OK;
 }
 
 HRESULT CVideoFrameEater::StopStreaming() {
+  CAutoLock lock(&m_csSettings);
   m_bResetPacer = FALSE;
   return S_OK;
 }
@@ -110,23 +112,28 @@ HRESULT CVideoFrameEater::Receive(IMediaSample* pIn) {
   // Stream control and other non-media samples are not frames.
   if (m_pInput->SampleProps()->dwStreamId != AM_STREAM_MEDIA) return m_pOutput->Deliver(pIn);
 
-  CAutoLock lock(&m_csSettings);
   REFERENCE_TIME start = 0, stop = 0;
   HRESULT hr = pIn->GetTime(&start, &stop);
   if (FAILED(hr)) return hr;
 
+  double rate;
+  BOOL compensate, resetPacer;
+  {
+    CAutoLock lock(&m_csSettings);
+    rate = m_dFrameRate;
+    compensate = m_bCompensate;
+    resetPacer = m_bResetPacer;
+    m_bResetPacer = FALSE;
+  }
   // 0 for a rate that cannot be paced; the pacer then grants one copy, so d is never used.
-  const int64_t d = FrameDurationForRate(m_dFrameRate);
+  const int64_t d = FrameDurationForRate(rate);
   const bool discontinuity = pIn->IsDiscontinuity() == S_OK;
   const bool preroll = pIn->IsPreroll() == S_OK;
   const double startSeconds = SecondsFromReferenceTime(start);
 
-  if (m_bResetPacer) {
-    m_Pacer.Reset(startSeconds, kMaxCopies, m_dFrameRate);
-    m_bResetPacer = FALSE;
-  }
+  if (resetPacer) m_Pacer.Reset(startSeconds, kMaxCopies, rate);
   int copies = 1;
-  if (m_bCompensate) copies = m_Pacer.CopiesFor(startSeconds);
+  if (compensate) copies = m_Pacer.CopiesFor(startSeconds);
 
   for (int k = 0; k < copies; ++k) {
     IMediaSample* pOut = nullptr;

@@ -45,17 +45,19 @@ class CVideoFrameEater : public CTransformFilter, public IVideoFrameEater, publi
   CVideoFrameEater(IUnknown* pOuter, HRESULT* phr);
   HRESULT CopySampleWithTimes(IMediaSample* pIn, IMediaSample* pOut, REFERENCE_TIME* pStart, REFERENCE_TIME* pStop);
 
-  // Guards the settings and the streaming state below; held for the whole of Receive, so a
-  // setting never changes in the middle of a frame. Taken after the receive lock.
+  // Guards the settings below. Receive reads them once per frame, so a setting never changes in
+  // the middle of a frame, and lets go before it waits for a buffer or delivers: a page's calls
+  // never wait behind a full pool or a paused renderer. Taken after the receive lock.
   CCritSec m_csSettings;
   // Guards m_pPosition and serialises interface lookup, the type checks and GetPages.
   // Never held together with m_csSettings.
   CCritSec m_csNegotiation;
   CPosPassThru* m_pPosition;  // owned; created on the first seeking request that succeeds
 
-  // settings and streaming state, under m_csSettings
+  // settings, under m_csSettings
   BOOL m_bCompensate;  // FALSE: one copy per frame, the pacer is not consulted
   BOOL m_bResetPacer;  // the next received frame re-arms the pacer
   double m_dFrameRate;
+  // streaming state, under the receive lock
   FramePacer m_Pacer;
 };

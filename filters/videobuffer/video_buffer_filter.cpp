@@ -152,11 +152,15 @@ HRESULT CVideoBufferFilter::StopStreaming() {
 }
 
 HRESULT CVideoBufferFilter::Receive(IMediaSample* pSample) {
-  CAutoLock lock(&m_csSettings);
   const bool media = m_pInput->SampleProps()->dwStreamId == AM_STREAM_MEDIA;
   // Before anything else may drop the sample: the frames after it are described by its type.
   if (media) TakeAttachedType(pSample);
-  if (m_bCopyBuffer == 0) return S_OK;
+  LONG copy;
+  {
+    CAutoLock lock(&m_csSettings);
+    copy = m_bCopyBuffer;
+  }
+  if (copy == 0) return S_OK;
   if (!media) return m_pOutput->Deliver(pSample);
 
   HRESULT hr = EnsureFrameBuffers();

@@ -48,7 +48,7 @@ class CVideoBufferFilter : public CTransformFilter, public IBufferFilter, public
   // IBufferFilter's methods, on this filter's settings.
   BufferControl Control();
 
-  // streaming steps, all under the settings lock on the streaming thread
+  // streaming steps, on the streaming thread under the receive lock
   void TakeAttachedType(IMediaSample* pSample);
   HRESULT EnsureFrameBuffers();
   HRESULT PrepareFrame(IMediaSample* pSample);
@@ -56,20 +56,24 @@ class CVideoBufferFilter : public CTransformFilter, public IBufferFilter, public
   HRESULT AllocateFrameBuffers(const BITMAPINFOHEADER& header);
   void FreeFrameBuffers();
 
-  LONG m_nBufferCount;  // fewest output buffers asked for when the output connects
-  // The settings lock: guards every member below and is held for the whole of Receive, the
-  // waits for free output buffers included. After the receive lock, before the output pin's
-  // queue-pointer lock and the queue's own lock.
+  LONG m_nBufferCount;  // fewest output buffers asked for when the output connects; m_csSettings
+  // The settings lock: guards m_nBufferCount and m_bCopyBuffer. Held only to read or write them,
+  // never across a wait for a buffer or a call downstream, so a page's calls never wait behind a
+  // full pool or a paused renderer. After the receive lock, before the output pin's queue-pointer
+  // lock and the queue's own lock.
   CCritSec m_csSettings;
+  // Streaming state, under the receive lock: Receive, and StartStreaming and StopStreaming, which
+  // the base calls holding it. m_bmiInput is also written at connection, while stopped.
   FramePacer m_Pacer;
   LONG m_bPacerStarted;         // the pacer has been reset in this run
   BITMAPINFOHEADER m_bmiInput;  // header of the frames now arriving
   BYTE* m_pConvertBuffer;       // 4:2:0 picture at input size, for packed input
   LONG m_cbConvertBuffer;
-  LONG m_bCopyBuffer;  // 0 drops every sample
-  double m_dOutputRate;
-  LONG m_nOutputWidth;
-  LONG m_nOutputHeight;
-  LONG m_nOutputBitCount;
-  BYTE* m_pFrameBuffer;  // the current output picture before the median, 115200 bytes
+  LONG m_bCopyBuffer;  // 0 drops every sample; m_csSettings
+  // The output format, fixed at construction.
+  const double m_dOutputRate;
+  const LONG m_nOutputWidth;
+  const LONG m_nOutputHeight;
+  const LONG m_nOutputBitCount;
+  BYTE* m_pFrameBuffer;  // the current output picture before the median, 115200 bytes; receive lock
 };
