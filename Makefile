@@ -1,9 +1,10 @@
 # make          build both builds
-# make test     every test suite (native and Windows under Wine)
+# make test     every test suite (native and Windows under Wine) and the lock check
+# make lockcheck  clang's thread-safety analysis over every Windows source
 # make demo     build, register mivo.ax in the private Wine prefix, run the demo graphs
 # make bench    the native benchmarks against peer libraries
 # make stress   every filter's platform graph cycled 1000 times in 8 parallel processes; figures in docs/RELIABILITY.md
-.PHONY: all bootstrap build win32 native test demo bench stress clean
+.PHONY: all bootstrap build win32 native lockcheck test demo bench stress clean
 
 all: build
 
@@ -20,11 +21,16 @@ native:
 	cmake --preset native >/dev/null
 	cmake --build --preset native
 
+lockcheck: bootstrap
+	cmake --preset win32 >/dev/null
+	@scripts/lockcheck
+
 # Wine's own process teardown now and then dies with SIGSEGV after a Windows test has passed
 # (seen about once in 150 test runs on one core, never in our code's output): a Windows test
 # that fails is run once more before it counts as failed.
 test: build
 	@status=0; \
+	scripts/lockcheck || status=1; \
 	ctest --preset native || status=1; \
 	ctest --preset win32 --repeat until-pass:2 || status=1; \
 	scripts/winerun --stop; \

@@ -2,23 +2,25 @@
 #pragma once
 #include <windows.h>
 
-class CCritSec {
+#include "thread_annotations.h"
+
+class MIVO_CAPABILITY("mutex") CCritSec {
  public:
   CCritSec() { InitializeCriticalSection(&m_cs); }
   ~CCritSec() { DeleteCriticalSection(&m_cs); }
   CCritSec(const CCritSec&) = delete;
   CCritSec& operator=(const CCritSec&) = delete;
-  void Lock() { EnterCriticalSection(&m_cs); }
-  void Unlock() { LeaveCriticalSection(&m_cs); }
+  void Lock() MIVO_ACQUIRE() { EnterCriticalSection(&m_cs); }
+  void Unlock() MIVO_RELEASE() { LeaveCriticalSection(&m_cs); }
 
  private:
   CRITICAL_SECTION m_cs;
 };
 
-class CAutoLock {
+class MIVO_SCOPED_CAPABILITY CAutoLock {
  public:
-  explicit CAutoLock(CCritSec* pLock) : m_pLock(pLock) { m_pLock->Lock(); }
-  ~CAutoLock() { m_pLock->Unlock(); }
+  explicit CAutoLock(CCritSec* pLock) MIVO_ACQUIRE(pLock) : m_pLock(pLock) { pLock->Lock(); }
+  ~CAutoLock() MIVO_RELEASE() { m_pLock->Unlock(); }
   CAutoLock(const CAutoLock&) = delete;
   CAutoLock& operator=(const CAutoLock&) = delete;
 

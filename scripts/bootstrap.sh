@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every package the project needs on Debian 12: the i686 MinGW-w64 cross compiler,
 # Wine (32-bit), GStreamer plug-ins that Wine's WAVE parser and AVI splitter use, Xvfb,
-# CMake, GoogleTest sources and the benchmark peers. Does nothing when all are present.
+# CMake, GoogleTest sources, clang (Debian 12's clang 14, for the lock check's thread-safety
+# analysis) and the benchmark peers. Does nothing when all are present.
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,7 @@ packages=(
   gstreamer1.0-plugins-good:i386 gstreamer1.0-plugins-base:i386
   xvfb x11-utils imagemagick
   cmake ninja-build make g++ googletest libgtest-dev libbenchmark-dev
+  clang
   libspeexdsp-dev libsamplerate0-dev libsoxr-dev libyuv-dev libopencv-dev
   python3
 )

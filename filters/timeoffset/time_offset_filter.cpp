@@ -1,5 +1,6 @@
 #include "time_offset_filter.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "pcm_cut.h"
