@@ -12,6 +12,10 @@ import sys
 GRAPHS = ["time-offset", "buffer", "audio-resample", "frame-eater", "video-buffer"]
 BASELINE = {"time-offset": "baseline-wave", "buffer": "baseline-wave", "audio-resample": "baseline-wave",
             "frame-eater": "baseline-avi", "video-buffer": "baseline-avi"}
+# The codes a failure line is likely to carry, named as vfwmsgs.h and winerror.h name them.
+HRESULT_NAMES = {"0x8004020e": "VFW_E_BADALIGN", "0x80040207": "VFW_E_NO_ACCEPTABLE_TYPES",
+                 "0x8004022a": "VFW_E_TYPE_NOT_ACCEPTED", "0x80040227": "VFW_E_WRONG_STATE",
+                 "0x80004005": "E_FAIL", "0x80070057": "E_INVALIDARG", "0x8000ffff": "E_UNEXPECTED"}
 LINE = re.compile(r"^process (\d+): (.*)$")
 FIELD = re.compile(r'(\w+)=("[^"]*"|\S+)')
 
@@ -111,15 +115,16 @@ def main():
         ours = [p.get(graph, {}) for p in procs.values()]
         base = [p.get(BASELINE[graph], {}) for p in procs.values()]
         mean_of = lambda rows, key: mean([int(r[key]) for r in rows if r.get(key, "0") not in ("0", "")])
-        unload = sum(1 for r in ours if r.get("unload") == "0x00000000" and r.get("result") == "ok")
+        asked = [r for r in ours if "unload" in r]
+        unload = sum(1 for r in asked if r["unload"] == "0x00000000")
         slowest = max(ours, key=lambda r: int(r.get("slowest_ms", "0") or 0), default={})
         print(f"| {graph} | {summary.get('processes', '?')} | {summary.get('cycles', '?')} | {summary.get('hangs', '?')} "
               f"| {summary.get('crashes', '?')} | {summary.get('failures', '?')} "
               f"| {kib(mean_of(ours, 'private_first'))} → {kib(mean_of(ours, 'private_last'))} "
               f"| {per_cycle(mean([growth(r) for r in ours]))} "
               f"| {kib(mean_of(base, 'private_first'))} → {kib(mean_of(base, 'private_last'))} "
-              f"| {per_cycle(mean([growth(r) for r in base]))} | {unload} of {len(ours)} "
-              f"| {slowest.get('slowest_ms', '–')} ms |")
+              f"| {per_cycle(mean([growth(r) for r in base]))} | {unload} of {len(asked)} "
+              f"| {slowest.get('slowest_ms', '–') + ' ms' if slowest.get('slowest') else '–'} |")
         for k, p in sorted(procs.items()):
             for name, r in p.items():
                 if r.get("result") != "ok":
@@ -127,16 +132,17 @@ def main():
                                     f"cycles: {r.get('detail') or r.get('exit', '')}")
     print("\nPrivate bytes are the process's committed private memory (`GetProcessMemoryInfo`: `PrivateUsage`, or")
     print("`PagefileUsage` where Wine leaves `PrivateUsage` at zero). DllCanUnloadNow is asked of mivo.ax after the")
-    print("process's last graph and filter are released; a process that ended with a failure does not count.\n")
+    print("process's last graph and filter are released, in every process that was not ended by a hang or a crash.\n")
     if problems:
         print("## What failed\n")
-        seen = set()
+        counts, first = {}, {}
         for p in problems:
-            key = re.sub(r"process \d+", "process N", re.sub(r"after \d+ cycles", "", p))
-            if key in seen:
-                continue
-            seen.add(key)
-            print(p)
+            key = re.sub(r"process \d+", "process N", re.sub(r"\d+", "#", p))
+            counts[key] = counts.get(key, 0) + 1
+            first.setdefault(key, p)
+        for key, p in first.items():
+            p = re.sub(r"0x[0-9a-f]{8}", lambda m: m.group(0) + (f" ({HRESULT_NAMES[m.group(0)]})" if m.group(0) in HRESULT_NAMES else ""), p)
+            print(p + (f" (and {counts[key] - 1} more processes alike)" if counts[key] > 1 else ""))
         print()
     print("## How to run\n")
     print("```sh")
