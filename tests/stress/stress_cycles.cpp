@@ -12,6 +12,9 @@ namespace {
 
 // Far beyond the watchdog's bound: the watchdog names a step that waits too long.
 constexpr DWORD kWaitMs = 600000;
+// A graph that delivers nothing through our filter is broken already; a few more cycles still
+// try its Stop, more would only take time (such runs are slow to complete).
+constexpr int kMostEmptyRuns = 10;
 
 enum class CycleKind { ToTheEnd, StopAtEndOfStream, StopMidRun, SeekWhileRunning };
 
@@ -144,6 +147,7 @@ bool RunCycles(const StressGraph& graph, const std::wstring& mediumPath, int cyc
       if (cycle == 1) figures->privateAfterFirst = PrivateBytes();
       cyclesDone = cycle;
       figures->cycles = cycle;
+      if (figures->emptyRuns >= kMostEmptyRuns) break;
     }
     figures->privateAfterLast = PrivateBytes();
     figures->samplesAfter = platform.after.Count();

@@ -23,8 +23,9 @@ struct CycleFigures {
   DWORD slowestMs = 0;
 };
 
-// False with *failure set when a step returned a failure, or when a run completed with nothing
-// delivered through our filter (the cycles go on, so Stop is still tried); a hang never returns.
+// False with *failure set when a step returned a failure, or when runs completed with nothing
+// delivered through our filter (the cycles go on for a few such runs, so Stop is still tried);
+// a hang never returns.
 bool RunCycles(const StressGraph& graph, const std::wstring& mediumPath, int cycles, StepWatchdog& watchdog,
                std::atomic<int>& cyclesDone, CycleFigures* figures, std::string* failure);
 
