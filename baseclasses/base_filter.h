@@ -65,7 +65,10 @@ class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup {
   FILTER_STATE State() const { return m_State; }
   REFERENCE_TIME StartTime() const { return m_tStart; }
   // Unreferenced; the graph changes only while the filter joins or leaves it.
-  IFilterGraph* GetFilterGraph() const { return m_pGraph; }
+  IFilterGraph* GetFilterGraph() {
+    CAutoLock lock(&m_csInfo);
+    return m_pGraph;
+  }
 
   // Sends an event to the graph; EC_COMPLETE-style events name this filter when no filter is given.
   HRESULT NotifyEvent(long EventCode, LONG_PTR EventParam1, LONG_PTR EventParam2);
@@ -82,9 +85,9 @@ class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup {
   // Innermost lock: the clock, the graph, its event sink and the name, which the graph manager
   // sets and neighbours and the streaming threads read. Held for pointer copies only.
   CCritSec m_csInfo;
-  IReferenceClock* m_pClock;   // held reference, or null
-  wchar_t* m_pName;            // name given by JoinFilterGraph
-  IFilterGraph* m_pGraph;      // not counted: the graph owns us
-  IMediaEventSink* m_pSink;    // not counted, for the same reason
+  IReferenceClock* m_pClock MIVO_GUARDED_BY(m_csInfo);  // held reference, or null
+  wchar_t* m_pName MIVO_GUARDED_BY(m_csInfo);           // name given by JoinFilterGraph
+  IFilterGraph* m_pGraph MIVO_GUARDED_BY(m_csInfo);     // not counted: the graph owns us
+  IMediaEventSink* m_pSink MIVO_GUARDED_BY(m_csInfo);   // not counted, for the same reason
   volatile LONG m_PinVersion;
 };

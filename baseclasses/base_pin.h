@@ -92,7 +92,7 @@ class CBasePin : public CUnknown, public IPin, public IQualityControl {
   // (ConnectedTo, ConnectionMediaType). Held only to copy a pointer or a type, never across a call.
   CCritSec m_csConnection;
   IPin* m_Connected;              // held reference while connected
-  CMediaType m_mt;                // the connection's type
+  CMediaType m_mt MIVO_GUARDED_BY(m_csConnection);  // the connection's type
   std::atomic<IQualityControl*> m_pQSink;  // not counted
   REFERENCE_TIME m_tStart;        // from the last NewSegment
   REFERENCE_TIME m_tStop;

@@ -1,10 +1,17 @@
 #include "input_pin.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+#include <dvdmedia.h>
+
 CBaseInputPin::CBaseInputPin(const wchar_t* pObjectName, CBaseFilter* pFilter, CCritSec* pLock,
                              HRESULT* phr, const wchar_t* pName)
     : CBasePin(pObjectName, pFilter, pLock, phr, pName, PINDIR_INPUT),
       m_pAllocator(nullptr),
       m_bReadOnly(false),
+      m_bAllocatorNotified(false),
       m_bFlushing(false) {
   memset(&m_SampleProps, 0, sizeof(m_SampleProps));
 }
@@ -45,12 +52,69 @@ STDMETHODIMP CBaseInputPin::NotifyAllocator(IMemAllocator* pAllocator, BOOL bRea
     old = m_pAllocator;
     m_pAllocator = pAllocator;
     m_bReadOnly = bReadOnly != FALSE;
+    m_bAllocatorNotified = true;
   }
   if (old) old->Release();
   return S_OK;
 }
 
 STDMETHODIMP CBaseInputPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES*) { return E_NOTIMPL; }
+
+namespace {
+
+constexpr LONG kUnknownSampleBytes = 65536;
+
+// Bytes one sample of this type may need; 0 when the type does not say.
+int64_t SampleBytesOfType(const CMediaType& mt) {
+  int64_t bytes = 0;
+  if (mt.bFixedSizeSamples && mt.lSampleSize > 0) bytes = mt.lSampleSize;
+  const BITMAPINFOHEADER* bmi = nullptr;
+  if (mt.formattype == FORMAT_VideoInfo && mt.pbFormat && mt.cbFormat >= sizeof(VIDEOINFOHEADER)) {
+    bmi = &reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->bmiHeader;
+  } else if (mt.formattype == FORMAT_VideoInfo2 && mt.pbFormat && mt.cbFormat >= sizeof(VIDEOINFOHEADER2)) {
+    bmi = &reinterpret_cast<const VIDEOINFOHEADER2*>(mt.pbFormat)->bmiHeader;
+  }
+  if (bmi) {
+    const int64_t w = bmi->biWidth < 0 ? -static_cast<int64_t>(bmi->biWidth) : bmi->biWidth;
+    const int64_t h = bmi->biHeight < 0 ? -static_cast<int64_t>(bmi->biHeight) : bmi->biHeight;
+    const int64_t picture = (w * h * bmi->biBitCount + 7) / 8;
+    bytes = std::max<int64_t>({bytes, static_cast<int64_t>(bmi->biSizeImage), picture});
+  }
+  if (mt.formattype == FORMAT_WaveFormatEx && mt.pbFormat && mt.cbFormat >= sizeof(PCMWAVEFORMAT)) {
+    bytes = std::max<int64_t>(bytes, reinterpret_cast<const WAVEFORMAT*>(mt.pbFormat)->nAvgBytesPerSec);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+HRESULT CBaseInputPin::UpstreamBufferProperties(ALLOCATOR_PROPERTIES* pProps) {
+  if (!pProps) return E_POINTER;
+  *pProps = ALLOCATOR_PROPERTIES{};
+  IMemAllocator* announced = nullptr;
+  {
+    CAutoLock lock(&m_csAllocator);
+    if (m_bAllocatorNotified && m_pAllocator) {
+      announced = m_pAllocator;
+      announced->AddRef();
+    }
+  }
+  if (announced) {
+    HRESULT hr = announced->GetProperties(pProps);
+    announced->Release();
+    return hr;
+  }
+  if (!IsConnected()) return VFW_E_NOT_CONNECTED;
+  CMediaType mt;
+  HRESULT hr = CopyConnectionType(&mt);
+  if (FAILED(hr)) return hr;
+  const int64_t bytes = SampleBytesOfType(mt);
+  pProps->cBuffers = 1;
+  pProps->cbBuffer = bytes <= 0 ? kUnknownSampleBytes : static_cast<LONG>(std::min<int64_t>(bytes, LONG_MAX));
+  pProps->cbAlign = 1;
+  pProps->cbPrefix = 0;
+  return S_OK;
+}
 
 HRESULT CBaseInputPin::CheckStreaming() {
   if (!IsConnected()) return VFW_E_NOT_CONNECTED;
@@ -166,6 +230,8 @@ HRESULT CBaseInputPin::BreakConnect() {
     CAutoLock lock(&m_csAllocator);
     allocator = m_pAllocator;
     m_pAllocator = nullptr;
+    m_bAllocatorNotified = false;
+    m_bReadOnly = false;
   }
   if (allocator) {
     allocator->Decommit();
@@ -177,6 +243,6 @@ HRESULT CBaseInputPin::BreakConnect() {
 HRESULT CBaseInputPin::Inactive() {
   m_bRunTimeError = false;
   // Upstream waiting in our allocator's GetBuffer wakes with a failure.
-  if (m_pAllocator) return m_pAllocator->Decommit();
-  return S_OK;
+  IMemAllocator* allocator = PeekAllocator();
+  return allocator ? allocator->Decommit() : S_OK;
 }

@@ -34,9 +34,25 @@ class CBaseInputPin : public CBasePin, public IMemInputPin {
   // S_OK when a sample may be processed now; the refusal code otherwise.
   virtual HRESULT CheckStreaming();
   bool IsFlushing() const { return m_bFlushing; }
-  bool IsReadOnly() const { return m_bReadOnly; }
+  bool IsReadOnly() {
+    CAutoLock lock(&m_csAllocator);
+    return m_bReadOnly;
+  }
   // Unreferenced: for the filter itself, on threads that run while the allocator cannot change.
-  IMemAllocator* PeekAllocator() const { return m_pAllocator; }
+  IMemAllocator* PeekAllocator() {
+    CAutoLock lock(&m_csAllocator);
+    return m_pAllocator;
+  }
+  // Whether upstream announced the allocator it delivers from (NotifyAllocator). Some filters
+  // never do (the platform's Sample Grabber), and deliver from buffers we know nothing of.
+  bool HasUpstreamAllocator() {
+    CAutoLock lock(&m_csAllocator);
+    return m_bAllocatorNotified;
+  }
+  // The shape of the buffers upstream delivers in: the announced allocator's properties, or,
+  // without one, what the connection type tells (a fixed sample size, a picture, a second of
+  // audio, else 64 KiB), one buffer aligned to 1. Fails only while unconnected.
+  HRESULT UpstreamBufferProperties(ALLOCATOR_PROPERTIES* pProps);
   // Properties of the sample being received: valid inside Receive.
   AM_SAMPLE2_PROPERTIES* SampleProps() { return &m_SampleProps; }
 
@@ -44,8 +60,9 @@ class CBaseInputPin : public CBasePin, public IMemInputPin {
   // Innermost lock: the allocator, which upstream sets and asks for while it connects, perhaps
   // from inside our own calls to it. Held for a pointer swap or the allocator's creation.
   CCritSec m_csAllocator;
-  IMemAllocator* m_pAllocator;  // the allocator upstream uses, held
-  bool m_bReadOnly;
+  IMemAllocator* m_pAllocator MIVO_GUARDED_BY(m_csAllocator);  // the allocator upstream uses, held
+  bool m_bReadOnly MIVO_GUARDED_BY(m_csAllocator);
+  bool m_bAllocatorNotified MIVO_GUARDED_BY(m_csAllocator);  // m_pAllocator came from NotifyAllocator
   std::atomic<bool> m_bFlushing;       // set by BeginFlush, cleared by EndFlush
   AM_SAMPLE2_PROPERTIES m_SampleProps; // the streaming thread's, under the filter's receive lock
 };

@@ -139,13 +139,12 @@ HRESULT COutputQueue::Receive(IMediaSample* pSample) {
 HRESULT COutputQueue::ReceiveMultiple(IMediaSample** ppSamples, long nSamples, long* nSamplesProcessed) {
   *nSamplesProcessed = 0;
   if (!IsQueued()) {
-    // Direct delivery on the caller's thread.
-    HRESULT hr = m_hr;
-    if (hr == S_OK && !m_bFlushing) {
+    // Direct delivery on the caller's thread; the lock is not held across the downstream call.
+    HRESULT hr = KeptResult();
+    if (hr == S_OK && IsFlushing()) hr = S_FALSE;
+    if (hr == S_OK) {
       hr = PassDownstream(ppSamples, nSamples, nSamplesProcessed);
-      if (hr != S_OK) m_hr = hr;
-    } else if (m_bFlushing && hr == S_OK) {
-      hr = S_FALSE;
+      if (hr != S_OK) KeepResult(hr);
     }
     for (long i = 0; i < nSamples; ++i) ppSamples[i]->Release();
     return hr;
@@ -168,7 +167,7 @@ HRESULT COutputQueue::ReceiveMultiple(IMediaSample** ppSamples, long nSamples, l
 
 void COutputQueue::EOS() {
   if (!IsQueued()) {
-    if (m_hr == S_OK) m_pPin->EndOfStream();
+    if (KeptResult() == S_OK) m_pPin->EndOfStream();
     return;
   }
   CAutoLock lock(&m_csQueue);
@@ -177,7 +176,7 @@ void COutputQueue::EOS() {
 
 void COutputQueue::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) {
   if (!IsQueued()) {
-    if (m_hr == S_OK) m_pPin->NewSegment(tStart, tStop, dRate);
+    if (KeptResult() == S_OK) m_pPin->NewSegment(tStart, tStop, dRate);
     return;
   }
   CAutoLock lock(&m_csQueue);
@@ -205,6 +204,7 @@ void COutputQueue::BeginFlush() {
     ResetEvent(m_hFlushDone);
     SetEvent(m_hWake);
   } else {
+    CAutoLock lock(&m_csQueue);
     m_bFlushing = true;
   }
   // Downstream drops what it holds at once, which also frees a worker blocked inside it.
@@ -247,6 +247,22 @@ HRESULT COutputQueue::PassDownstream(IMediaSample** samples, long count, long* p
   return m_pInputPin->ReceiveMultiple(samples, count, processed);
 }
 
+HRESULT COutputQueue::KeptResult() {
+  CAutoLock lock(&m_csQueue);
+  return m_hr;
+}
+
+bool COutputQueue::IsFlushing() {
+  CAutoLock lock(&m_csQueue);
+  return m_bFlushing;
+}
+
+void COutputQueue::KeepResult(HRESULT hr) {
+  CAutoLock lock(&m_csQueue);
+  // A refusal that arrives during a flush belongs to the data being discarded.
+  if (m_hr == S_OK && !m_bFlushing) m_hr = hr;
+}
+
 DWORD WINAPI COutputQueue::InitialThreadProc(LPVOID pv) { return static_cast<COutputQueue*>(pv)->ThreadProc(); }
 
 void COutputQueue::DeliverBatch(IMediaSample** samples, long count) {
@@ -262,11 +278,7 @@ void COutputQueue::DeliverBatch(IMediaSample** samples, long count) {
   }
   // Keep a refusal before the buffers go back to the pool: a Receive woken by a freed buffer
   // must already see it.
-  if (hr != S_OK) {
-    CAutoLock lock(&m_csQueue);
-    // A refusal that arrives during a flush belongs to the data being discarded.
-    if (m_hr == S_OK && !m_bFlushing) m_hr = hr;
-  }
+  if (hr != S_OK) KeepResult(hr);
   for (long i = 0; i < count; ++i) samples[i]->Release();
 }
 

@@ -38,16 +38,19 @@ class COutputQueue : public CBaseObject {
 
   static DWORD WINAPI InitialThreadProc(LPVOID pv);
   DWORD ThreadProc();
-  // Under m_csQueue.
   bool Append(EntryKind kind, IMediaSample* sample, REFERENCE_TIME tStart = 0, REFERENCE_TIME tStop = 0,
-              double dRate = 0.0);
-  Entry* NewNode();
-  void Link(Entry* e);
-  Entry* PopFront();
-  void Recycle(Entry* e);
-  void FreeEntries();
+              double dRate = 0.0) MIVO_REQUIRES(m_csQueue);
+  Entry* NewNode() MIVO_REQUIRES(m_csQueue);
+  void Link(Entry* e) MIVO_REQUIRES(m_csQueue);
+  Entry* PopFront() MIVO_REQUIRES(m_csQueue);
+  void Recycle(Entry* e) MIVO_REQUIRES(m_csQueue);
+  void FreeEntries() MIVO_REQUIRES(m_csQueue);
   void DeliverBatch(IMediaSample** samples, long count);
   HRESULT PassDownstream(IMediaSample** samples, long count, long* processed);
+  // The kept downstream result, and keeping a new one.
+  HRESULT KeptResult() MIVO_EXCLUDES(m_csQueue);
+  bool IsFlushing() MIVO_EXCLUDES(m_csQueue);
+  void KeepResult(HRESULT hr) MIVO_EXCLUDES(m_csQueue);
   bool IsQueued() const { return m_hThread != nullptr; }
 
   IPin* m_pPin;                // downstream pin, held
@@ -56,18 +59,21 @@ class COutputQueue : public CBaseObject {
   const BOOL m_bBatchExact;
   const LONG m_lListSize;
 
-  CCritSec m_csQueue;          // guards everything below; innermost lock of a filter
-  Entry* m_pHead;
-  Entry* m_pTail;
-  Entry* m_pFreeNodes;         // node cache, at most m_lListSize long
-  LONG m_nFreeNodes;
-  LONG m_nQueued;              // entries waiting in the list
-  HRESULT m_hr;                // first downstream result other than S_OK, kept until a flush ends
-  bool m_bFlushing;
-  bool m_bFlushRequested;      // the worker has yet to confirm the discard of a flush
-  bool m_bTerminate;
-  bool m_bSendAnyway;
-  bool m_bDelivering;          // the worker is inside a downstream call
+  // Guards the list and the flags below. Taken by the streaming thread, the worker and control
+  // calls, each only for list work: never across a downstream call or a wait, so it comes after
+  // every lock of the filter.
+  CCritSec m_csQueue;
+  Entry* m_pHead MIVO_GUARDED_BY(m_csQueue);
+  Entry* m_pTail MIVO_GUARDED_BY(m_csQueue);
+  Entry* m_pFreeNodes MIVO_GUARDED_BY(m_csQueue);         // node cache, at most m_lListSize long
+  LONG m_nFreeNodes MIVO_GUARDED_BY(m_csQueue);
+  LONG m_nQueued MIVO_GUARDED_BY(m_csQueue);              // entries waiting in the list
+  HRESULT m_hr MIVO_GUARDED_BY(m_csQueue);                // first downstream result other than S_OK, kept until a flush ends
+  bool m_bFlushing MIVO_GUARDED_BY(m_csQueue);
+  bool m_bFlushRequested MIVO_GUARDED_BY(m_csQueue);      // the worker has yet to confirm the discard of a flush
+  bool m_bTerminate MIVO_GUARDED_BY(m_csQueue);
+  bool m_bSendAnyway MIVO_GUARDED_BY(m_csQueue);
+  bool m_bDelivering MIVO_GUARDED_BY(m_csQueue);          // the worker is inside a downstream call
   HANDLE m_hWake;              // auto-reset: work for the worker
   HANDLE m_hFlushDone;         // manual-reset: set when no flush is pending
   HANDLE m_hThread;

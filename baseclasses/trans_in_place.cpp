@@ -98,10 +98,9 @@ bool CTransInPlaceFilter::CreatePins() {
 HRESULT CTransInPlaceFilter::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest) {
   // Copies must hold whatever upstream sends: ask for the upstream buffers' shape.
   ALLOCATOR_PROPERTIES request = *pRequest;
-  IMemAllocator* upstream = m_pInput ? m_pInput->PeekAllocator() : nullptr;
-  if (upstream) {
+  if (m_pInput && m_pInput->IsConnected()) {
     ALLOCATOR_PROPERTIES in = {};
-    if (SUCCEEDED(upstream->GetProperties(&in))) {
+    if (SUCCEEDED(m_pInput->UpstreamBufferProperties(&in))) {
       if (in.cBuffers > request.cBuffers) request.cBuffers = in.cBuffers;
       if (in.cbBuffer > request.cbBuffer) request.cbBuffer = in.cbBuffer;
       if (in.cbAlign > request.cbAlign) request.cbAlign = in.cbAlign;
@@ -118,8 +117,11 @@ HRESULT CTransInPlaceFilter::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_P
   return S_OK;
 }
 
+// Upstream that never announced its allocator delivers from buffers of its own choosing, which
+// pass on in place as they would through any in-place filter; only an announced allocator that
+// is not the one downstream uses calls for a copy.
 bool CTransInPlaceFilter::UsingDifferentAllocators() const {
-  return m_pInput->PeekAllocator() != m_pOutput->PeekAllocator();
+  return m_pInput->HasUpstreamAllocator() && m_pInput->PeekAllocator() != m_pOutput->PeekAllocator();
 }
 
 HRESULT CTransInPlaceFilter::Copy(IMediaSample* pSource, IMediaSample** ppCopy) {

@@ -41,9 +41,9 @@ class CTransInPlaceFilter : public CTransformFilter {
   HRESULT CheckTransform(const CMediaType*, const CMediaType*) override { return S_OK; }
   HRESULT GetMediaType(int, CMediaType*) override { return E_UNEXPECTED; }
   HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest) override;
-  HRESULT Receive(IMediaSample* pSample) override;
+  HRESULT Receive(IMediaSample* pSample) MIVO_REQUIRES(m_csReceive) override;
 
-  virtual HRESULT Transform(IMediaSample* pSample) = 0;
+  virtual HRESULT Transform(IMediaSample* pSample) MIVO_REQUIRES(m_csReceive) = 0;
 
   bool ModifiesData() const { return m_bModifiesData; }
 
@@ -52,7 +52,7 @@ class CTransInPlaceFilter : public CTransformFilter {
   bool CreatePins() override;
   bool UsingDifferentAllocators() const;
   // A buffer of the output allocator holding the sample's payload, times, flags and attached type.
-  HRESULT Copy(IMediaSample* pSource, IMediaSample** ppCopy);
+  HRESULT Copy(IMediaSample* pSource, IMediaSample** ppCopy) MIVO_REQUIRES(m_csReceive);
 
   const bool m_bModifiesData;
 

@@ -278,6 +278,7 @@ STDMETHODIMP CTransformFilter::Pause() {
       }
     }
   }
+  // Not under the receive lock: a Pause from running must not wait for a Receive held downstream.
   m_bSampleSkipped = false;
   m_bQualityChanged = false;
   return hr;

@@ -65,28 +65,29 @@ class CTransformFilter : public CBaseFilter {
   STDMETHODIMP Pause() override;
 
   // What a transform supplies.
-  virtual HRESULT Transform(IMediaSample* pIn, IMediaSample* pOut);
+  // Streaming steps run under the receive lock; overrides carry the same annotation.
+  virtual HRESULT Transform(IMediaSample* pIn, IMediaSample* pOut) MIVO_REQUIRES(m_csReceive);
   virtual HRESULT CheckInputType(const CMediaType* mtIn) = 0;
   virtual HRESULT CheckTransform(const CMediaType* mtIn, const CMediaType* mtOut) = 0;
   virtual HRESULT DecideBufferSize(IMemAllocator* pAllocator, ALLOCATOR_PROPERTIES* pProp) = 0;
   virtual HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) = 0;
 
   // Steps a transform may override.
-  virtual HRESULT StartStreaming() { return S_OK; }
-  virtual HRESULT StopStreaming() { return S_OK; }
+  virtual HRESULT StartStreaming() MIVO_REQUIRES(m_csReceive) { return S_OK; }
+  virtual HRESULT StopStreaming() MIVO_REQUIRES(m_csReceive) { return S_OK; }
   virtual HRESULT AlterQuality(Quality) { return S_FALSE; }
   virtual HRESULT SetMediaType(PIN_DIRECTION, const CMediaType*) { return S_OK; }
   virtual HRESULT CheckConnect(PIN_DIRECTION, IPin*) { return S_OK; }
   virtual HRESULT BreakConnect(PIN_DIRECTION) { return S_OK; }
   virtual HRESULT CompleteConnect(PIN_DIRECTION, IPin*) { return S_OK; }
-  virtual HRESULT Receive(IMediaSample* pSample);
-  virtual HRESULT EndOfStream();
+  virtual HRESULT Receive(IMediaSample* pSample) MIVO_REQUIRES(m_csReceive);
+  virtual HRESULT EndOfStream() MIVO_REQUIRES(m_csReceive);
   virtual HRESULT BeginFlush();
   virtual HRESULT EndFlush();
   virtual HRESULT NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate);
 
   // A free output buffer carrying the input's times and flags (not its attached type).
-  virtual HRESULT InitializeOutputSample(IMediaSample* pSample, IMediaSample** ppOutSample);
+  virtual HRESULT InitializeOutputSample(IMediaSample* pSample, IMediaSample** ppOutSample) MIVO_REQUIRES(m_csReceive);
   // The received sample's times, flags and media times onto pDest (not its attached type).
   void CopySampleProperties(IMediaSample* pSource, IMediaSample* pDest);
 
@@ -107,13 +108,15 @@ class CTransformFilter : public CBaseFilter {
   // thread; m_csReceive by the streaming thread while it calls downstream. So no call that a
   // neighbour, a page or a streaming thread makes may take m_csFilter.
   CCritSec m_csFilter;   // state changes, connection, pin activation, flushes
-  CCritSec m_csReceive;  // held by the input pin around Receive and the other stream calls
-  CCritSec m_csPins;     // innermost: the pins' creation on the first GetPin
+  CCritSec m_csReceive MIVO_ACQUIRED_AFTER(m_csFilter);  // held by the input pin around Receive and EndOfStream
+  CCritSec m_csPins MIVO_ACQUIRED_AFTER(m_csReceive);    // innermost: the pins' creation on the first GetPin
+  // Made once under m_csPins, then fixed for the filter's life.
   CTransformInputPin* m_pInput;
   CTransformOutputPin* m_pOutput;
-  bool m_bEOSDelivered;
-  bool m_bSampleSkipped;   // the last sample's Transform said not to deliver it
-  bool m_bQualityChanged;  // EC_QUALITY_CHANGE sent in this run
+  bool m_bEOSDelivered MIVO_GUARDED_BY(m_csFilter);     // Pause told downstream that nothing comes
+  // Streaming state that every Pause also clears, from running too, so not under the receive lock.
+  std::atomic<bool> m_bSampleSkipped;   // the last sample's Transform said not to deliver it
+  std::atomic<bool> m_bQualityChanged;  // EC_QUALITY_CHANGE sent in this run
 
   friend class CTransformInputPin;
   friend class CTransformOutputPin;

@@ -157,8 +157,7 @@ HRESULT CAudioResample::GetMediaType(int iPosition, CMediaType* pMediaType) {
 
 long CAudioResample::RequiredOutputBytes() {
   ALLOCATOR_PROPERTIES upstream = {};
-  IMemAllocator* inputAllocator = m_pInput ? m_pInput->PeekAllocator() : nullptr;
-  if (inputAllocator) inputAllocator->GetProperties(&upstream);
+  if (m_pInput) m_pInput->UpstreamBufferProperties(&upstream);
   CAutoLock lock(&m_csSettings);
   return static_cast<long>(mivo::OutputBufferBytes(upstream.cbBuffer, m_wfxIn.nBlockAlign, m_wfxIn.nSamplesPerSec,
                                                    m_wfxOut.nBlockAlign, m_wfxOut.nSamplesPerSec));

@@ -25,10 +25,10 @@ class CBufferFilter : public CTransformFilter,
   HRESULT CheckTransform(const CMediaType* mtIn, const CMediaType* mtOut) override;
   HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) override;
   HRESULT DecideBufferSize(IMemAllocator* pAllocator, ALLOCATOR_PROPERTIES* pProp) override;
-  HRESULT Receive(IMediaSample* pSample) override;
-  HRESULT Transform(IMediaSample* pIn, IMediaSample* pOut) override;
-  HRESULT StartStreaming() override;
-  HRESULT StopStreaming() override;
+  HRESULT Receive(IMediaSample* pSample) MIVO_REQUIRES(m_csReceive) override;
+  HRESULT Transform(IMediaSample* pIn, IMediaSample* pOut) MIVO_REQUIRES(m_csReceive) override;
+  HRESULT StartStreaming() MIVO_REQUIRES(m_csReceive) override;
+  HRESULT StopStreaming() MIVO_REQUIRES(m_csReceive) override;
 
   // IBufferFilter
   STDMETHODIMP SetBufferCount(LONG count) override;
@@ -53,14 +53,14 @@ class CBufferFilter : public CTransformFilter,
   // IBufferFilter's methods, on this filter's settings.
   BufferControl Control();
 
-  LONG m_nBufferCount;     // fewest output buffers asked for when the output connects
+  LONG m_nBufferCount MIVO_GUARDED_BY(m_csSettings);  // fewest output buffers asked for when the output connects
   // The settings lock: guards m_nBufferCount and the settings below. Held only to read or write
   // them, never across a wait for a buffer or a call downstream, so a page's calls never wait
   // behind a full pool or a paused renderer. After the receive lock, before the output pin's
   // queue-pointer lock and the queue's own lock.
-  CCritSec m_csSettings;
-  LONG m_nSkipFirstFrames;  // media samples dropped at the start of each run
+  CCritSec m_csSettings MIVO_ACQUIRED_AFTER(m_csReceive);
+  LONG m_nSkipFirstFrames MIVO_GUARDED_BY(m_csSettings);  // media samples dropped at the start of each run
   // Streaming state, under the receive lock (Receive, and StartStreaming on the way to paused).
-  LONG m_nFramesToSkip;     // still to drop in this run
-  LONG m_bCopyBuffer;       // payload copied only at exactly 1; m_csSettings
+  LONG m_nFramesToSkip MIVO_GUARDED_BY(m_csReceive);  // still to drop in this run
+  LONG m_bCopyBuffer MIVO_GUARDED_BY(m_csSettings);   // payload copied only at exactly 1
 };

@@ -10,7 +10,7 @@ CBufferFilterOutputPin::~CBufferFilterOutputPin() { delete m_pOutputQueue; }
 
 HRESULT CBufferFilterOutputPin::Active() {
   CAutoLock lock(m_pLock);
-  if (IsConnected() && !m_pOutputQueue) {
+  if (IsConnected() && !Queue()) {
     HRESULT hr = S_OK;
     auto* queue = new (std::nothrow) CDeliveryQueue(GetConnected(), &hr);
     if (!queue) return E_OUTOFMEMORY;
@@ -70,14 +70,19 @@ HRESULT CBufferFilterOutputPin::DeliverNewSegment(REFERENCE_TIME tStart, REFEREN
 // meanwhile; the pointer lock is not held across them because EndFlush waits for the worker.
 HRESULT CBufferFilterOutputPin::DeliverBeginFlush() {
   CAutoLock lock(m_pLock);
-  if (m_pOutputQueue) m_pOutputQueue->BeginFlush();
+  if (CDeliveryQueue* queue = Queue()) queue->BeginFlush();
   return S_OK;
 }
 
 HRESULT CBufferFilterOutputPin::DeliverEndFlush() {
   CAutoLock lock(m_pLock);
-  if (m_pOutputQueue) m_pOutputQueue->EndFlush();
+  if (CDeliveryQueue* queue = Queue()) queue->EndFlush();
   return S_OK;
+}
+
+CDeliveryQueue* CBufferFilterOutputPin::Queue() {
+  CAutoLock pointerLock(&m_csQueuePointer);
+  return m_pOutputQueue;
 }
 
 bool CBufferFilterOutputPin::GetQueuedCount(LONG* pCount) {
@@ -96,11 +101,8 @@ HRESULT CBufferFilterOutputPin::SetWorkerPriority(int priority) {
 HRESULT DecideBufferSizeFromUpstream(CBaseInputPin* pInput, IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest,
                                      LONG minBuffers) {
   if (!pInput || !pInput->IsConnected()) return E_UNEXPECTED;
-  IMemAllocator* upstream = nullptr;
-  if (FAILED(pInput->GetAllocator(&upstream)) || !upstream) return E_UNEXPECTED;
-  HRESULT hr = upstream->GetProperties(pRequest);
-  upstream->Release();
-  if (FAILED(hr)) return E_UNEXPECTED;
+  if (FAILED(pInput->UpstreamBufferProperties(pRequest))) return E_UNEXPECTED;
+  HRESULT hr;
   if (pRequest->cBuffers < minBuffers) pRequest->cBuffers = minBuffers;
 
   ALLOCATOR_PROPERTIES actual = {};

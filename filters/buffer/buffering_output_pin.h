@@ -25,11 +25,16 @@ class CBufferFilterOutputPin : public CTransformOutputPin {
   HRESULT SetWorkerPriority(int priority);
 
  private:
+  // The queue for a caller that holds the filter lock, which keeps it alive.
+  CDeliveryQueue* Queue();
+
   // Guards m_pOutputQueue and every use of the queue from outside the filter lock, so the queue
   // is never destroyed under a control call. Comes after the receive and settings locks and
   // before the queue's own lock; held only for calls into the queue that never wait.
   CCritSec m_csQueuePointer;
-  CDeliveryQueue* m_pOutputQueue;  // while active, else null
+  // While active, else null. Set and cleared under the filter lock and this lock together, so
+  // the filter lock alone keeps it alive (the flushes), and this lock alone (the control calls).
+  CDeliveryQueue* m_pOutputQueue MIVO_GUARDED_BY(m_csQueuePointer);
 };
 
 // Allocator negotiation shared by the buffering filters: the upstream buffers' size, alignment

@@ -80,12 +80,9 @@ HRESULT CVideoFrameEater::GetMediaType(int iPosition, CMediaType* pmt) {
 
 HRESULT CVideoFrameEater::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) {
   if (!m_pInput || !m_pInput->IsConnected()) return E_UNEXPECTED;
-  IMemAllocator* inputAllocator = nullptr;
-  HRESULT hr = m_pInput->GetAllocator(&inputAllocator);
-  if (FAILED(hr) || !inputAllocator) return E_UNEXPECTED;
   // Every input payload then fits one output buffer, and as many frames can be in flight.
-  inputAllocator->GetProperties(pProp);
-  inputAllocator->Release();
+  HRESULT hr = m_pInput->UpstreamBufferProperties(pProp);
+  if (FAILED(hr)) return E_UNEXPECTED;
 
   ALLOCATOR_PROPERTIES actual = {};
   hr = pAlloc->SetProperties(pProp, &actual);

@@ -18,14 +18,14 @@ class CVideoFrameEater : public CTransformFilter, public IVideoFrameEater, publi
   ~CVideoFrameEater() override;
 
   // CTransformFilter overrides
-  HRESULT Transform(IMediaSample* pIn, IMediaSample* pOut) override;
+  HRESULT Transform(IMediaSample* pIn, IMediaSample* pOut) MIVO_REQUIRES(m_csReceive) override;
   HRESULT CheckInputType(const CMediaType* mtIn) override;
   HRESULT CheckTransform(const CMediaType* mtIn, const CMediaType* mtOut) override;
   HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) override;
   HRESULT GetMediaType(int iPosition, CMediaType* pmt) override;
-  HRESULT StartStreaming() override;
-  HRESULT StopStreaming() override;
-  HRESULT Receive(IMediaSample* pIn) override;
+  HRESULT StartStreaming() MIVO_REQUIRES(m_csReceive) override;
+  HRESULT StopStreaming() MIVO_REQUIRES(m_csReceive) override;
+  HRESULT Receive(IMediaSample* pIn) MIVO_REQUIRES(m_csReceive) override;
 
   // IVideoFrameEater
   STDMETHODIMP GetFrameRate(double* pRate) override;
@@ -48,16 +48,16 @@ class CVideoFrameEater : public CTransformFilter, public IVideoFrameEater, publi
   // Guards the settings below. Receive reads them once per frame, so a setting never changes in
   // the middle of a frame, and lets go before it waits for a buffer or delivers: a page's calls
   // never wait behind a full pool or a paused renderer. Taken after the receive lock.
-  CCritSec m_csSettings;
+  CCritSec m_csSettings MIVO_ACQUIRED_AFTER(m_csReceive);
   // Guards m_pPosition and serialises interface lookup, the type checks and GetPages.
   // Never held together with m_csSettings.
   CCritSec m_csNegotiation;
-  CPosPassThru* m_pPosition;  // owned; created on the first seeking request that succeeds
+  CPosPassThru* m_pPosition MIVO_GUARDED_BY(m_csNegotiation);  // owned; created on the first seeking request that succeeds
 
   // settings, under m_csSettings
-  BOOL m_bCompensate;  // FALSE: one copy per frame, the pacer is not consulted
-  BOOL m_bResetPacer;  // the next received frame re-arms the pacer
-  double m_dFrameRate;
+  BOOL m_bCompensate MIVO_GUARDED_BY(m_csSettings);  // FALSE: one copy per frame, the pacer is not consulted
+  BOOL m_bResetPacer MIVO_GUARDED_BY(m_csSettings);  // the next received frame re-arms the pacer
+  double m_dFrameRate MIVO_GUARDED_BY(m_csSettings);
   // streaming state, under the receive lock
-  FramePacer m_Pacer;
+  FramePacer m_Pacer MIVO_GUARDED_BY(m_csReceive);
 };

@@ -28,7 +28,10 @@ HRESULT STDMETHODCALLTYPE CTimeOffsetFilter::NonDelegatingQueryInterface(REFIID 
 HRESULT CTimeOffsetFilter::CheckInputType(const CMediaType*) { return S_OK; }
 
 HRESULT CTimeOffsetFilter::SetMediaType(PIN_DIRECTION direction, const CMediaType* pmt) {
-  if (direction == PINDIR_OUTPUT) m_mtCurrent = *pmt;
+  if (direction == PINDIR_OUTPUT) {
+    CAutoLock lock(&m_csReceive);
+    m_mtCurrent = *pmt;
+  }
   return CTransInPlaceFilter::SetMediaType(direction, pmt);
 }
 

@@ -17,7 +17,7 @@ class CTimeOffsetFilter : public CTransInPlaceFilter, public ITimeOffsetFilter, 
   // CTransInPlaceFilter overrides
   HRESULT CheckInputType(const CMediaType* mtIn) override;
   HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType* pmt) override;
-  HRESULT Transform(IMediaSample* pSample) override;
+  HRESULT Transform(IMediaSample* pSample) MIVO_REQUIRES(m_csReceive) override;
 
   // ITimeOffsetFilter
   STDMETHODIMP SetTimeOffset(REFERENCE_TIME offset) override;
@@ -29,9 +29,9 @@ class CTimeOffsetFilter : public CTransInPlaceFilter, public ITimeOffsetFilter, 
  private:
   CTimeOffsetFilter(IUnknown* pOuter, HRESULT* phr);
 
-  CCritSec m_csSettings;       // guards m_rtOffset only; held for the two additions of a sample
-  REFERENCE_TIME m_rtOffset;
+  CCritSec m_csSettings MIVO_ACQUIRED_AFTER(m_csReceive);  // guards m_rtOffset only; held for the two additions of a sample
+  REFERENCE_TIME m_rtOffset MIVO_GUARDED_BY(m_csSettings);
   // The stream's latest type: the output connection's, replaced by any type a sample carries.
-  // Written at connection and on the streaming thread, read only on the streaming thread.
-  CMediaType m_mtCurrent;
+  // Written at connection and on the streaming thread, both under the receive lock.
+  CMediaType m_mtCurrent MIVO_GUARDED_BY(m_csReceive);
 };

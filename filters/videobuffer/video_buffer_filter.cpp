@@ -114,8 +114,11 @@ HRESULT CVideoBufferFilter::GetMediaType(int iPosition, CMediaType* pMediaType) 
 }
 
 HRESULT CVideoBufferFilter::SetMediaType(PIN_DIRECTION direction, const CMediaType* pmt) {
-  // Connection happens while stopped, so no Receive reads the header meanwhile.
-  if (direction == PINDIR_INPUT) HeaderOfType(*pmt, &m_bmiInput);
+  // Connection happens while stopped, so the receive lock is free; taken for the header's sake.
+  if (direction == PINDIR_INPUT) {
+    CAutoLock lock(&m_csReceive);
+    HeaderOfType(*pmt, &m_bmiInput);
+  }
   return S_OK;
 }
 
@@ -128,10 +131,7 @@ HRESULT CVideoBufferFilter::DecideBufferSize(IMemAllocator* pAllocator, ALLOCATO
     minBuffers = m_nBufferCount;
   }
   if (!m_pInput || !m_pInput->IsConnected()) return E_UNEXPECTED;
-  IMemAllocator* upstream = nullptr;
-  if (FAILED(m_pInput->GetAllocator(&upstream)) || !upstream) return E_UNEXPECTED;
-  HRESULT hr = upstream->GetProperties(pProp);
-  upstream->Release();
+  HRESULT hr = m_pInput->UpstreamBufferProperties(pProp);
   if (FAILED(hr)) return E_UNEXPECTED;
   if (pProp->cBuffers < minBuffers) pProp->cBuffers = minBuffers;
   if (pProp->cbBuffer < static_cast<LONG>(kOutputFrameBytes)) pProp->cbBuffer = static_cast<LONG>(kOutputFrameBytes);

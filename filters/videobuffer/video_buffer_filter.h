@@ -26,10 +26,10 @@ class CVideoBufferFilter : public CTransformFilter, public IBufferFilter, public
   HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) override;
   HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType* pmt) override;
   HRESULT DecideBufferSize(IMemAllocator* pAllocator, ALLOCATOR_PROPERTIES* pProp) override;
-  HRESULT Receive(IMediaSample* pSample) override;
-  HRESULT Transform(IMediaSample* pIn, IMediaSample* pOut) override;
-  HRESULT StartStreaming() override;
-  HRESULT StopStreaming() override;
+  HRESULT Receive(IMediaSample* pSample) MIVO_REQUIRES(m_csReceive) override;
+  HRESULT Transform(IMediaSample* pIn, IMediaSample* pOut) MIVO_REQUIRES(m_csReceive) override;
+  HRESULT StartStreaming() MIVO_REQUIRES(m_csReceive) override;
+  HRESULT StopStreaming() MIVO_REQUIRES(m_csReceive) override;
 
   // IBufferFilter
   STDMETHODIMP SetBufferCount(LONG count) override;
@@ -49,31 +49,31 @@ class CVideoBufferFilter : public CTransformFilter, public IBufferFilter, public
   BufferControl Control();
 
   // streaming steps, on the streaming thread under the receive lock
-  void TakeAttachedType(IMediaSample* pSample);
-  HRESULT EnsureFrameBuffers();
-  HRESULT PrepareFrame(IMediaSample* pSample);
-  HRESULT DeliverFrame(IMediaSample* pSample);
-  HRESULT AllocateFrameBuffers(const BITMAPINFOHEADER& header);
-  void FreeFrameBuffers();
+  void TakeAttachedType(IMediaSample* pSample) MIVO_REQUIRES(m_csReceive);
+  HRESULT EnsureFrameBuffers() MIVO_REQUIRES(m_csReceive);
+  HRESULT PrepareFrame(IMediaSample* pSample) MIVO_REQUIRES(m_csReceive);
+  HRESULT DeliverFrame(IMediaSample* pSample) MIVO_REQUIRES(m_csReceive);
+  HRESULT AllocateFrameBuffers(const BITMAPINFOHEADER& header) MIVO_REQUIRES(m_csReceive);
+  void FreeFrameBuffers() MIVO_REQUIRES(m_csReceive);
 
-  LONG m_nBufferCount;  // fewest output buffers asked for when the output connects; m_csSettings
+  LONG m_nBufferCount MIVO_GUARDED_BY(m_csSettings);  // fewest output buffers asked for when the output connects
   // The settings lock: guards m_nBufferCount and m_bCopyBuffer. Held only to read or write them,
   // never across a wait for a buffer or a call downstream, so a page's calls never wait behind a
   // full pool or a paused renderer. After the receive lock, before the output pin's queue-pointer
   // lock and the queue's own lock.
-  CCritSec m_csSettings;
+  CCritSec m_csSettings MIVO_ACQUIRED_AFTER(m_csReceive);
   // Streaming state, under the receive lock: Receive, and StartStreaming and StopStreaming, which
-  // the base calls holding it. m_bmiInput is also written at connection, while stopped.
-  FramePacer m_Pacer;
-  LONG m_bPacerStarted;         // the pacer has been reset in this run
-  BITMAPINFOHEADER m_bmiInput;  // header of the frames now arriving
-  BYTE* m_pConvertBuffer;       // 4:2:0 picture at input size, for packed input
-  LONG m_cbConvertBuffer;
-  LONG m_bCopyBuffer;  // 0 drops every sample; m_csSettings
+  // the base calls holding it; and the input's connection, which takes it too.
+  FramePacer m_Pacer MIVO_GUARDED_BY(m_csReceive);
+  LONG m_bPacerStarted MIVO_GUARDED_BY(m_csReceive);         // the pacer has been reset in this run
+  BITMAPINFOHEADER m_bmiInput MIVO_GUARDED_BY(m_csReceive);  // header of the frames now arriving
+  BYTE* m_pConvertBuffer MIVO_GUARDED_BY(m_csReceive);       // 4:2:0 picture at input size, for packed input
+  LONG m_cbConvertBuffer MIVO_GUARDED_BY(m_csReceive);
+  LONG m_bCopyBuffer MIVO_GUARDED_BY(m_csSettings);  // 0 drops every sample
   // The output format, fixed at construction.
   const double m_dOutputRate;
   const LONG m_nOutputWidth;
   const LONG m_nOutputHeight;
   const LONG m_nOutputBitCount;
-  BYTE* m_pFrameBuffer;  // the current output picture before the median, 115200 bytes; receive lock
+  BYTE* m_pFrameBuffer MIVO_GUARDED_BY(m_csReceive);  // the current output picture before the median, 115200 bytes
 };

@@ -101,7 +101,7 @@ class CCopyFilter : public CTransformFilter {
     out->SetActualDataLength(n);
     return probe.transformResult;
   }
-  HRESULT Receive(IMediaSample* sample) override {
+  HRESULT Receive(IMediaSample* sample) MIVO_REQUIRES(m_csReceive) override {
     probe.lastReceived = sample;
     SetEvent(probe.hReceiving);
     return CTransformFilter::Receive(sample);
@@ -143,7 +143,7 @@ class CTouchFilter : public CTransInPlaceFilter {
     for (long i = 0; i < n; ++i) ++p[i];
     return probe.transformResult;
   }
-  HRESULT Receive(IMediaSample* sample) override {
+  HRESULT Receive(IMediaSample* sample) MIVO_REQUIRES(m_csReceive) override {
     probe.lastReceived = sample;
     SetEvent(probe.hReceiving);
     BYTE* p = nullptr;

@@ -16,7 +16,7 @@ HRESULT CHostSinkPin::Active() {
   m_pSink->m_bFinished = false;
   ResetEvent(m_pSink->m_hDone);
   std::string error;
-  HRESULT hr = m_pSink->m_pConsumer->Begin(m_mt, &error);
+  HRESULT hr = m_pSink->m_pConsumer->Begin(CurrentMediaType(), &error);
   if (FAILED(hr)) {
     m_pSink->SetStreamingError(error);
     return hr;
