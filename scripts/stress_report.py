@@ -74,8 +74,10 @@ def per_cycle(value):
 
 def main():
     out, cycles, processes = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-    commit = run("git", "-C", os.path.dirname(out), "rev-parse", "--short=12", "HEAD")
-    dirty = run("git", "-C", os.path.dirname(out), "status", "--porcelain", "--untracked-files=no")
+    def recorded(name):
+        path = os.path.join(out, name)
+        return open(path).read().strip().split("\n") if os.path.exists(path) else ["unknown"]
+    commit, dirty = (recorded("commit") + [""])[:2]
     cpu = "unknown"
     try:
         with open("/proc/cpuinfo") as f:
@@ -95,7 +97,7 @@ def main():
     print("called from another thread in every cycle, and the filter is disconnected and reconnected every tenth")
     print("cycle. Every process first runs the same number of cycles of the same graph without our filter (the")
     print("baseline), then the graph with it; a step that outlasts 30 s ends the process as a hang naming the step.\n")
-    print(f"- Commit: `{commit}`{' with local changes' if dirty else ''}")
+    print(f"- Commit: `{commit}`{' with local changes' if dirty else ''}, run on {recorded('date')[0]}")
     print(f"- Machine: {platform.node()}, {run('uname', '-srm')}, {cpu}, {os.cpu_count()} cores "
           f"(shared; load average {load('load_before')} before, {load('load_after')} after)")
     print(f"- Wine: {run('wine', '--version')}")
