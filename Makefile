@@ -3,7 +3,8 @@
 # make lockcheck  clang's thread-safety analysis over every Windows source
 # make demo     build, register mivo.ax in the private Wine prefix, run the demo graphs
 # make bench    the native benchmarks against peer libraries
-.PHONY: all bootstrap build win32 native lockcheck test demo bench clean
+# make stress   every filter's platform graph cycled 1000 times in 8 parallel processes; figures in docs/RELIABILITY.md
+.PHONY: all bootstrap build win32 native lockcheck test demo bench stress clean
 
 all: build
 
@@ -48,6 +49,12 @@ bench: bootstrap
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench
 	@for b in build/bench/bench/*/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+stress: build
+	@status=0; \
+	scripts/stress || status=1; \
+	scripts/winerun --stop; \
+	exit $$status
 
 clean:
 	rm -rf build

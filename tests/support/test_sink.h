@@ -1,6 +1,7 @@
 // A sink filter that records everything that reaches it, and on demand blocks in Receive,
 // refuses samples or types. Stop and BeginFlush always release a blocked Receive.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -92,8 +93,8 @@ class CTestSink : public CBaseFilter {
   HANDLE m_hChanged;   // auto-reset, set on every record
   HANDLE m_hRelease;   // manual-reset: set while Receive may proceed
   HANDLE m_hBlocked;   // manual-reset: a Receive is waiting
-  volatile bool m_bBlocking = false;
-  volatile bool m_bStopping = false;  // set for the length of Stop
+  std::atomic<bool> m_bBlocking{false};
+  std::atomic<bool> m_bStopping{false};  // set for the length of Stop
 };
 
 }  // namespace mivo_test

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -328,7 +329,7 @@ class CTestThread {
  private:
   struct State {
     std::function<HRESULT()> fn;
-    volatile HRESULT result = E_PENDING;
+    std::atomic<HRESULT> result{E_PENDING};
   };
   static DWORD WINAPI Proc(LPVOID pv) {
     auto* keep = static_cast<std::shared_ptr<State>*>(pv);

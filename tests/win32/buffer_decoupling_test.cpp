@@ -2,6 +2,7 @@
 // and stop, flush and seek get everyone out of their waits without a deadlock or a leak.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 #include "buffer_test_fixture.h"
@@ -143,7 +144,7 @@ TEST(BufferDecoupling, StopFlushAndSeekReleaseUpstreamAndTheWorkerWithoutLeaks) 
 TEST(BufferDecoupling, ControlCallsDuringStateChangesNeverTouchAGoneQueue) {
   BufferGraph g(Stereo44(), 2, 4096, 2);
   JobThread poller;
-  volatile bool stop = false;
+  std::atomic<bool> stop{false};
   poller.Post([&] {
     while (!stop) {
       LONG free = 0;

@@ -1,0 +1,53 @@
+#include "counting_grabber.h"
+
+namespace mivo_test {
+
+CountingGrabberCallback::CountingGrabberCallback() : m_hCounted(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+
+CountingGrabberCallback::~CountingGrabberCallback() { CloseHandle(m_hCounted); }
+
+STDMETHODIMP CountingGrabberCallback::QueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  if (riid == IID_IUnknown || riid == kIidSampleGrabberCB) {
+    *ppv = static_cast<ISampleGrabberCB*>(this);
+    return S_OK;
+  }
+  *ppv = nullptr;
+  return E_NOINTERFACE;
+}
+
+STDMETHODIMP CountingGrabberCallback::SampleCB(double, IMediaSample*) {
+  ++m_count;
+  SetEvent(m_hCounted);
+  return S_OK;
+}
+
+bool CountingGrabberCallback::WaitForCount(long count, DWORD timeoutMs) {
+  const DWORD deadline = GetTickCount() + timeoutMs;
+  for (;;) {
+    if (Count() >= count) return true;
+    const DWORD now = GetTickCount();
+    if (static_cast<LONG>(deadline - now) <= 0) return false;
+    WaitForSingleObject(m_hCounted, deadline - now);
+  }
+}
+
+HRESULT CreateCountingGrabber(CountingGrabberCallback* callback, IBaseFilter** grabber) {
+  *grabber = nullptr;
+  HRESULT hr = CoCreateInstance(kClsidSampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                reinterpret_cast<void**>(grabber));
+  if (FAILED(hr)) return hr;
+  ISampleGrabber* control = nullptr;
+  hr = (*grabber)->QueryInterface(kIidSampleGrabber, reinterpret_cast<void**>(&control));
+  if (SUCCEEDED(hr)) {
+    hr = control->SetCallback(callback, 0);
+    control->Release();
+  }
+  if (FAILED(hr)) {
+    (*grabber)->Release();
+    *grabber = nullptr;
+  }
+  return hr;
+}
+
+}  // namespace mivo_test

@@ -1,0 +1,179 @@
+#include "platform_graph.h"
+
+#include <vector>
+
+#include "avi_file.h"
+#include "media_types.h"
+
+namespace mivo_test {
+
+namespace {
+
+// The pin of that direction, connected or not; referenced.
+IPin* PinOf(IBaseFilter* filter, PIN_DIRECTION dir) {
+  IEnumPins* pins = nullptr;
+  if (FAILED(filter->EnumPins(&pins))) return nullptr;
+  IPin* pin = nullptr;
+  IPin* found = nullptr;
+  while (!found && pins->Next(1, &pin, nullptr) == S_OK) {
+    PIN_DIRECTION d;
+    if (SUCCEEDED(pin->QueryDirection(&d)) && d == dir) found = pin;
+    else pin->Release();
+  }
+  pins->Release();
+  return found;
+}
+
+HRESULT DisconnectPin(IGraphBuilder* graph, IPin* pin) {
+  IPin* peer = nullptr;
+  if (pin->ConnectedTo(&peer) != S_OK) return S_OK;
+  HRESULT hr = graph->Disconnect(peer);
+  if (SUCCEEDED(hr)) hr = graph->Disconnect(pin);
+  peer->Release();
+  return hr;
+}
+
+HRESULT CreatePlatformFilter(REFCLSID clsid, IBaseFilter** filter) {
+  return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(filter));
+}
+
+}  // namespace
+
+bool WriteShortMedium(Medium medium, const std::wstring& path) {
+  if (medium == Medium::Wave) {
+    const int rate = 44100, channels = 2;
+    std::vector<int16_t> pcm(static_cast<size_t>(rate * channels * 4 / 10));
+    for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>((i * 37) % 20000 - 10000);
+    return WriteWavFile(path, rate, channels, pcm);
+  }
+  const int width = 64, height = 48;
+  std::vector<std::vector<uint8_t>> frames;
+  for (int k = 0; k < 10; ++k) {
+    std::vector<uint8_t> frame(static_cast<size_t>(width * height * 2));
+    for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(k * 29 + i);
+    frames.push_back(std::move(frame));
+  }
+  return WriteYuy2AviFile(path, width, height, 30, 1, frames);
+}
+
+HRESULT PlatformGraph::Build(const std::wstring& path, Medium medium, IBaseFilter* filter, const char** failedStep) {
+  const char* step = "create the graph";
+  HRESULT hr = m_graph.Create();
+  if (SUCCEEDED(hr))
+    hr = m_graph.graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&m_events));
+  if (SUCCEEDED(hr))
+    hr = m_graph.graph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&m_seeking));
+  if (SUCCEEDED(hr)) {
+    step = "add the file source and parser";
+    hr = m_graph.AddFileSource(path, medium == Medium::Wave ? CLSID_MivoTestWaveParser : CLSID_AviSplitter, &m_reader,
+                               &m_parser);
+  }
+  if (SUCCEEDED(hr)) {
+    step = "add the grabbers and the renderer";
+    hr = CreateCountingGrabber(&before, &m_grabberBefore);
+  }
+  if (SUCCEEDED(hr)) hr = CreateCountingGrabber(&after, &m_grabberAfter);
+  if (SUCCEEDED(hr)) hr = CreatePlatformFilter(kClsidNullRenderer, &m_renderer);
+  if (SUCCEEDED(hr)) hr = m_graph.Add(m_grabberBefore, L"grabber before");
+  if (SUCCEEDED(hr)) hr = m_graph.Add(m_grabberAfter, L"grabber after");
+  if (SUCCEEDED(hr)) hr = m_graph.Add(m_renderer, L"null renderer");
+  if (SUCCEEDED(hr) && filter) {
+    step = "add the filter";
+    m_filter = filter;
+    m_filter->AddRef();
+    hr = m_graph.Add(m_filter, L"filter under test");
+  }
+  if (SUCCEEDED(hr)) {
+    step = "connect the parser to the first grabber";
+    hr = m_graph.Connect(m_parser, m_grabberBefore);
+  }
+  if (SUCCEEDED(hr)) {
+    step = m_filter ? "connect the filter between the grabbers" : "connect the grabbers";
+    hr = m_filter ? ConnectFilter() : m_graph.Connect(m_grabberBefore, m_grabberAfter);
+  }
+  if (SUCCEEDED(hr)) {
+    step = "connect the second grabber to the renderer";
+    hr = m_graph.Connect(m_grabberAfter, m_renderer);
+  }
+  if (failedStep) *failedStep = FAILED(hr) ? step : nullptr;
+  return hr;
+}
+
+HRESULT PlatformGraph::DisconnectFilter() {
+  if (!m_filter) return E_UNEXPECTED;
+  HRESULT hr = S_OK;
+  for (PIN_DIRECTION dir : {PINDIR_INPUT, PINDIR_OUTPUT}) {
+    IPin* pin = PinOf(m_filter, dir);
+    if (!pin) return E_FAIL;
+    if (SUCCEEDED(hr)) hr = DisconnectPin(m_graph.graph, pin);
+    pin->Release();
+  }
+  return hr;
+}
+
+HRESULT PlatformGraph::ConnectFilter() {
+  if (!m_filter) return E_UNEXPECTED;
+  HRESULT hr = m_graph.Connect(m_grabberBefore, m_filter);
+  if (SUCCEEDED(hr)) hr = m_graph.Connect(m_filter, m_grabberAfter);
+  return hr;
+}
+
+HRESULT PlatformGraph::SeekToZero() {
+  LONGLONG zero = 0;
+  return m_seeking->SetPositions(&zero, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+}
+
+HRESULT PlatformGraph::WaitForCompletion(DWORD timeoutMs) {
+  const DWORD deadline = GetTickCount() + timeoutMs;
+  for (;;) {
+    const DWORD now = GetTickCount();
+    if (static_cast<LONG>(deadline - now) <= 0) return E_ABORT;
+    long code = 0;
+    LONG_PTR p1 = 0, p2 = 0;
+    if (m_events->GetEvent(&code, &p1, &p2, deadline - now) != S_OK) continue;
+    m_events->FreeEventParams(code, p1, p2);
+    if (code == EC_COMPLETE) return S_OK;
+    if (code == EC_ERRORABORT || code == EC_USERABORT || code == EC_STREAM_ERROR_STOPPED)
+      return FAILED(static_cast<HRESULT>(p1)) ? static_cast<HRESULT>(p1) : E_FAIL;
+  }
+}
+
+bool PlatformGraph::WaitForSampleAfterOrCompletion(long count, DWORD timeoutMs) {
+  OAEVENT graphEvent = 0;
+  if (FAILED(m_events->GetEventHandle(&graphEvent))) return after.WaitForCount(count, timeoutMs);
+  const HANDLE handles[] = {after.CountedEvent(), reinterpret_cast<HANDLE>(graphEvent)};
+  const DWORD deadline = GetTickCount() + timeoutMs;
+  for (;;) {
+    if (after.Count() >= count) return true;
+    long code = 0;
+    LONG_PTR p1 = 0, p2 = 0;
+    while (m_events->GetEvent(&code, &p1, &p2, 0) == S_OK) {
+      m_events->FreeEventParams(code, p1, p2);
+      if (code == EC_COMPLETE) return after.Count() >= count;
+    }
+    const DWORD now = GetTickCount();
+    if (static_cast<LONG>(deadline - now) <= 0) return false;
+    WaitForMultipleObjects(2, handles, FALSE, deadline - now);
+  }
+}
+
+void PlatformGraph::DropEvents() {
+  long code = 0;
+  LONG_PTR p1 = 0, p2 = 0;
+  while (m_events->GetEvent(&code, &p1, &p2, 0) == S_OK) m_events->FreeEventParams(code, p1, p2);
+}
+
+void PlatformGraph::Release() {
+  if (m_graph.control) m_graph.control->Stop();
+  if (m_events) m_events->Release();
+  if (m_seeking) m_seeking->Release();
+  m_events = nullptr;
+  m_seeking = nullptr;
+  m_graph.Release();
+  for (IBaseFilter** f : {&m_reader, &m_parser, &m_grabberBefore, &m_grabberAfter, &m_renderer, &m_filter}) {
+    if (*f) (*f)->Release();
+    *f = nullptr;
+  }
+}
+
+}  // namespace mivo_test
