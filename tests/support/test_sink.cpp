@@ -20,10 +20,24 @@ STDMETHODIMP CTestSinkPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pProps
 }
 
 STDMETHODIMP CTestSinkPin::Receive(IMediaSample* pSample) {
-  HRESULT hr = CBaseInputPin::Receive(pSample);
-  if (hr != S_OK) return hr;
-  // A stopping renderer takes nothing more, even before its state reads Stopped.
-  if (m_pSink->m_bStopping) return VFW_E_WRONG_STATE;
+  long index;
+  {
+    CAutoLock admit(&m_pSink->m_csAdmit);
+    HRESULT hr = CBaseInputPin::Receive(pSample);
+    if (hr != S_OK) return hr;
+    // A stopping renderer takes nothing more, even before its state reads Stopped.
+    if (m_pSink->m_bStopping) return VFW_E_WRONG_STATE;
+    index = m_pSink->Record(pSample);
+  }
+  if (m_pSink->m_bBlocking) {
+    SetEvent(m_pSink->m_hBlocked);
+    WaitForSingleObject(m_pSink->m_hRelease, INFINITE);
+  }
+  if (m_pSink->refuseAfter >= 0 && index < m_pSink->refuseAfter) return S_OK;
+  return m_pSink->receiveResult;
+}
+
+long CTestSink::Record(IMediaSample* pSample) {
   ReceivedSample r;
   BYTE* data = nullptr;
   r.actualLength = pSample->GetActualDataLength();
@@ -43,18 +57,13 @@ STDMETHODIMP CTestSinkPin::Receive(IMediaSample* pSample) {
   }
   long index;
   {
-    CAutoLock lock(&m_pSink->m_csData);
-    index = static_cast<long>(m_pSink->m_samples.size());
-    m_pSink->m_samples.push_back(std::move(r));
-    m_pSink->m_events.push_back(SinkEvent::Sample);
+    CAutoLock lock(&m_csData);
+    index = static_cast<long>(m_samples.size());
+    m_samples.push_back(std::move(r));
+    m_events.push_back(SinkEvent::Sample);
   }
-  SetEvent(m_pSink->m_hChanged);
-  if (m_pSink->m_bBlocking) {
-    SetEvent(m_pSink->m_hBlocked);
-    WaitForSingleObject(m_pSink->m_hRelease, INFINITE);
-  }
-  if (m_pSink->refuseAfter >= 0 && index < m_pSink->refuseAfter) return S_OK;
-  return m_pSink->receiveResult;
+  SetEvent(m_hChanged);
+  return index;
 }
 
 STDMETHODIMP CTestSinkPin::EndOfStream() {
@@ -121,7 +130,12 @@ STDMETHODIMP CTestSink::Stop() {
   // renderer must: otherwise a sample queued upstream could slip in while the stop is under way.
   m_bStopping = true;
   SetEvent(m_hRelease);
-  HRESULT hr = CBaseFilter::Stop();
+  HRESULT hr;
+  {
+    // Waits for a Receive between its state check and its record, so none records after this.
+    CAutoLock admit(&m_csAdmit);
+    hr = CBaseFilter::Stop();
+  }
   m_bStopping = false;
   return hr;
 }

@@ -82,9 +82,13 @@ class CTestSink : public CBaseFilter {
  private:
   CTestSink();
   void Record(SinkEvent e);
+  long Record(IMediaSample* pSample);  // the sample's index
   friend class CTestSinkPin;
 
   CCritSec m_csFilter;
+  // Held by Receive from its state check until the sample is recorded, and by Stop once it has
+  // set m_bStopping: a sample either is recorded before Stop or is refused.
+  CCritSec m_csAdmit;
   CCritSec m_csData;  // guards the records below
   CTestSinkPin* m_pPin;
   std::vector<ReceivedSample> m_samples;
