@@ -107,7 +107,8 @@ inline std::vector<ExpectedSample> ExpectedRun(const FilterCase& c, size_t first
   const int frames = static_cast<int>(payload.size() - first);
   for (int kept : FramesKeptByPacer(frames, 15.0)) {
     const std::vector<uint8_t>& frame = payload[first + static_cast<size_t>(kept)];
-    expected.push_back({origin + SplitterFrameStart(kept) - SplitterFrameStart(0),
+    expected.push_back({origin + SplitterFrameStart(static_cast<int>(first) + kept) -
+                            SplitterFrameStart(static_cast<int>(first)),
                         c.output == Output::Paced
                             ? frame
                             : ExpectedOutput(MEDIASUBTYPE_YUY2, kShortAviWidth, kShortAviHeight, frame)});
