@@ -16,19 +16,17 @@ class PlatformSeeking : public testing::TestWithParam<FilterCase> {};
 
 std::string CaseName(const testing::TestParamInfo<FilterCase>& info) { return info.param.name; }
 
-// The first sample after a seek to the middle: the parser restarts the segment's times at 0 from
-// the sample that holds the position (block 5 of the WAVE file, frame 5 of the AVI file).
+// After a seek to the middle the parsers restart the segment's times at 0 at the position: the
+// WAVE Parser from block 5; the AVI Splitter from frame 4, one frame before it, at a negative
+// time. The video filters' pacers restart with the flush, as with a new run.
 void ExpectRestartedStream(const FilterCase& c, const std::vector<GrabbedSample>& got) {
-  constexpr size_t kMiddle = kShortMediumSamples / 2;
-  const std::vector<ExpectedSample> expected = ExpectedRun(c, kMiddle, 0);
+  constexpr int kMiddle = kShortMediumSamples / 2;
   if (c.medium == Medium::Wave) {
-    ExpectSamples(c.medium, got, expected);
+    ExpectSamples(c.medium, got, ExpectedRun(c, kMiddle, 0));
     return;
   }
-  // Video: the pacer's state carries over the seek, so only the first frame is fixed.
-  ASSERT_FALSE(got.empty()) << "nothing delivered after the seek";
-  EXPECT_EQ(got[0].start, expected[0].start);
-  EXPECT_TRUE(got[0].payload == expected[0].payload);
+  const REFERENCE_TIME frameBefore = SplitterFrameStart(kMiddle - 1) - SplitterFrameStart(kMiddle);
+  ExpectSamples(c.medium, got, ExpectedRun(c, kMiddle - 1, frameBefore));
 }
 
 }  // namespace
