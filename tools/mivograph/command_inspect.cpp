@@ -120,9 +120,13 @@ void InspectElement(Element& e) {
     printf("%s%s\n", e.label.c_str(), name ? (" (" + Narrow(name) + ")").c_str() : "");
     printf("  CLSID      %s\n", GuidString(e.clsid).c_str());
     PrintCreation(e.createdThrough);
+  } else if (e.kind == Element::Kind::Render) {
+    printf("render (the graph manager's intelligent connect)\n  through    %s\n", e.through.empty() ? "(not connected)" : e.through.c_str());
+    return;
   } else {
     printf("%s (mivograph's own element)\n", e.label.c_str());
   }
+  if (e.kind == Element::Kind::AviSink) printf("  the platform's AVI Mux, then its File Writer to %s\n", Narrow(e.filePath).c_str());
   PrintInterfaces(e.input);
   if (e.kind == Element::Kind::FileSource) {
     printf("  File Source (Async), then the %s\n", e.parserName.c_str());

@@ -10,6 +10,7 @@
 #include "filter_catalog.h"
 #include "hresult_names.h"
 #include "media_format.h"
+#include "platform_sinks.h"
 #include "setting_values.h"
 #include "sinks.h"
 #include "sources.h"
@@ -64,6 +65,9 @@ const HostSetting kY4mSink[] = {
     {"path", "path", "(required)", "YUV4MPEG2 file: C420mpeg2 from YV12, C422 from YUY2 or UYVY"},
     {"fps", "N or N/D", "from AvgTimePerFrame", "frame rate for the header, for streams whose type keeps the source's rate"},
 };
+const HostSetting kAviSink[] = {
+    {"path", "path", "(required)", "AVI file, written by the platform's AVI Mux and File Writer"},
+};
 
 #define COUNT(a) static_cast<int>(sizeof(a) / sizeof((a)[0]))
 
@@ -80,6 +84,10 @@ const HostElementInfo kHostElements[] = {
     {"rawsink", false, "writes every sample's payload, and a CSV log of the samples", kRawSink, COUNT(kRawSink)},
     {"y4msink", false, "writes YUV4MPEG2 from YV12, YUY2 or UYVY", kY4mSink, COUNT(kY4mSink)},
     {"nullsink", false, "discards", nullptr, 0},
+    {"avisink", false, "records into an AVI file through the platform's AVI Mux and File Writer", kAviSink,
+     COUNT(kAviSink)},
+    {"render", false, "the graph manager's intelligent connect finds the platform's renderer (IGraphBuilder::Render)",
+     nullptr, 0},
 };
 const int kHostElementCount = COUNT(kHostElements);
 
@@ -325,6 +333,13 @@ void CreateY4mSink(const Options& o, Element* e) {
 
 void CreateNullSink(const Options&, Element* e) { MakeSink(e, MakeDiscard()); }
 
+void CreateAviSinkElement(const Options& o, Element* e) { CreateAviSink(o.Path("path"), e); }
+
+void CreateRender(const Options&, Element* e) {
+  e->kind = Element::Kind::Render;
+  e->takes = "any stream the platform has a renderer for";
+}
+
 struct Factory {
   const char* name;
   void (*create)(const Options&, Element*);
@@ -333,6 +348,7 @@ const Factory kFactories[] = {
     {"wavsrc", CreateWavSrc},     {"tonesrc", CreateToneSrc},       {"rawvideosrc", CreateRawVideoSrc},
     {"testvideosrc", CreateTestVideoSrc}, {"filesrc", CreateFileSrc}, {"wavsink", CreateWavSink},
     {"rawsink", CreateRawSink},   {"y4msink", CreateY4mSink},       {"nullsink", CreateNullSink},
+    {"avisink", CreateAviSinkElement}, {"render", CreateRender},
 };
 
 bool ParseBracedClsid(const std::string& text, CLSID* clsid) {
@@ -348,6 +364,7 @@ void CreateFilterElement(const ElementSpec& spec, Element* e) {
     e->clsid = *e->description->clsid;
   } else if (ParseBracedClsid(spec.name, &e->clsid)) {
     e->description = FindFilter(e->clsid);
+    e->namedByClsid = true;
   } else {
     std::string names;
     for (int i = 0; i < kFilterCatalogSize; ++i) names += std::string(" ") + kFilterCatalog[i]->shortName;
@@ -382,6 +399,7 @@ bool IsAppliedWhileRunning(const mivo::FilterDescription& d, const std::string& 
 }
 
 Element::~Element() {
+  for (IBaseFilter* f : added) f->Release();
   if (source) source->Release();
   if (sink) sink->Release();
   if (input) input->Release();
