@@ -165,13 +165,17 @@ HRESULT COutputQueue::ReceiveMultiple(IMediaSample** ppSamples, long nSamples, l
   return hr;
 }
 
+// An end of stream that arrives while flushing belongs to the data being discarded: a flush clears
+// it downstream too. Queued anyway, the worker would deliver it inside downstream's flush, where a
+// renderer handling it calls back upstream for seeking while upstream holds its locks to pass
+// EndFlush to us, and EndFlush waits for the worker.
 void COutputQueue::EOS() {
   if (!IsQueued()) {
-    if (KeptResult() == S_OK) m_pPin->EndOfStream();
+    if (KeptResult() == S_OK && !IsFlushing()) m_pPin->EndOfStream();
     return;
   }
   CAutoLock lock(&m_csQueue);
-  if (m_hr == S_OK && Append(EntryKind::EndOfStream, nullptr)) SetEvent(m_hWake);
+  if (m_hr == S_OK && !m_bFlushing && Append(EntryKind::EndOfStream, nullptr)) SetEvent(m_hWake);
 }
 
 void COutputQueue::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) {

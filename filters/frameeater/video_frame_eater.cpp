@@ -105,6 +105,16 @@ HRESULT CVideoFrameEater::StopStreaming() {
   return S_OK;
 }
 
+// A flush (a seek) ends the old time line: kept, the pacer would drop every frame of a stream that
+// restarts at an earlier time until it caught up with the old one, or repeat frames after a jump.
+HRESULT CVideoFrameEater::EndFlush() {
+  {
+    CAutoLock lock(&m_csSettings);
+    m_bResetPacer = TRUE;
+  }
+  return CTransformFilter::EndFlush();
+}
+
 HRESULT CVideoFrameEater::Receive(IMediaSample* pIn) {
   // Stream control and other non-media samples are not frames.
   if (m_pInput->SampleProps()->dwStreamId != AM_STREAM_MEDIA) return m_pOutput->Deliver(pIn);

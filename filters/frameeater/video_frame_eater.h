@@ -26,6 +26,7 @@ class CVideoFrameEater : public CTransformFilter, public IVideoFrameEater, publi
   HRESULT StartStreaming() MIVO_REQUIRES(m_csReceive) override;
   HRESULT StopStreaming() MIVO_REQUIRES(m_csReceive) override;
   HRESULT Receive(IMediaSample* pIn) MIVO_REQUIRES(m_csReceive) override;
+  HRESULT EndFlush() override;
 
   // IVideoFrameEater
   STDMETHODIMP GetFrameRate(double* pRate) override;

@@ -39,7 +39,8 @@ CVideoBufferFilter::CVideoBufferFilter(IUnknown* pOuter, HRESULT* phr)
       m_nOutputWidth(kOutputWidth),
       m_nOutputHeight(kOutputHeight),
       m_nOutputBitCount(kOutputBitCount),
-      m_pFrameBuffer(nullptr) {
+      m_pFrameBuffer(nullptr),
+      m_bFlushed(false) {
   memset(&m_bmiInput, 0, sizeof(m_bmiInput));
   m_pInput = new (std::nothrow) CTransformInputPin(L"Video buffer filter input pin", this, phr, L"Input");
   if (!m_pInput) {
@@ -151,7 +152,15 @@ HRESULT CVideoBufferFilter::StopStreaming() {
   return S_OK;
 }
 
+// A flush (a seek) ends the old time line: kept, the pacer would drop every frame of a stream that
+// restarts at an earlier time until it caught up with the old one, or repeat frames after a jump.
+HRESULT CVideoBufferFilter::EndFlush() {
+  m_bFlushed = true;
+  return CTransformFilter::EndFlush();
+}
+
 HRESULT CVideoBufferFilter::Receive(IMediaSample* pSample) {
+  if (m_bFlushed.exchange(false)) m_bPacerStarted = 0;
   const bool media = m_pInput->SampleProps()->dwStreamId == AM_STREAM_MEDIA;
   // Before anything else may drop the sample: the frames after it are described by its type.
   if (media) TakeAttachedType(pSample);

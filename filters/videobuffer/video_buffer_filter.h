@@ -30,6 +30,7 @@ class CVideoBufferFilter : public CTransformFilter, public IBufferFilter, public
   HRESULT Transform(IMediaSample* pIn, IMediaSample* pOut) MIVO_REQUIRES(m_csReceive) override;
   HRESULT StartStreaming() MIVO_REQUIRES(m_csReceive) override;
   HRESULT StopStreaming() MIVO_REQUIRES(m_csReceive) override;
+  HRESULT EndFlush() override;
 
   // IBufferFilter
   STDMETHODIMP SetBufferCount(LONG count) override;
@@ -76,4 +77,6 @@ class CVideoBufferFilter : public CTransformFilter, public IBufferFilter, public
   const LONG m_nOutputHeight;
   const LONG m_nOutputBitCount;
   BYTE* m_pFrameBuffer MIVO_GUARDED_BY(m_csReceive);  // the current output picture before the median, 115200 bytes
+  // Set by EndFlush, which runs outside the receive lock; the next Receive restarts the pacer.
+  std::atomic<bool> m_bFlushed;
 };

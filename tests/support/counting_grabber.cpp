@@ -16,10 +16,32 @@ STDMETHODIMP CountingGrabberCallback::QueryInterface(REFIID riid, void** ppv) {
   return E_NOINTERFACE;
 }
 
-STDMETHODIMP CountingGrabberCallback::SampleCB(double, IMediaSample*) {
+STDMETHODIMP CountingGrabberCallback::SampleCB(double, IMediaSample* sample) {
+  if (m_record && sample) {
+    GrabbedSample g;
+    g.timeResult = sample->GetTime(&g.start, &g.stop);
+    g.discontinuity = sample->IsDiscontinuity() == S_OK;
+    g.syncPoint = sample->IsSyncPoint() == S_OK;
+    g.preroll = sample->IsPreroll() == S_OK;
+    BYTE* data = nullptr;
+    const long length = sample->GetActualDataLength();
+    if (SUCCEEDED(sample->GetPointer(&data)) && data && length > 0) g.payload.assign(data, data + length);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_samples.push_back(std::move(g));
+  }
   ++m_count;
   SetEvent(m_hCounted);
   return S_OK;
+}
+
+std::vector<GrabbedSample> CountingGrabberCallback::Samples() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_samples;
+}
+
+void CountingGrabberCallback::ClearSamples() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_samples.clear();
 }
 
 bool CountingGrabberCallback::WaitForCount(long count, DWORD timeoutMs) {

@@ -1,5 +1,6 @@
 #include "platform_graph.h"
 
+#include <cstring>
 #include <vector>
 
 #include "avi_file.h"
@@ -39,24 +40,37 @@ HRESULT CreatePlatformFilter(REFCLSID clsid, IBaseFilter** filter) {
 
 }  // namespace
 
-bool WriteShortMedium(Medium medium, const std::wstring& path) {
+std::vector<std::vector<uint8_t>> ShortMediumPayload(Medium medium) {
   if (medium == Medium::Wave) {
-    const int rate = 44100, channels = 2;
-    std::vector<int16_t> pcm(static_cast<size_t>(rate * channels * 4 / 10));
-    for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>((i * 37) % 20000 - 10000);
-    return WriteWavFile(path, rate, channels, pcm);
+    std::vector<uint8_t> pcm(static_cast<size_t>(kShortWaveRate * kShortWaveChannels * 4 / 10) * 2);
+    for (size_t i = 0; i < pcm.size() / 2; ++i) {
+      const auto v = static_cast<uint16_t>(static_cast<int16_t>((i * 37) % 20000 - 10000));
+      pcm[2 * i] = static_cast<uint8_t>(v);
+      pcm[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+    }
+    return {pcm};
   }
-  const int width = 64, height = 48;
   std::vector<std::vector<uint8_t>> frames;
-  for (int k = 0; k < 10; ++k) {
-    std::vector<uint8_t> frame(static_cast<size_t>(width * height * 2));
+  for (int k = 0; k < kShortMediumSamples; ++k) {
+    std::vector<uint8_t> frame(static_cast<size_t>(kShortAviWidth * kShortAviHeight * 2));
     for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(k * 29 + i);
     frames.push_back(std::move(frame));
   }
-  return WriteYuy2AviFile(path, width, height, 30, 1, frames);
+  return frames;
 }
 
-HRESULT PlatformGraph::Build(const std::wstring& path, Medium medium, IBaseFilter* filter, const char** failedStep) {
+bool WriteShortMedium(Medium medium, const std::wstring& path) {
+  const std::vector<std::vector<uint8_t>> payload = ShortMediumPayload(medium);
+  if (medium == Medium::Wave) {
+    std::vector<int16_t> pcm(payload[0].size() / 2);
+    memcpy(pcm.data(), payload[0].data(), payload[0].size());
+    return WriteWavFile(path, kShortWaveRate, kShortWaveChannels, pcm);
+  }
+  return WriteYuy2AviFile(path, kShortAviWidth, kShortAviHeight, 30, 1, payload);
+}
+
+HRESULT PlatformGraph::Build(const std::wstring& path, Medium medium, IBaseFilter* filter, const char** failedStep,
+                             Upstream upstream) {
   const char* step = "create the graph";
   HRESULT hr = m_graph.Create();
   if (SUCCEEDED(hr))
@@ -83,7 +97,8 @@ HRESULT PlatformGraph::Build(const std::wstring& path, Medium medium, IBaseFilte
     m_filter->AddRef();
     hr = m_graph.Add(m_filter, L"filter under test");
   }
-  if (SUCCEEDED(hr)) {
+  m_upstream = (m_filter && upstream == Upstream::Parser) ? m_parser : m_grabberBefore;
+  if (SUCCEEDED(hr) && m_upstream == m_grabberBefore) {
     step = "connect the parser to the first grabber";
     hr = m_graph.Connect(m_parser, m_grabberBefore);
   }
@@ -113,7 +128,7 @@ HRESULT PlatformGraph::DisconnectFilter() {
 
 HRESULT PlatformGraph::ConnectFilter() {
   if (!m_filter) return E_UNEXPECTED;
-  HRESULT hr = m_graph.Connect(m_grabberBefore, m_filter);
+  HRESULT hr = m_graph.Connect(m_upstream, m_filter);
   if (SUCCEEDED(hr)) hr = m_graph.Connect(m_filter, m_grabberAfter);
   return hr;
 }
@@ -174,6 +189,7 @@ void PlatformGraph::Release() {
     if (*f) (*f)->Release();
     *f = nullptr;
   }
+  m_upstream = nullptr;
 }
 
 }  // namespace mivo_test

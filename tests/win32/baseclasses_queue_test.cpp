@@ -166,6 +166,26 @@ TEST_F(BaseClassesTest, OutputQueueFlushDiscardsWhatIsQueued) {
   delete q;
 }
 
+// End of stream between BeginFlush and EndFlush belongs to the discarded data and never goes out.
+TEST_F(BaseClassesTest, OutputQueueDropsEndOfStreamDuringAFlush) {
+  for (BOOL queued : {TRUE, FALSE}) {
+    SCOPED_TRACE(queued ? "worker thread" : "direct delivery");
+    QueueFixture f;
+    HRESULT hr = S_OK;
+    auto* q = new COutputQueue(f.sink->InputPin(), &hr, FALSE, queued);
+    ASSERT_EQ(hr, S_OK);
+    q->BeginFlush();
+    q->EOS();
+    q->EndFlush();
+    EXPECT_EQ(q->Receive(f.Sample(1)), S_OK);
+    q->EOS();
+    ASSERT_TRUE(f.sink->WaitForEndOfStream(kBound)) << "the end of stream after the flush never arrived";
+    EXPECT_EQ(f.sink->Events(), (std::vector<SinkEvent>{SinkEvent::BeginFlush, SinkEvent::EndFlush, SinkEvent::Sample,
+                                                        SinkEvent::EndOfStream}));
+    delete q;
+  }
+}
+
 TEST_F(BaseClassesTest, DestroyingTheOutputQueueReleasesWhatIsQueued) {
   QueueFixture f;
   HRESULT hr = S_OK;

@@ -37,10 +37,25 @@ BOOL CALLBACK FindFrame(HWND hwnd, LPARAM) {
   return TRUE;
 }
 
+// The picture is read back from the screen (Wine's PrintWindow paints neither the frame's border
+// nor its child windows), so the frame is raised above anything else on the display first.
+void BringToFront(HWND hwnd) {
+  SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+  SetForegroundWindow(hwnd);
+  // No window manager gives the frame focus on a bare display: draw its caption as active anyway.
+  SendMessageW(hwnd, WM_NCACTIVATE, TRUE, 0);
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
 bool SaveWindow(HWND hwnd, const std::wstring& path) {
   RECT rc;
   GetWindowRect(hwnd, &rc);
   const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+  if (rc.left < 0 || rc.top < 0 || rc.right > GetSystemMetrics(SM_CXSCREEN) ||
+      rc.bottom > GetSystemMetrics(SM_CYSCREEN)) {
+    fwprintf(stderr, L"pageshot: the frame (%dx%d at %ld,%ld) does not fit on the screen\n", w, h, rc.left, rc.top);
+    return false;
+  }
   HDC screen = GetDC(nullptr);
   HDC mem = CreateCompatibleDC(screen);
   BITMAPINFO bi = {};
@@ -130,6 +145,8 @@ int wmain(int argc, wchar_t** argv) {
   for (ULONG page = 0; page < args.pages.cElems; ++page) {
     PostMessageW(sheet, PSM_SETCURSEL, page, 0);
     Pump(1300);  // past the first once-a-second refresh
+    BringToFront(sheet);
+    Pump(200);
     std::wstring out = std::wstring(argv[2]) + L"-" + std::to_wstring(page + 1) + L".bmp";
     if (SaveWindow(sheet, out)) ++saved;
   }
