@@ -126,7 +126,6 @@ void InspectElement(Element& e) {
   } else {
     printf("%s (mivograph's own element)\n", e.label.c_str());
   }
-  if (e.kind == Element::Kind::AviSink) printf("  the platform's AVI Mux, then its File Writer to %s\n", Narrow(e.filePath).c_str());
   PrintInterfaces(e.input);
   if (e.kind == Element::Kind::FileSource) {
     printf("  File Source (Async), then the %s\n", e.parserName.c_str());

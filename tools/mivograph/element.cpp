@@ -10,7 +10,6 @@
 #include "filter_catalog.h"
 #include "hresult_names.h"
 #include "media_format.h"
-#include "platform_sinks.h"
 #include "setting_values.h"
 #include "sinks.h"
 #include "sources.h"
@@ -65,9 +64,6 @@ const HostSetting kY4mSink[] = {
     {"path", "path", "(required)", "YUV4MPEG2 file: C420mpeg2 from YV12, C422 from YUY2 or UYVY"},
     {"fps", "N or N/D", "from AvgTimePerFrame", "frame rate for the header, for streams whose type keeps the source's rate"},
 };
-const HostSetting kAviSink[] = {
-    {"path", "path", "(required)", "AVI file, written by the platform's AVI Mux and File Writer"},
-};
 
 #define COUNT(a) static_cast<int>(sizeof(a) / sizeof((a)[0]))
 
@@ -84,8 +80,6 @@ const HostElementInfo kHostElements[] = {
     {"rawsink", false, "writes every sample's payload, and a CSV log of the samples", kRawSink, COUNT(kRawSink)},
     {"y4msink", false, "writes YUV4MPEG2 from YV12, YUY2 or UYVY", kY4mSink, COUNT(kY4mSink)},
     {"nullsink", false, "discards", nullptr, 0},
-    {"avisink", false, "records into an AVI file through the platform's AVI Mux and File Writer", kAviSink,
-     COUNT(kAviSink)},
     {"render", false, "the graph manager's intelligent connect finds the platform's renderer (IGraphBuilder::Render)",
      nullptr, 0},
 };
@@ -333,12 +327,7 @@ void CreateY4mSink(const Options& o, Element* e) {
 
 void CreateNullSink(const Options&, Element* e) { MakeSink(e, MakeDiscard()); }
 
-void CreateAviSinkElement(const Options& o, Element* e) { CreateAviSink(o.Path("path"), e); }
-
-void CreateRender(const Options&, Element* e) {
-  e->kind = Element::Kind::Render;
-  e->takes = "any stream the platform has a renderer for";
-}
+void CreateRender(const Options&, Element* e) { e->kind = Element::Kind::Render; }
 
 struct Factory {
   const char* name;
@@ -348,7 +337,7 @@ const Factory kFactories[] = {
     {"wavsrc", CreateWavSrc},     {"tonesrc", CreateToneSrc},       {"rawvideosrc", CreateRawVideoSrc},
     {"testvideosrc", CreateTestVideoSrc}, {"filesrc", CreateFileSrc}, {"wavsink", CreateWavSink},
     {"rawsink", CreateRawSink},   {"y4msink", CreateY4mSink},       {"nullsink", CreateNullSink},
-    {"avisink", CreateAviSinkElement}, {"render", CreateRender},
+    {"render", CreateRender},
 };
 
 bool ParseBracedClsid(const std::string& text, CLSID* clsid) {

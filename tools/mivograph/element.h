@@ -1,6 +1,6 @@
 // One element of a pipeline once created: the host's own source or sink, the platform's file
-// source with its parser, an end made of the platform's filters (avisink, render), or a filter by
-// class identifier (the library's, with its settings table).
+// source with its parser, `render` (the platform's renderer, found by the graph manager), or a
+// filter by class identifier (the library's, with its settings table).
 #pragma once
 #include "streams.h"
 
@@ -18,7 +18,7 @@
 namespace mivograph {
 
 struct Element {
-  enum class Kind { HostSource, HostSink, FileSource, AviSink, Render, Filter };
+  enum class Kind { HostSource, HostSink, FileSource, Render, Filter };
 
   Element() = default;
   Element(const Element&) = delete;
@@ -28,26 +28,24 @@ struct Element {
   std::string label;  // as the user wrote the name
   Kind kind = Kind::Filter;
   IBaseFilter* input = nullptr;   // the filter whose input pin the upstream element connects to; null for render
-  IBaseFilter* output = nullptr;  // the filter whose output pin feeds the next element (avisink: the File Writer)
+  IBaseFilter* output = nullptr;  // the filter whose output pin feeds the next element
   IBaseFilter* reader = nullptr;  // File Source (Async), for a file source
   CHostSource* source = nullptr;
   CHostSink* sink = nullptr;
-  std::wstring filePath;                              // a file source's or avisink's file, absolute
+  std::wstring filePath;                              // a file source's file, absolute
   std::string parserName;                             // "WAVE Parser" or "AVI Splitter"
   const mivo::FilterDescription* description = nullptr;  // a library filter's settings table
   CLSID clsid = GUID_NULL;
   bool namedByClsid = false;  // a filter given as {CLSID}: it may end a pipeline
-  std::string takes;          // a platform end's input, for connection errors
   std::vector<IBaseFilter*> added;  // render: what the graph manager inserted, referenced
-  std::string through;              // render and avisink: the platform's filters it is made of
-  bool needsRunningSource = false;  // avisink on Wine 8's mux: samples may arrive only once running
+  std::string through;              // render: the platform's filters it is made of
   CreatedThrough createdThrough = CreatedThrough::Registration;
   // Settings given now but applied once the graph runs (key, value as written).
   std::vector<std::pair<std::string, std::string>> settingsWhileRunning;
 
   ElementStats* Stats();  // the host's own counts, or null for others' filters
   bool IsSource() const { return kind == Kind::HostSource || kind == Kind::FileSource; }
-  bool IsSink() const { return kind == Kind::HostSink || kind == Kind::AviSink || kind == Kind::Render; }
+  bool IsSink() const { return kind == Kind::HostSink || kind == Kind::Render; }
   bool CanEnd() const { return IsSink() || (kind == Kind::Filter && namedByClsid); }
 };
 

@@ -43,7 +43,6 @@ HRESULT CHostSourcePin::Active() {
     CloseHandle(m_hThread);
   }
   m_bStopping = false;
-  ResetEvent(m_pSource->m_hRunning);
   m_pSource->m_pGenerator->Rewind();
   m_hThread = CreateThread(nullptr, 0, ThreadProc, this, 0, nullptr);
   return m_hThread ? S_OK : HRESULT_FROM_WIN32(GetLastError());
@@ -51,7 +50,6 @@ HRESULT CHostSourcePin::Active() {
 
 HRESULT CHostSourcePin::Inactive() {
   m_bStopping = true;
-  SetEvent(m_pSource->m_hRunning);
   // The decommit releases a GetDeliveryBuffer wait; a downstream Receive returns once its
   // filter stops, which the graph does before it stops us.
   HRESULT hr = CBaseOutputPin::Inactive();
@@ -72,7 +70,6 @@ void CHostSourcePin::Stream() {
   SampleGenerator* generator = m_pSource->m_pGenerator.get();
   ElementStats& stats = m_pSource->stats;
   bool first = true;
-  if (m_pSource->m_bStartOnRun) WaitForSingleObject(m_pSource->m_hRunning, INFINITE);
   while (!m_bStopping) {
     IMediaSample* sample = nullptr;
     HRESULT hr = GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
@@ -130,23 +127,12 @@ CHostSource* CHostSource::Create(const wchar_t* name, std::unique_ptr<SampleGene
 }
 
 CHostSource::CHostSource(const wchar_t* name, std::unique_ptr<SampleGenerator> generator)
-    : CBaseFilter(name, nullptr, &m_csFilter, GUID_NULL),
-      m_pGenerator(std::move(generator)),
-      m_hRunning(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    : CBaseFilter(name, nullptr, &m_csFilter, GUID_NULL), m_pGenerator(std::move(generator)) {
   HRESULT hr = S_OK;
   m_pPin = new CHostSourcePin(this, &m_csFilter, &hr);
 }
 
-CHostSource::~CHostSource() {
-  delete m_pPin;
-  CloseHandle(m_hRunning);
-}
-
-STDMETHODIMP CHostSource::Run(REFERENCE_TIME tStart) {
-  HRESULT hr = CBaseFilter::Run(tStart);
-  if (SUCCEEDED(hr)) SetEvent(m_hRunning);
-  return hr;
-}
+CHostSource::~CHostSource() { delete m_pPin; }
 
 std::string CHostSource::StreamingError() {
   CAutoLock lock(&m_csError);

@@ -54,10 +54,6 @@ class CHostSource : public CBaseFilter {
 
   ElementStats stats;
   std::string StreamingError();  // what stopped the stream early, or empty
-  // Push only once running, not from pause: Wine 8's AVI Mux takes its output stream on Run and
-  // faults on a sample that arrives before.
-  void StartOnRun() { m_bStartOnRun = true; }
-  STDMETHODIMP Run(REFERENCE_TIME tStart) override;
 
  private:
   CHostSource(const wchar_t* name, std::unique_ptr<SampleGenerator> generator);
@@ -69,8 +65,6 @@ class CHostSource : public CBaseFilter {
   std::unique_ptr<SampleGenerator> m_pGenerator;
   CHostSourcePin* m_pPin;
   std::string m_error;
-  bool m_bStartOnRun = false;
-  HANDLE m_hRunning;  // manual-reset: set by Run, and by Inactive to release the wait for it
 };
 
 }  // namespace mivograph

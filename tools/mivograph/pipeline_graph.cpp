@@ -7,7 +7,7 @@
 #include "errors.h"
 #include "hresult_names.h"
 #include "media_format.h"
-#include "platform_sinks.h"
+#include "render_pin.h"
 
 namespace mivograph {
 
@@ -87,22 +87,13 @@ void PipelineGraph::Create(const std::vector<ElementSpec>& specs, bool requireSo
     if (!m_elements.front()->IsSource())
       FailUsage("pipeline: '" + m_elements.front()->label + "' cannot start a pipeline: start with a source (wavsrc, tonesrc, rawvideosrc, testvideosrc, filesrc)");
     if (!m_elements.back()->CanEnd())
-      FailUsage("pipeline: '" + m_elements.back()->label + "' cannot end a pipeline: end with a sink (wavsink, rawsink, y4msink, nullsink, avisink, render) or a filter by braced CLSID");
+      FailUsage("pipeline: '" + m_elements.back()->label + "' cannot end a pipeline: end with a sink (wavsink, rawsink, y4msink, nullsink, render) or a filter by braced CLSID");
   }
   for (size_t i = 0; i < m_elements.size(); ++i) {
     if (i > 0 && m_elements[i]->IsSource())
       FailUsage("pipeline: the source '" + m_elements[i]->label + "' can only be the first element");
     if (i + 1 < m_elements.size() && m_elements[i]->IsSink())
       FailUsage("pipeline: the sink '" + m_elements[i]->label + "' can only be the last element");
-  }
-
-  if (m_elements.size() >= 2 && m_elements.back()->needsRunningSource) {
-    // This mux faults on a sample that arrives while it is paused; the platform's parsers push
-    // from pause, the host's sources can wait for Run.
-    if (!m_elements.front()->source)
-      Fail("avisink: the platform's AVI Mux here takes samples only once running, and " + m_elements.front()->label +
-           " pushes from pause; record from one of mivograph's sources (tonesrc, wavsrc, testvideosrc, rawvideosrc)");
-    m_elements.front()->source->StartOnRun();
   }
 
   HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
@@ -122,11 +113,6 @@ void PipelineGraph::Create(const std::vector<ElementSpec>& specs, bool requireSo
     if (!e.input) continue;  // render: the graph manager adds what it finds
     hr = m_graph->AddFilter(e.input, name.c_str());
     if (FAILED(hr)) Fail(e.label + ": cannot add it to the graph: " + HresultName(hr));
-    if (e.kind == Element::Kind::AviSink) {
-      hr = m_graph->AddFilter(e.output, (name + L" writer").c_str());
-      if (FAILED(hr)) Fail(e.label + ": cannot add the File Writer to the graph: " + HresultName(hr));
-      ConnectAviSinkWriter(m_graph, e);
-    }
     if (e.kind != Element::Kind::FileSource) continue;
     IFileSourceFilter* file = nullptr;
     hr = e.reader->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&file));
@@ -174,7 +160,7 @@ void PipelineGraph::ConnectPair(Element& from, Element& to) {
   HRESULT hr = m_graph->ConnectDirect(out, in, nullptr);
   if (FAILED(hr)) {
     std::string offered = OfferedTypes(out);
-    std::string takes = to.sink ? to.sink->Takes() : !to.takes.empty() ? to.takes : "its input offers " + OfferedTypes(in);
+    std::string takes = to.sink ? to.sink->Takes() : "its input offers " + OfferedTypes(in);
     out->Release();
     in->Release();
     Fail("cannot connect " + from.label + " to " + to.label + ": " + HresultName(hr) + "; " + from.label +
@@ -240,7 +226,7 @@ void PipelineGraph::Run(const RunOptions& options) {
   if (propsTarget) {
     frame.reset(new PropertyFrameThread(propsTarget->input, propsTarget->description->displayName));
   }
-  // A platform end (avisink, render, a filter by CLSID) says it is done through the graph's
+  // A platform end (render, a filter by CLSID) says it is done through the graph's
   // completion event, which the graph manager sends once every renderer has finished.
   const bool hostEnd = m_elements.back()->sink != nullptr;
   bool graphComplete = false;
@@ -349,13 +335,6 @@ void PipelineGraph::PrintSummary(FILE* out) const {
     fprintf(out, "wall time %.3f s\n", m_wallSeconds);  // the platform's end counts nothing for us
   const Element& end = *m_elements.back();
   if (end.kind == Element::Kind::Render) fprintf(out, "render: through %s\n", end.through.c_str());
-  if (end.kind == Element::Kind::AviSink) {
-    WIN32_FILE_ATTRIBUTE_DATA data = {};
-    unsigned long long bytes = 0;
-    if (GetFileAttributesExW(end.filePath.c_str(), GetFileExInfoStandard, &data))
-      bytes = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    fprintf(out, "avisink: wrote %s (%llu bytes) through %s\n", Narrow(end.filePath).c_str(), bytes, end.through.c_str());
-  }
   // The library filters' settings at the end, as a page or a setting left them.
   for (const auto& e : m_elements) {
     if (e->description) fprintf(out, "%s: %s\n", e->label.c_str(), SettingsLine(*e->description, e->input).c_str());
