@@ -244,6 +244,8 @@ TEST(CliMistakes, EachGetsOneLineAndANonZeroExit) {
       {"pins that will not connect", {"run", "tonesrc ! TimeOffset ! y4msink path='{T}x.y4m'"}, 1,
        {"cannot connect TimeOffset to y4msink", "VFW_E_", "Audio PCM 44100 Hz", "takes Video"}},
       {"a sink that starts the pipeline", {"run", "nullsink ! nullsink"}, 2, {"cannot start a pipeline"}},
+      {"a filter by name that ends the pipeline", {"run", "tonesrc ! TimeOffset"}, 2,
+       {"'TimeOffset' cannot end a pipeline", "render", "braced CLSID"}},
       {"a timeout", {"run", "testvideosrc count=10000000 ! nullsink", "--timeout", "0.3"}, 3, {"timed out after 0.3 s"}},
       {"unknown command", {"play"}, 2, {"unknown command"}},
   };

@@ -120,6 +120,9 @@ void InspectElement(Element& e) {
     printf("%s%s\n", e.label.c_str(), name ? (" (" + Narrow(name) + ")").c_str() : "");
     printf("  CLSID      %s\n", GuidString(e.clsid).c_str());
     PrintCreation(e.createdThrough);
+  } else if (e.kind == Element::Kind::Render) {
+    printf("render (the graph manager's intelligent connect)\n  through    %s\n", e.through.empty() ? "(not connected)" : e.through.c_str());
+    return;
   } else {
     printf("%s (mivograph's own element)\n", e.label.c_str());
   }

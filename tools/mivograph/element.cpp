@@ -80,6 +80,8 @@ const HostElementInfo kHostElements[] = {
     {"rawsink", false, "writes every sample's payload, and a CSV log of the samples", kRawSink, COUNT(kRawSink)},
     {"y4msink", false, "writes YUV4MPEG2 from YV12, YUY2 or UYVY", kY4mSink, COUNT(kY4mSink)},
     {"nullsink", false, "discards", nullptr, 0},
+    {"render", false, "the graph manager's intelligent connect finds the platform's renderer (IGraphBuilder::Render)",
+     nullptr, 0},
 };
 const int kHostElementCount = COUNT(kHostElements);
 
@@ -325,6 +327,8 @@ void CreateY4mSink(const Options& o, Element* e) {
 
 void CreateNullSink(const Options&, Element* e) { MakeSink(e, MakeDiscard()); }
 
+void CreateRender(const Options&, Element* e) { e->kind = Element::Kind::Render; }
+
 struct Factory {
   const char* name;
   void (*create)(const Options&, Element*);
@@ -333,6 +337,7 @@ const Factory kFactories[] = {
     {"wavsrc", CreateWavSrc},     {"tonesrc", CreateToneSrc},       {"rawvideosrc", CreateRawVideoSrc},
     {"testvideosrc", CreateTestVideoSrc}, {"filesrc", CreateFileSrc}, {"wavsink", CreateWavSink},
     {"rawsink", CreateRawSink},   {"y4msink", CreateY4mSink},       {"nullsink", CreateNullSink},
+    {"render", CreateRender},
 };
 
 bool ParseBracedClsid(const std::string& text, CLSID* clsid) {
@@ -348,6 +353,7 @@ void CreateFilterElement(const ElementSpec& spec, Element* e) {
     e->clsid = *e->description->clsid;
   } else if (ParseBracedClsid(spec.name, &e->clsid)) {
     e->description = FindFilter(e->clsid);
+    e->namedByClsid = true;
   } else {
     std::string names;
     for (int i = 0; i < kFilterCatalogSize; ++i) names += std::string(" ") + kFilterCatalog[i]->shortName;
@@ -382,6 +388,7 @@ bool IsAppliedWhileRunning(const mivo::FilterDescription& d, const std::string& 
 }
 
 Element::~Element() {
+  for (IBaseFilter* f : added) f->Release();
   if (source) source->Release();
   if (sink) sink->Release();
   if (input) input->Release();

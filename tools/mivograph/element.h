@@ -1,5 +1,6 @@
 // One element of a pipeline once created: the host's own source or sink, the platform's file
-// source with its parser, or a filter by class identifier (the library's, with its settings table).
+// source with its parser, `render` (the platform's renderer, found by the graph manager), or a
+// filter by class identifier (the library's, with its settings table).
 #pragma once
 #include "streams.h"
 
@@ -17,7 +18,7 @@
 namespace mivograph {
 
 struct Element {
-  enum class Kind { HostSource, HostSink, FileSource, Filter };
+  enum class Kind { HostSource, HostSink, FileSource, Render, Filter };
 
   Element() = default;
   Element(const Element&) = delete;
@@ -26,7 +27,7 @@ struct Element {
 
   std::string label;  // as the user wrote the name
   Kind kind = Kind::Filter;
-  IBaseFilter* input = nullptr;   // the filter whose input pin the upstream element connects to
+  IBaseFilter* input = nullptr;   // the filter whose input pin the upstream element connects to; null for render
   IBaseFilter* output = nullptr;  // the filter whose output pin feeds the next element
   IBaseFilter* reader = nullptr;  // File Source (Async), for a file source
   CHostSource* source = nullptr;
@@ -35,13 +36,17 @@ struct Element {
   std::string parserName;                             // "WAVE Parser" or "AVI Splitter"
   const mivo::FilterDescription* description = nullptr;  // a library filter's settings table
   CLSID clsid = GUID_NULL;
+  bool namedByClsid = false;  // a filter given as {CLSID}: it may end a pipeline
+  std::vector<IBaseFilter*> added;  // render: what the graph manager inserted, referenced
+  std::string through;              // render: the platform's filters it is made of
   CreatedThrough createdThrough = CreatedThrough::Registration;
   // Settings given now but applied once the graph runs (key, value as written).
   std::vector<std::pair<std::string, std::string>> settingsWhileRunning;
 
   ElementStats* Stats();  // the host's own counts, or null for others' filters
   bool IsSource() const { return kind == Kind::HostSource || kind == Kind::FileSource; }
-  bool IsSink() const { return kind == Kind::HostSink; }
+  bool IsSink() const { return kind == Kind::HostSink || kind == Kind::Render; }
+  bool CanEnd() const { return IsSink() || (kind == Kind::Filter && namedByClsid); }
 };
 
 // Creates one element from its spec; throws a Failure (usage for unknown names, settings and

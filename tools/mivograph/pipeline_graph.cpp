@@ -7,6 +7,7 @@
 #include "errors.h"
 #include "hresult_names.h"
 #include "media_format.h"
+#include "render_pin.h"
 
 namespace mivograph {
 
@@ -61,6 +62,7 @@ void PipelineGraph::TearDown() {
     // Filters go in reverse order: the platform's parsers free their pins when disconnected.
     for (auto it = m_elements.rbegin(); it != m_elements.rend(); ++it) {
       Element& e = **it;
+      for (IBaseFilter* f : e.added) m_graph->RemoveFilter(f);
       if (e.output && e.output != e.input) m_graph->RemoveFilter(e.output);
       if (e.input) m_graph->RemoveFilter(e.input);
     }
@@ -84,8 +86,8 @@ void PipelineGraph::Create(const std::vector<ElementSpec>& specs, bool requireSo
     if (m_elements.size() < 2) FailUsage("pipeline: needs a source and a sink, at least two elements");
     if (!m_elements.front()->IsSource())
       FailUsage("pipeline: '" + m_elements.front()->label + "' cannot start a pipeline: start with a source (wavsrc, tonesrc, rawvideosrc, testvideosrc, filesrc)");
-    if (!m_elements.back()->IsSink())
-      FailUsage("pipeline: '" + m_elements.back()->label + "' cannot end a pipeline: end with a sink (wavsink, rawsink, y4msink, nullsink)");
+    if (!m_elements.back()->CanEnd())
+      FailUsage("pipeline: '" + m_elements.back()->label + "' cannot end a pipeline: end with a sink (wavsink, rawsink, y4msink, nullsink, render) or a filter by braced CLSID");
   }
   for (size_t i = 0; i < m_elements.size(); ++i) {
     if (i > 0 && m_elements[i]->IsSource())
@@ -108,6 +110,7 @@ void PipelineGraph::Create(const std::vector<ElementSpec>& specs, bool requireSo
   for (size_t i = 0; i < m_elements.size(); ++i) {
     Element& e = *m_elements[i];
     std::wstring name = std::to_wstring(i + 1) + L" " + Widen(e.label);
+    if (!e.input) continue;  // render: the graph manager adds what it finds
     hr = m_graph->AddFilter(e.input, name.c_str());
     if (FAILED(hr)) Fail(e.label + ": cannot add it to the graph: " + HresultName(hr));
     if (e.kind != Element::Kind::FileSource) continue;
@@ -139,6 +142,16 @@ void PipelineGraph::Connect() {
 void PipelineGraph::ConnectPair(Element& from, Element& to) {
   IPin* out = FirstFreePin(from.output, PINDIR_OUTPUT);
   if (!out) Fail("cannot connect " + from.label + " to " + to.label + ": " + from.label + " has no free output pin");
+  if (to.kind == Element::Kind::Render) {
+    try {
+      RenderPin(m_graph, out, from.label, to);
+    } catch (...) {
+      out->Release();
+      throw;
+    }
+    out->Release();
+    return;
+  }
   IPin* in = FirstFreePin(to.input, PINDIR_INPUT);
   if (!in) {
     out->Release();
@@ -213,13 +226,20 @@ void PipelineGraph::Run(const RunOptions& options) {
   if (propsTarget) {
     frame.reset(new PropertyFrameThread(propsTarget->input, propsTarget->description->displayName));
   }
+  // A platform end (render, a filter by CLSID) says it is done through the graph's
+  // completion event, which the graph manager sends once every renderer has finished.
+  const bool hostEnd = m_elements.back()->sink != nullptr;
+  bool graphComplete = false;
   bool toldToClose = false;
-  const ElementStats* progress = sinks.empty() ? nullptr : &sinks.back()->stats;
+  // Progress at the last sink, or at the host's source when the platform's filters end the pipeline.
+  const ElementStats* progress = sinks.empty() ? m_elements.front()->Stats() : &sinks.back()->stats;
+  auto progressSamples = [&]() { return !progress ? 0 : sinks.empty() ? progress->samplesOut.load() : progress->samplesIn.load(); };
   DWORD lastTick = begin;
   long long lastSamples = 0;
   for (;;) {
     bool done = true;
     for (CHostSink* s : sinks) done = done && s->stats.endOfStream;
+    done = done && (hostEnd || graphComplete);
     std::string failure = StreamingFailure();
     if (!failure.empty()) Fail(failure);
     if (frame && !frame->Running() && !frame->Error().empty()) Fail(frame->Error());
@@ -237,6 +257,7 @@ void PipelineGraph::Run(const RunOptions& options) {
     LONG_PTR p1 = 0, p2 = 0;
     while (m_events && m_events->GetEvent(&code, &p1, &p2, 0) == S_OK) {
       m_events->FreeEventParams(code, p1, p2);
+      if (code == EC_COMPLETE) graphComplete = true;
       if (code == EC_ERRORABORT || code == EC_STREAM_ERROR_STOPPED || code == EC_ERROR_STILLPLAYING) {
         failure = StreamingFailure();
         if (failure.empty()) failure = "the graph stopped streaming: " + HresultName(static_cast<HRESULT>(p1));
@@ -253,7 +274,7 @@ void PipelineGraph::Run(const RunOptions& options) {
       throw Failure{kExitTimeout, buf};
     }
     if (now - lastTick >= 1000) {
-      long long samples = progress ? progress->samplesIn.load() : 0;
+      long long samples = progressSamples();
       if (!options.quiet) {
         long long reached = progress ? progress->lastStop.load() : -1;
         fprintf(stderr, "mivograph: %.1f s: media time %.3f s, %.0f samples/s\n", elapsed,
@@ -308,7 +329,12 @@ void PipelineGraph::PrintSummary(FILE* out) const {
     }
     fprintf(out, "%-16s %12s %12s %14s\n", e.label.c_str(), in.c_str(), outSamples.c_str(), outBytes.c_str());
   }
-  fprintf(out, "wall time %.3f s, media time %.3f s\n", m_wallSeconds, mediaTime < 0 ? 0.0 : Seconds(mediaTime));
+  if (m_elements.back()->sink)
+    fprintf(out, "wall time %.3f s, media time %.3f s\n", m_wallSeconds, mediaTime < 0 ? 0.0 : Seconds(mediaTime));
+  else
+    fprintf(out, "wall time %.3f s\n", m_wallSeconds);  // the platform's end counts nothing for us
+  const Element& end = *m_elements.back();
+  if (end.kind == Element::Kind::Render) fprintf(out, "render: through %s\n", end.through.c_str());
   // The library filters' settings at the end, as a page or a setting left them.
   for (const auto& e : m_elements) {
     if (e->description) fprintf(out, "%s: %s\n", e->label.c_str(), SettingsLine(*e->description, e->input).c_str());

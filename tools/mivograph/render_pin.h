@@ -1,0 +1,16 @@
+// The `render` end: connects the last pin through the graph manager's intelligent connect, to
+// whatever renderer the platform has for the stream.
+#pragma once
+#include "streams.h"
+
+#include <string>
+
+#include "element.h"
+
+namespace mivograph {
+
+// Renders `out` through IGraphBuilder::Render and records the filters the graph manager added;
+// when the platform has no renderer for the stream, fails naming the stream's type and the answer.
+void RenderPin(IGraphBuilder* graph, IPin* out, const std::string& fromLabel, Element& e);
+
+}  // namespace mivograph
