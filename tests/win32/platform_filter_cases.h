@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <mivo/iaudioresample.h>
@@ -46,6 +47,12 @@ inline const FilterCase kFilterCases[] = {
     {"VideoFrameEater", &CLSID_MivoVideoFrameEater, Medium::Avi, Output::Paced},
     {"VideoBufferFilter", &CLSID_MivoVideoBufferFilter, Medium::Avi, Output::PacedPictures},
 };
+
+// Where a test of this filter keeps its short medium: prefix, the filter's name, the medium's extension.
+inline std::wstring ShortMediumPath(const wchar_t* prefix, const FilterCase& c) {
+  return TempFilePath((prefix + std::wstring(c.name, c.name + strlen(c.name)) +
+                       (c.medium == Medium::Wave ? L".wav" : L".avi")).c_str());
+}
 
 // Our filter, created and set up for these graphs (before it is connected); referenced.
 inline IBaseFilter* CreateConfigured(const FilterCase& c) {

@@ -27,8 +27,7 @@ class PlatformFiltersGraph : public testing::TestWithParam<GraphParam> {};
 TEST_P(PlatformFiltersGraph, ConnectsCarriesEverySampleCompletesAndStops) {
   ComInit com;
   const FilterCase& c = std::get<0>(GetParam());
-  const std::wstring path = TempFilePath((L"mivo_platform_" + std::wstring(c.name, c.name + strlen(c.name)) +
-                                          (c.medium == Medium::Wave ? L".wav" : L".avi")).c_str());
+  const std::wstring path = ShortMediumPath(L"mivo_platform_", c);
   ASSERT_TRUE(WriteShortMedium(c.medium, path));
   const LONG liveAtStart = CBaseObject::ObjectsActive();
   {

@@ -27,8 +27,7 @@ IPin* PeerOf(IPin* pin) {
 TEST_P(PlatformIntelligentConnect, ConnectFromTheParserAndRenderOurOutput) {
   ComInit com;
   const FilterCase& c = GetParam();
-  const std::wstring path = TempFilePath((L"mivo_connect_" + std::wstring(c.name, c.name + strlen(c.name)) +
-                                          (c.medium == Medium::Wave ? L".wav" : L".avi")).c_str());
+  const std::wstring path = ShortMediumPath(L"mivo_connect_", c);
   ASSERT_TRUE(WriteShortMedium(c.medium, path));
   const LONG liveAtStart = CBaseObject::ObjectsActive();
   {

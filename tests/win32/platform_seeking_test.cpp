@@ -34,8 +34,7 @@ void ExpectRestartedStream(const FilterCase& c, const std::vector<GrabbedSample>
 TEST_P(PlatformSeeking, SetPositionsPausedAndRunningRestartsTheStreamThroughTheFilter) {
   ComInit com;
   const FilterCase& c = GetParam();
-  const std::wstring path = TempFilePath((L"mivo_seek_" + std::wstring(c.name, c.name + strlen(c.name)) +
-                                          (c.medium == Medium::Wave ? L".wav" : L".avi")).c_str());
+  const std::wstring path = ShortMediumPath(L"mivo_seek_", c);
   ASSERT_TRUE(WriteShortMedium(c.medium, path));
   const LONG liveAtStart = CBaseObject::ObjectsActive();
   {
