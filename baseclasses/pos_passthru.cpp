@@ -1,5 +1,7 @@
 #include "pos_passthru.h"
 
+#include "input_pin.h"
+
 CPosPassThru::CPosPassThru(const wchar_t* pName, IUnknown* pOuter, HRESULT* phr, IPin* pPin)
     : CUnknown(pName, pOuter), m_pPin(pPin) {
   if (!pPin && phr) *phr = E_POINTER;
@@ -13,7 +15,7 @@ HRESULT STDMETHODCALLTYPE CPosPassThru::NonDelegatingQueryInterface(REFIID riid,
   return CUnknown::NonDelegatingQueryInterface(riid, ppv);
 }
 
-HRESULT CreatePosPassThru(IUnknown* pOuter, IPin* pPin, IUnknown** ppPassThru) {
+HRESULT CreatePosPassThru(IUnknown* pOuter, IPin* pPin, IUnknown** ppPassThru, CBaseInputPin* pFlushGuard) {
   if (!ppPassThru) return E_POINTER;
   *ppPassThru = nullptr;
   HRESULT hr = S_OK;
@@ -23,6 +25,7 @@ HRESULT CreatePosPassThru(IUnknown* pOuter, IPin* pPin, IUnknown** ppPassThru) {
     delete p;
     return hr;
   }
+  p->RefuseQueriesWhileFlushing(pFlushGuard);
   p->NonDelegatingAddRef();
   *ppPassThru = reinterpret_cast<IUnknown*>(static_cast<INonDelegatingUnknown*>(p));
   return S_OK;
@@ -46,6 +49,16 @@ HRESULT CPosPassThru::GetPeerPosition(IMediaPosition** ppMP) {
   return FAILED(hr) ? E_NOTIMPL : S_OK;
 }
 
+bool CPosPassThru::RefusesQueries() const { return m_pFlushingInput && m_pFlushingInput->IsFlushing(); }
+
+#define QUERY_SEEKING(call)                                \
+  if (RefusesQueries()) return VFW_E_WRONG_STATE;          \
+  PASS_SEEKING(call)
+
+#define QUERY_POSITION(call)                               \
+  if (RefusesQueries()) return VFW_E_WRONG_STATE;          \
+  PASS_POSITION(call)
+
 #define PASS_SEEKING(call)                     \
   IMediaSeeking* ms = nullptr;                 \
   HRESULT hr = GetPeerSeeking(&ms);            \
@@ -62,33 +75,33 @@ HRESULT CPosPassThru::GetPeerPosition(IMediaPosition** ppMP) {
   mp->Release();                               \
   return hr
 
-STDMETHODIMP CPosPassThru::GetCapabilities(DWORD* p) { PASS_SEEKING(GetCapabilities(p)); }
-STDMETHODIMP CPosPassThru::CheckCapabilities(DWORD* p) { PASS_SEEKING(CheckCapabilities(p)); }
-STDMETHODIMP CPosPassThru::IsFormatSupported(const GUID* p) { PASS_SEEKING(IsFormatSupported(p)); }
-STDMETHODIMP CPosPassThru::QueryPreferredFormat(GUID* p) { PASS_SEEKING(QueryPreferredFormat(p)); }
-STDMETHODIMP CPosPassThru::GetTimeFormat(GUID* p) { PASS_SEEKING(GetTimeFormat(p)); }
-STDMETHODIMP CPosPassThru::IsUsingTimeFormat(const GUID* p) { PASS_SEEKING(IsUsingTimeFormat(p)); }
+STDMETHODIMP CPosPassThru::GetCapabilities(DWORD* p) { QUERY_SEEKING(GetCapabilities(p)); }
+STDMETHODIMP CPosPassThru::CheckCapabilities(DWORD* p) { QUERY_SEEKING(CheckCapabilities(p)); }
+STDMETHODIMP CPosPassThru::IsFormatSupported(const GUID* p) { QUERY_SEEKING(IsFormatSupported(p)); }
+STDMETHODIMP CPosPassThru::QueryPreferredFormat(GUID* p) { QUERY_SEEKING(QueryPreferredFormat(p)); }
+STDMETHODIMP CPosPassThru::GetTimeFormat(GUID* p) { QUERY_SEEKING(GetTimeFormat(p)); }
+STDMETHODIMP CPosPassThru::IsUsingTimeFormat(const GUID* p) { QUERY_SEEKING(IsUsingTimeFormat(p)); }
 STDMETHODIMP CPosPassThru::SetTimeFormat(const GUID* p) { PASS_SEEKING(SetTimeFormat(p)); }
-STDMETHODIMP CPosPassThru::GetDuration(LONGLONG* p) { PASS_SEEKING(GetDuration(p)); }
-STDMETHODIMP CPosPassThru::GetStopPosition(LONGLONG* p) { PASS_SEEKING(GetStopPosition(p)); }
-STDMETHODIMP CPosPassThru::GetCurrentPosition(LONGLONG* p) { PASS_SEEKING(GetCurrentPosition(p)); }
+STDMETHODIMP CPosPassThru::GetDuration(LONGLONG* p) { QUERY_SEEKING(GetDuration(p)); }
+STDMETHODIMP CPosPassThru::GetStopPosition(LONGLONG* p) { QUERY_SEEKING(GetStopPosition(p)); }
+STDMETHODIMP CPosPassThru::GetCurrentPosition(LONGLONG* p) { QUERY_SEEKING(GetCurrentPosition(p)); }
 STDMETHODIMP CPosPassThru::ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source,
                                              const GUID* pSourceFormat) {
-  PASS_SEEKING(ConvertTimeFormat(pTarget, pTargetFormat, Source, pSourceFormat));
+  QUERY_SEEKING(ConvertTimeFormat(pTarget, pTargetFormat, Source, pSourceFormat));
 }
 STDMETHODIMP CPosPassThru::SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop,
                                         DWORD dwStopFlags) {
   PASS_SEEKING(SetPositions(pCurrent, dwCurrentFlags, pStop, dwStopFlags));
 }
 STDMETHODIMP CPosPassThru::GetPositions(LONGLONG* pCurrent, LONGLONG* pStop) {
-  PASS_SEEKING(GetPositions(pCurrent, pStop));
+  QUERY_SEEKING(GetPositions(pCurrent, pStop));
 }
 STDMETHODIMP CPosPassThru::GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest) {
-  PASS_SEEKING(GetAvailable(pEarliest, pLatest));
+  QUERY_SEEKING(GetAvailable(pEarliest, pLatest));
 }
 STDMETHODIMP CPosPassThru::SetRate(double d) { PASS_SEEKING(SetRate(d)); }
-STDMETHODIMP CPosPassThru::GetRate(double* p) { PASS_SEEKING(GetRate(p)); }
-STDMETHODIMP CPosPassThru::GetPreroll(LONGLONG* p) { PASS_SEEKING(GetPreroll(p)); }
+STDMETHODIMP CPosPassThru::GetRate(double* p) { QUERY_SEEKING(GetRate(p)); }
+STDMETHODIMP CPosPassThru::GetPreroll(LONGLONG* p) { QUERY_SEEKING(GetPreroll(p)); }
 
 STDMETHODIMP CPosPassThru::GetTypeInfoCount(UINT* pctinfo) {
   if (pctinfo) *pctinfo = 0;
@@ -100,14 +113,14 @@ STDMETHODIMP CPosPassThru::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIA
   return E_NOTIMPL;
 }
 
-STDMETHODIMP CPosPassThru::get_Duration(REFTIME* p) { PASS_POSITION(get_Duration(p)); }
+STDMETHODIMP CPosPassThru::get_Duration(REFTIME* p) { QUERY_POSITION(get_Duration(p)); }
 STDMETHODIMP CPosPassThru::put_CurrentPosition(REFTIME t) { PASS_POSITION(put_CurrentPosition(t)); }
-STDMETHODIMP CPosPassThru::get_CurrentPosition(REFTIME* p) { PASS_POSITION(get_CurrentPosition(p)); }
-STDMETHODIMP CPosPassThru::get_StopTime(REFTIME* p) { PASS_POSITION(get_StopTime(p)); }
+STDMETHODIMP CPosPassThru::get_CurrentPosition(REFTIME* p) { QUERY_POSITION(get_CurrentPosition(p)); }
+STDMETHODIMP CPosPassThru::get_StopTime(REFTIME* p) { QUERY_POSITION(get_StopTime(p)); }
 STDMETHODIMP CPosPassThru::put_StopTime(REFTIME t) { PASS_POSITION(put_StopTime(t)); }
-STDMETHODIMP CPosPassThru::get_PrerollTime(REFTIME* p) { PASS_POSITION(get_PrerollTime(p)); }
+STDMETHODIMP CPosPassThru::get_PrerollTime(REFTIME* p) { QUERY_POSITION(get_PrerollTime(p)); }
 STDMETHODIMP CPosPassThru::put_PrerollTime(REFTIME t) { PASS_POSITION(put_PrerollTime(t)); }
 STDMETHODIMP CPosPassThru::put_Rate(double d) { PASS_POSITION(put_Rate(d)); }
-STDMETHODIMP CPosPassThru::get_Rate(double* p) { PASS_POSITION(get_Rate(p)); }
-STDMETHODIMP CPosPassThru::CanSeekForward(LONG* p) { PASS_POSITION(CanSeekForward(p)); }
-STDMETHODIMP CPosPassThru::CanSeekBackward(LONG* p) { PASS_POSITION(CanSeekBackward(p)); }
+STDMETHODIMP CPosPassThru::get_Rate(double* p) { QUERY_POSITION(get_Rate(p)); }
+STDMETHODIMP CPosPassThru::CanSeekForward(LONG* p) { QUERY_POSITION(CanSeekForward(p)); }
+STDMETHODIMP CPosPassThru::CanSeekBackward(LONG* p) { QUERY_POSITION(CanSeekBackward(p)); }

@@ -3,10 +3,18 @@
 #include "platform.h"
 #include "unknown.h"
 
+class CBaseInputPin;
+
 class CPosPassThru : public CUnknown, public IMediaSeeking, public IMediaPosition {
  public:
   // pPin is our input pin; calls go to the output pin it is connected to.
   CPosPassThru(const wchar_t* pName, IUnknown* pOuter, HRESULT* phr, IPin* pPin);
+
+  // While pInput flushes, queries are refused (VFW_E_WRONG_STATE) instead of passed upstream. A
+  // downstream renderer asks for the stop position from inside our delivery worker's end of stream;
+  // passed on, the call waits for the upstream filter's lock, which the thread flushing us holds
+  // while it waits for that worker. Settings (SetPositions, SetRate, ...) always pass.
+  void RefuseQueriesWhileFlushing(CBaseInputPin* pInput) { m_pFlushingInput = pInput; }
 
   DECLARE_IUNKNOWN
   HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
@@ -54,9 +62,12 @@ class CPosPassThru : public CUnknown, public IMediaSeeking, public IMediaPositio
  private:
   HRESULT GetPeerSeeking(IMediaSeeking** ppMS);
   HRESULT GetPeerPosition(IMediaPosition** ppMP);
+  bool RefusesQueries() const;
 
   IPin* m_pPin;  // not counted: the filter that owns us owns the pin
+  CBaseInputPin* m_pFlushingInput = nullptr;  // set once, before the object is handed out
 };
 
 // Creates a pass-through aggregated by pOuter; the caller owns the returned non-delegating reference.
-HRESULT CreatePosPassThru(IUnknown* pOuter, IPin* pPin, IUnknown** ppPassThru);
+// With pFlushGuard, queries are refused while that input pin flushes (RefuseQueriesWhileFlushing).
+HRESULT CreatePosPassThru(IUnknown* pOuter, IPin* pPin, IUnknown** ppPassThru, CBaseInputPin* pFlushGuard = nullptr);

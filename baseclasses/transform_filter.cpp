@@ -107,7 +107,8 @@ HRESULT STDMETHODCALLTYPE CTransformOutputPin::NonDelegatingQueryInterface(REFII
     IUnknown* position = m_pPosition.load();
     if (!position) {
       IUnknown* created = nullptr;
-      HRESULT hr = CreatePosPassThru(GetOwner(), static_cast<IPin*>(m_pTransformFilter->m_pInput), &created);
+      HRESULT hr = CreatePosPassThru(GetOwner(), static_cast<IPin*>(m_pTransformFilter->m_pInput), &created,
+                                     m_pTransformFilter->m_pInput);
       if (FAILED(hr)) {
         *ppv = nullptr;
         return hr;

@@ -316,6 +316,15 @@ TEST_F(BaseClassesTest, PositionPassThroughReachesThePlatformParserUpstream) {
     EXPECT_EQ(ours->GetStopPosition(&oursStop), theirs->GetStopPosition(&seenStop));
     EXPECT_EQ(oursStop, seenStop);
 
+    // While our input flushes, queries are answered here: upstream may be holding its own lock to
+    // flush us, and a renderer asks from inside our calls to it.
+    ASSERT_EQ(filter->In()->BeginFlush(), S_OK);
+    EXPECT_EQ(ours->GetStopPosition(&oursStop), VFW_E_WRONG_STATE);
+    EXPECT_EQ(ours->GetDuration(&durationOurs), VFW_E_WRONG_STATE);
+    ASSERT_EQ(filter->In()->EndFlush(), S_OK);
+    EXPECT_EQ(ours->GetStopPosition(&oursStop), S_OK);
+    EXPECT_EQ(oursStop, seenStop);
+
     // IMediaPosition goes the same way: the upstream pin's answer, or E_NOTIMPL without one.
     auto* oursPosition = Query<IMediaPosition>(filter->Out(), IID_IMediaPosition);
     ASSERT_NE(oursPosition, nullptr);
