@@ -43,11 +43,16 @@ class CBaseInputPin : public CBasePin, public IMemInputPin {
     CAutoLock lock(&m_csAllocator);
     return m_pAllocator;
   }
-  // Whether upstream announced the allocator it delivers from (NotifyAllocator). Some filters
-  // never do (the platform's Sample Grabber), and deliver from buffers we know nothing of.
-  bool HasUpstreamAllocator() {
+  // The allocator upstream announced with NotifyAllocator (null when it never did: the platform's
+  // Sample Grabber delivers from buffers we know nothing of) and whether it called them read-only;
+  // one lock for both, since the in-place filter asks per sample.
+  struct AnnouncedAllocator {
+    IMemAllocator* allocator;  // unreferenced
+    bool readOnly;
+  };
+  AnnouncedAllocator Announced() {
     CAutoLock lock(&m_csAllocator);
-    return m_bAllocatorNotified;
+    return {m_bAllocatorNotified ? m_pAllocator : nullptr, m_bReadOnly};
   }
   // The shape of the buffers upstream delivers in: the announced allocator's properties, or,
   // without one, what the connection type tells (a fixed sample size, a picture, a second of

@@ -119,9 +119,11 @@ HRESULT CTransInPlaceFilter::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_P
 
 // Upstream that never announced its allocator delivers from buffers of its own choosing, which
 // pass on in place as they would through any in-place filter; only an announced allocator that
-// is not the one downstream uses calls for a copy.
-bool CTransInPlaceFilter::UsingDifferentAllocators() const {
-  return m_pInput->HasUpstreamAllocator() && m_pInput->PeekAllocator() != m_pOutput->PeekAllocator();
+// is not the one downstream uses, or read-only buffers we would write into, call for a copy.
+bool CTransInPlaceFilter::NeedsCopy() const {
+  const CBaseInputPin::AnnouncedAllocator upstream = m_pInput->Announced();
+  return (upstream.allocator && upstream.allocator != m_pOutput->PeekAllocator()) ||
+         (m_bModifiesData && upstream.readOnly);
 }
 
 HRESULT CTransInPlaceFilter::Copy(IMediaSample* pSource, IMediaSample** ppCopy) {
@@ -168,7 +170,7 @@ HRESULT CTransInPlaceFilter::Receive(IMediaSample* pSample) {
   if (props->dwStreamId != AM_STREAM_MEDIA) return m_pOutput->Deliver(pSample);
 
   IMediaSample* pWork = pSample;
-  if (UsingDifferentAllocators() || (m_bModifiesData && m_pInput->IsReadOnly())) {
+  if (NeedsCopy()) {
     HRESULT hr = Copy(pSample, &pWork);
     if (FAILED(hr)) return hr;
     if (m_pInput->IsFlushing()) {

@@ -50,7 +50,8 @@ class CTransInPlaceFilter : public CTransformFilter {
  protected:
   using CTransformFilter::Transform;
   bool CreatePins() override;
-  bool UsingDifferentAllocators() const;
+  // The sample must go into a buffer of the output allocator before Transform.
+  bool NeedsCopy() const;
   // A buffer of the output allocator holding the sample's payload, times, flags and attached type.
   HRESULT Copy(IMediaSample* pSource, IMediaSample** ppCopy) MIVO_REQUIRES(m_csReceive);
 
