@@ -140,8 +140,7 @@ HRESULT COutputQueue::ReceiveMultiple(IMediaSample** ppSamples, long nSamples, l
   *nSamplesProcessed = 0;
   if (!IsQueued()) {
     // Direct delivery on the caller's thread; the lock is not held across the downstream call.
-    HRESULT hr = KeptResult();
-    if (hr == S_OK && IsFlushing()) hr = S_FALSE;
+    HRESULT hr = LockedAdmission();
     if (hr == S_OK) {
       hr = PassDownstream(ppSamples, nSamples, nSamplesProcessed);
       if (hr != S_OK) KeepResult(hr);
@@ -151,8 +150,7 @@ HRESULT COutputQueue::ReceiveMultiple(IMediaSample** ppSamples, long nSamples, l
   }
 
   CAutoLock lock(&m_csQueue);
-  HRESULT hr = m_hr;
-  if (m_bFlushing && hr == S_OK) hr = S_FALSE;
+  HRESULT hr = Admission();
   for (long i = 0; i < nSamples; ++i) {
     if (hr == S_OK && Append(EntryKind::Sample, ppSamples[i])) {
       ++*nSamplesProcessed;
@@ -171,11 +169,11 @@ HRESULT COutputQueue::ReceiveMultiple(IMediaSample** ppSamples, long nSamples, l
 // EndFlush to us, and EndFlush waits for the worker.
 void COutputQueue::EOS() {
   if (!IsQueued()) {
-    if (KeptResult() == S_OK && !IsFlushing()) m_pPin->EndOfStream();
+    if (LockedAdmission() == S_OK) m_pPin->EndOfStream();
     return;
   }
   CAutoLock lock(&m_csQueue);
-  if (m_hr == S_OK && !m_bFlushing && Append(EntryKind::EndOfStream, nullptr)) SetEvent(m_hWake);
+  if (Admission() == S_OK && Append(EntryKind::EndOfStream, nullptr)) SetEvent(m_hWake);
 }
 
 void COutputQueue::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) {
@@ -251,14 +249,16 @@ HRESULT COutputQueue::PassDownstream(IMediaSample** samples, long count, long* p
   return m_pInputPin->ReceiveMultiple(samples, count, processed);
 }
 
+HRESULT COutputQueue::Admission() { return (m_hr == S_OK && m_bFlushing) ? S_FALSE : m_hr; }
+
+HRESULT COutputQueue::LockedAdmission() {
+  CAutoLock lock(&m_csQueue);
+  return Admission();
+}
+
 HRESULT COutputQueue::KeptResult() {
   CAutoLock lock(&m_csQueue);
   return m_hr;
-}
-
-bool COutputQueue::IsFlushing() {
-  CAutoLock lock(&m_csQueue);
-  return m_bFlushing;
 }
 
 void COutputQueue::KeepResult(HRESULT hr) {

@@ -47,9 +47,11 @@ class COutputQueue : public CBaseObject {
   void FreeEntries() MIVO_REQUIRES(m_csQueue);
   void DeliverBatch(IMediaSample** samples, long count);
   HRESULT PassDownstream(IMediaSample** samples, long count, long* processed);
+  // What a new sample or end of stream gets: the kept downstream result, S_FALSE while flushing.
+  HRESULT Admission() MIVO_REQUIRES(m_csQueue);
+  HRESULT LockedAdmission() MIVO_EXCLUDES(m_csQueue);
   // The kept downstream result, and keeping a new one.
   HRESULT KeptResult() MIVO_EXCLUDES(m_csQueue);
-  bool IsFlushing() MIVO_EXCLUDES(m_csQueue);
   void KeepResult(HRESULT hr) MIVO_EXCLUDES(m_csQueue);
   bool IsQueued() const { return m_hThread != nullptr; }
 
