@@ -99,14 +99,14 @@ HRESULT CBufferFilterOutputPin::SetWorkerPriority(int priority) {
 }
 
 HRESULT DecideBufferSizeFromUpstream(CBaseInputPin* pInput, IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest,
-                                     LONG minBuffers) {
+                                     LONG minBuffers, LONG minBufferBytes) {
   if (!pInput || !pInput->IsConnected()) return E_UNEXPECTED;
   if (FAILED(pInput->UpstreamBufferProperties(pRequest))) return E_UNEXPECTED;
-  HRESULT hr;
   if (pRequest->cBuffers < minBuffers) pRequest->cBuffers = minBuffers;
+  if (pRequest->cbBuffer < minBufferBytes) pRequest->cbBuffer = minBufferBytes;
 
   ALLOCATOR_PROPERTIES actual = {};
-  hr = pAlloc->SetProperties(pRequest, &actual);
+  const HRESULT hr = pAlloc->SetProperties(pRequest, &actual);
   if (FAILED(hr)) return hr;
   if (actual.cBuffers < pRequest->cBuffers || actual.cbBuffer < pRequest->cbBuffer) return E_FAIL;
   return S_OK;

@@ -37,7 +37,7 @@ class CBufferFilterOutputPin : public CTransformOutputPin {
   CDeliveryQueue* m_pOutputQueue MIVO_GUARDED_BY(m_csQueuePointer);
 };
 
-// Allocator negotiation shared by the buffering filters: the upstream buffers' size, alignment
-// and prefix, and at least minBuffers of them.
+// Allocator negotiation shared by the buffering filters: the upstream buffers' size (at least
+// minBufferBytes), alignment and prefix, and at least minBuffers of them.
 HRESULT DecideBufferSizeFromUpstream(CBaseInputPin* pInput, IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest,
-                                     LONG minBuffers);
+                                     LONG minBuffers, LONG minBufferBytes = 0);

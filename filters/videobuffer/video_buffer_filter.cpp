@@ -131,17 +131,7 @@ HRESULT CVideoBufferFilter::DecideBufferSize(IMemAllocator* pAllocator, ALLOCATO
     CAutoLock lock(&m_csSettings);
     minBuffers = m_nBufferCount;
   }
-  if (!m_pInput || !m_pInput->IsConnected()) return E_UNEXPECTED;
-  HRESULT hr = m_pInput->UpstreamBufferProperties(pProp);
-  if (FAILED(hr)) return E_UNEXPECTED;
-  if (pProp->cBuffers < minBuffers) pProp->cBuffers = minBuffers;
-  if (pProp->cbBuffer < static_cast<LONG>(kOutputFrameBytes)) pProp->cbBuffer = static_cast<LONG>(kOutputFrameBytes);
-
-  ALLOCATOR_PROPERTIES actual = {};
-  hr = pAllocator->SetProperties(pProp, &actual);
-  if (FAILED(hr)) return hr;
-  if (actual.cBuffers < pProp->cBuffers || actual.cbBuffer < pProp->cbBuffer) return E_FAIL;
-  return S_OK;
+  return DecideBufferSizeFromUpstream(m_pInput, pAllocator, pProp, minBuffers, static_cast<LONG>(kOutputFrameBytes));
 }
 
 HRESULT CVideoBufferFilter::StartStreaming() { return AllocateFrameBuffers(m_bmiInput); }
