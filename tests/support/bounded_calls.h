@@ -12,17 +12,29 @@
 
 namespace mivo_test {
 
+// A call that has not returned within its bound is a deadlock: the program says what hung and
+// ends at once, since nothing can be cleaned up.
+inline void EndDeadlocked(const char* what, DWORD timeoutMs) {
+  fprintf(stderr, "DEADLOCK: %s did not return within %lu ms\n", what, static_cast<unsigned long>(timeoutMs));
+  fflush(stderr);
+  TerminateProcess(GetCurrentProcess(), 3);
+}
+
 // Runs posted jobs one after another on a thread of its own (the "upstream streaming thread" of
-// a test). The destructor waits for the jobs still posted.
+// a test). The destructor waits for the jobs still posted, with a bound: a job that never returns
+// is a deadlock, even when the test has already failed and is only leaving its scope.
 class JobThread {
  public:
+  static constexpr DWORD kFinishMs = 120000;
+
   JobThread() : m_thread([this] { Run(); }) {}
   ~JobThread() {
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_stop = true;
-    }
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_stop = true;
     m_wake.notify_all();
+    if (!m_doneChanged.wait_for(lock, std::chrono::milliseconds(kFinishMs), [&] { return m_finished; }))
+      EndDeadlocked("a job of the test's upstream thread", kFinishMs);
+    lock.unlock();
     m_thread.join();
   }
   JobThread(const JobThread&) = delete;
@@ -52,7 +64,11 @@ class JobThread {
       {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_wake.wait(lock, [&] { return m_stop || !m_jobs.empty(); });
-        if (m_jobs.empty()) return;
+        if (m_jobs.empty()) {
+          m_finished = true;
+          m_doneChanged.notify_all();
+          return;
+        }
         job = std::move(m_jobs.front());
         m_jobs.pop_front();
       }
@@ -71,11 +87,11 @@ class JobThread {
   std::deque<std::function<void()>> m_jobs;
   size_t m_done = 0;
   bool m_stop = false;
+  bool m_finished = false;  // Run has returned its last job and ends
   std::thread m_thread;
 };
 
-// Runs call on another thread and waits up to timeoutMs for it. A call that does not return is
-// a deadlock: the program reports it and ends at once, since nothing can be cleaned up.
+// Runs call on another thread and waits up to timeoutMs for it (EndDeadlocked when it does not return).
 struct CallBoundedContext {
   std::function<void()> call;
 };
@@ -96,9 +112,7 @@ inline void CallBounded(const std::function<void()>& call, DWORD timeoutMs, cons
     return;
   }
   if (WaitForSingleObject(thread, timeoutMs) != WAIT_OBJECT_0) {
-    fprintf(stderr, "DEADLOCK: %s did not return within %lu ms\n", what, static_cast<unsigned long>(timeoutMs));
-    fflush(stderr);
-    TerminateProcess(GetCurrentProcess(), 3);
+    EndDeadlocked(what, timeoutMs);
   }
   CloseHandle(thread);
 }

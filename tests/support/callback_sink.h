@@ -38,7 +38,7 @@ class CCallbackSink : public CBaseFilter {
   bool WaitUntilInside(DWORD timeoutMs);
   // Upstream's Stop or flush starts now: the waiting call begins its callbacks.
   void StartCallbacks();
-  // Rounds of callbacks made, and calls that found the upstream pin answering with a failure.
+  // Rounds of callbacks made, and media samples received.
   long Rounds() const { return m_rounds.load(); }
   long Samples() const { return m_samples.load(); }
 

@@ -25,7 +25,9 @@ STDMETHODIMP CountingGrabberCallback::SampleCB(double, IMediaSample* sample) {
     g.preroll = sample->IsPreroll() == S_OK;
     BYTE* data = nullptr;
     const long length = sample->GetActualDataLength();
-    if (SUCCEEDED(sample->GetPointer(&data)) && data && length > 0) g.payload.assign(data, data + length);
+    // Never past the buffer, whatever the sample claims.
+    if (SUCCEEDED(sample->GetPointer(&data)) && data && length > 0 && length <= sample->GetSize())
+      g.payload.assign(data, data + length);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_samples.push_back(std::move(g));
   }

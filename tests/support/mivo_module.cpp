@@ -57,7 +57,7 @@ HRESULT Graph::Create() {
 
 HRESULT Graph::Add(IBaseFilter* filter, const wchar_t* name) { return graph->AddFilter(filter, name); }
 
-IPin* FindPin(IBaseFilter* filter, PIN_DIRECTION dir) {
+IPin* FindPin(IBaseFilter* filter, PIN_DIRECTION dir, bool includeConnected) {
   IEnumPins* pins = nullptr;
   if (FAILED(filter->EnumPins(&pins))) return nullptr;
   IPin* pin = nullptr;
@@ -68,7 +68,7 @@ IPin* FindPin(IBaseFilter* filter, PIN_DIRECTION dir) {
     pin->QueryDirection(&d);
     bool free = pin->ConnectedTo(&peer) == VFW_E_NOT_CONNECTED;
     if (peer) peer->Release();
-    if (d == dir && free) found = pin;
+    if (d == dir && (free || includeConnected)) found = pin;
     else pin->Release();
   }
   pins->Release();

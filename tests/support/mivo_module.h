@@ -36,7 +36,8 @@ struct Graph {
   void Release();
 };
 
-IPin* FindPin(IBaseFilter* filter, PIN_DIRECTION dir);  // first pin of that direction, referenced
+// The first unconnected pin of that direction (any pin of it with includeConnected), referenced.
+IPin* FindPin(IBaseFilter* filter, PIN_DIRECTION dir, bool includeConnected = false);
 
 // name in the temporary directory.
 std::wstring TempFilePath(const wchar_t* name);

@@ -10,21 +10,6 @@ namespace mivo_test {
 
 namespace {
 
-// The pin of that direction, connected or not; referenced.
-IPin* PinOf(IBaseFilter* filter, PIN_DIRECTION dir) {
-  IEnumPins* pins = nullptr;
-  if (FAILED(filter->EnumPins(&pins))) return nullptr;
-  IPin* pin = nullptr;
-  IPin* found = nullptr;
-  while (!found && pins->Next(1, &pin, nullptr) == S_OK) {
-    PIN_DIRECTION d;
-    if (SUCCEEDED(pin->QueryDirection(&d)) && d == dir) found = pin;
-    else pin->Release();
-  }
-  pins->Release();
-  return found;
-}
-
 HRESULT DisconnectPin(IGraphBuilder* graph, IPin* pin) {
   IPin* peer = nullptr;
   if (pin->ConnectedTo(&peer) != S_OK) return S_OK;
@@ -118,7 +103,7 @@ HRESULT PlatformGraph::DisconnectFilter() {
   if (!m_filter) return E_UNEXPECTED;
   HRESULT hr = S_OK;
   for (PIN_DIRECTION dir : {PINDIR_INPUT, PINDIR_OUTPUT}) {
-    IPin* pin = PinOf(m_filter, dir);
+    IPin* pin = FindPin(m_filter, dir, true);
     if (!pin) return E_FAIL;
     if (SUCCEEDED(hr)) hr = DisconnectPin(m_graph.graph, pin);
     pin->Release();

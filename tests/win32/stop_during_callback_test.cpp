@@ -7,10 +7,9 @@
 #include <string>
 #include <tuple>
 
-#include <mivo/mivo_clsids.h>
-
 #include "bounded_calls.h"
 #include "callback_sink.h"
+#include "library_filters.h"
 #include "media_types.h"
 #include "mivo_module.h"
 #include "test_source.h"
@@ -22,21 +21,7 @@ namespace {
 constexpr DWORD kBoundMs = 20000;     // generous: CI machines are loaded
 constexpr DWORD kCallbackWindowMs = 100;
 
-struct FilterCase {
-  const char* name;
-  const CLSID* clsid;
-  bool video;
-};
-
-const FilterCase kFilters[] = {
-    {"TimeOffset", &CLSID_MivoTimeOffset, false},
-    {"BufferFilter", &CLSID_MivoBufferFilter, false},
-    {"AudioResample", &CLSID_MivoAudioResample, false},
-    {"VideoFrameEater", &CLSID_MivoVideoFrameEater, true},
-    {"VideoBufferFilter", &CLSID_MivoVideoBufferFilter, true},
-};
-
-void PrintTo(const FilterCase& f, std::ostream* os) { *os << f.name; }
+using FilterCase = LibraryFilter;
 
 enum class Interruption { Stop, Flush };
 
@@ -118,7 +103,7 @@ TEST_P(StopDuringCallback, ReturnsWhileTheSinkCallsBackUpstream) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFilter, StopDuringCallback,
-                         ::testing::Combine(::testing::ValuesIn(kFilters),
+                         ::testing::Combine(::testing::ValuesIn(kLibraryFilters),
                                             ::testing::Values(CallbackAt::Receive, CallbackAt::EndOfStream),
                                             ::testing::Values(Interruption::Stop, Interruption::Flush)),
                          [](const ::testing::TestParamInfo<Case>& info) { return CaseName(info.param); });

@@ -1,9 +1,8 @@
 // Every filter paused with its input unconnected tells downstream at once that no data will come.
 #include <gtest/gtest.h>
 
-#include <mivo/mivo_clsids.h>
-
 #include "bounded_calls.h"
+#include "library_filters.h"
 #include "media_types.h"
 #include "mivo_module.h"
 #include "test_sink.h"
@@ -11,27 +10,9 @@
 
 using namespace mivo_test;
 
-namespace {
-
-struct FilterCase {
-  const char* name;
-  const CLSID* clsid;
-  bool video;
-};
-
-const FilterCase kFilters[] = {
-    {"time offset", &CLSID_MivoTimeOffset, false},
-    {"buffer filter", &CLSID_MivoBufferFilter, false},
-    {"audio resample", &CLSID_MivoAudioResample, false},
-    {"frame eater", &CLSID_MivoVideoFrameEater, true},
-    {"video buffer filter", &CLSID_MivoVideoBufferFilter, true},
-};
-
-}  // namespace
-
 TEST(UnconnectedInput, PauseSendsEndOfStreamDownstream) {
   ComInit com;
-  for (const FilterCase& c : kFilters) {
+  for (const LibraryFilter& c : kLibraryFilters) {
     SCOPED_TRACE(c.name);
     CMediaType type = c.video ? VideoType(MEDIASUBTYPE_YUY2, 320, 240, 400000) : PcmType(44100, 2);
     CTestSource* source = CTestSource::Create(type, 4, c.video ? 320 * 240 * 2 : 65536);
@@ -42,8 +23,8 @@ TEST(UnconnectedInput, PauseSendsEndOfStreamDownstream) {
       Graph graph;
       ASSERT_EQ(graph.Create(), S_OK);
       ASSERT_EQ(graph.AddChain(source, filter, L"filter", sink, &type), S_OK);
-      IPin* input = nullptr;
-      ASSERT_EQ(source->OutputPin()->ConnectedTo(&input), S_OK);
+      IPin* input = FindPin(filter, PINDIR_INPUT, true);
+      ASSERT_NE(input, nullptr);
       ASSERT_EQ(graph.graph->Disconnect(source->OutputPin()), S_OK);
       ASSERT_EQ(graph.graph->Disconnect(input), S_OK);
       input->Release();
