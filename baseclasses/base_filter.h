@@ -76,7 +76,7 @@ class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup {
  protected:
   // Changed under m_pLock; read without it by the streaming threads, which check it per sample.
   std::atomic<FILTER_STATE> m_State;
-  REFERENCE_TIME m_tStart;     // stream time offset given to Run, under m_pLock
+  REFERENCE_TIME m_tStart;  // stream time offset given to Run, under m_pLock
   CLSID m_clsid;
   // The filter lock: state changes, connections, pin activation, flushes. Held while Stop,
   // Pause and a flush wait for the streaming threads, so nothing that a neighbour, a page or a

@@ -12,8 +12,8 @@
 class CBasePin : public CUnknown, public IPin, public IQualityControl {
  public:
   // pLock is the filter lock; the pin shares its owner's reference count.
-  CBasePin(const wchar_t* pObjectName, CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr,
-           const wchar_t* pName, PIN_DIRECTION dir);
+  CBasePin(const wchar_t* pObjectName, CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr, const wchar_t* pName,
+           PIN_DIRECTION dir);
   ~CBasePin() override;
 
   DECLARE_IUNKNOWN
@@ -91,10 +91,10 @@ class CBasePin : public CUnknown, public IPin, public IQualityControl {
   // Innermost lock: guards the writes of m_Connected and m_mt and the reads that neighbours make
   // (ConnectedTo, ConnectionMediaType). Held only to copy a pointer or a type, never across a call.
   CCritSec m_csConnection;
-  IPin* m_Connected;              // held reference while connected
+  IPin* m_Connected;                                // held reference while connected
   CMediaType m_mt MIVO_GUARDED_BY(m_csConnection);  // the connection's type
-  std::atomic<IQualityControl*> m_pQSink;  // not counted
-  REFERENCE_TIME m_tStart;        // from the last NewSegment
+  std::atomic<IQualityControl*> m_pQSink;           // not counted
+  REFERENCE_TIME m_tStart;                          // from the last NewSegment
   REFERENCE_TIME m_tStop;
   double m_dRate;
   std::atomic<bool> m_bRunTimeError;  // set on the streaming thread, cleared by a flush or a stop

@@ -42,10 +42,11 @@ STDMETHODIMP CClassFactory::CreateInstance(IUnknown* pOuter, REFIID riid, void**
 }
 
 STDMETHODIMP CClassFactory::LockServer(BOOL fLock) {
-  if (fLock) InterlockedIncrement(&s_cLocks);
-  else InterlockedDecrement(&s_cLocks);
+  if (fLock)
+    InterlockedIncrement(&s_cLocks);
+  else
+    InterlockedDecrement(&s_cLocks);
   return S_OK;
 }
 
 bool CClassFactory::IsLocked() { return InterlockedCompareExchange(&s_cLocks, 0, 0) > 0; }
-

@@ -31,7 +31,9 @@ class MIVO_SCOPED_CAPABILITY CAutoLock {
 class CAMEvent {
  public:
   explicit CAMEvent(BOOL bManualReset = FALSE) { m_hEvent = CreateEventW(nullptr, bManualReset, FALSE, nullptr); }
-  ~CAMEvent() { if (m_hEvent) CloseHandle(m_hEvent); }
+  ~CAMEvent() {
+    if (m_hEvent) CloseHandle(m_hEvent);
+  }
   CAMEvent(const CAMEvent&) = delete;
   CAMEvent& operator=(const CAMEvent&) = delete;
   operator HANDLE() const { return m_hEvent; }

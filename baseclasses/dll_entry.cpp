@@ -81,4 +81,3 @@ HRESULT AMovieDllRegisterServer2(BOOL bRegister) {
   }
   return hr;
 }
-

@@ -6,8 +6,7 @@
 
 class CBaseInputPin : public CBasePin, public IMemInputPin {
  public:
-  CBaseInputPin(const wchar_t* pObjectName, CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr,
-                const wchar_t* pName);
+  CBaseInputPin(const wchar_t* pObjectName, CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr, const wchar_t* pName);
   ~CBaseInputPin() override;
 
   DECLARE_IUNKNOWN
@@ -68,6 +67,6 @@ class CBaseInputPin : public CBasePin, public IMemInputPin {
   IMemAllocator* m_pAllocator MIVO_GUARDED_BY(m_csAllocator);  // the allocator upstream uses, held
   bool m_bReadOnly MIVO_GUARDED_BY(m_csAllocator);
   bool m_bAllocatorNotified MIVO_GUARDED_BY(m_csAllocator);  // m_pAllocator came from NotifyAllocator
-  std::atomic<bool> m_bFlushing;       // set by BeginFlush, cleared by EndFlush
-  AM_SAMPLE2_PROPERTIES m_SampleProps; // the streaming thread's, under the filter's receive lock
+  std::atomic<bool> m_bFlushing;                             // set by BeginFlush, cleared by EndFlush
+  AM_SAMPLE2_PROPERTIES m_SampleProps;                       // the streaming thread's, under the filter's receive lock
 };

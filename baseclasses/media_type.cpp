@@ -90,8 +90,8 @@ HRESULT CMediaType::Set(const AM_MEDIA_TYPE& rt) {
 }
 
 bool CMediaType::operator==(const CMediaType& rt) const {
-  return majortype == rt.majortype && subtype == rt.subtype && formattype == rt.formattype &&
-         cbFormat == rt.cbFormat && (cbFormat == 0 || memcmp(pbFormat, rt.pbFormat, cbFormat) == 0);
+  return majortype == rt.majortype && subtype == rt.subtype && formattype == rt.formattype && cbFormat == rt.cbFormat &&
+         (cbFormat == 0 || memcmp(pbFormat, rt.pbFormat, cbFormat) == 0);
 }
 
 void CMediaType::SetSampleSize(ULONG sz) {

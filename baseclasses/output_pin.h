@@ -4,8 +4,7 @@
 
 class CBaseOutputPin : public CBasePin {
  public:
-  CBaseOutputPin(const wchar_t* pObjectName, CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr,
-                 const wchar_t* pName);
+  CBaseOutputPin(const wchar_t* pObjectName, CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr, const wchar_t* pName);
   ~CBaseOutputPin() override;
 
   HRESULT CheckConnect(IPin* pPin) override;
@@ -18,8 +17,8 @@ class CBaseOutputPin : public CBasePin {
   // Sets the allocator's properties from the downstream request.
   virtual HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest) = 0;
 
-  virtual HRESULT GetDeliveryBuffer(IMediaSample** ppSample, REFERENCE_TIME* pStartTime,
-                                    REFERENCE_TIME* pEndTime, DWORD dwFlags);
+  virtual HRESULT GetDeliveryBuffer(IMediaSample** ppSample, REFERENCE_TIME* pStartTime, REFERENCE_TIME* pEndTime,
+                                    DWORD dwFlags);
   virtual HRESULT Deliver(IMediaSample* pSample);
   virtual HRESULT DeliverEndOfStream();
   virtual HRESULT DeliverBeginFlush();

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-COutputQueue::COutputQueue(IPin* pInputPin, HRESULT* phr, BOOL bAuto, BOOL bQueue, LONG lBatchSize,
-                           BOOL bBatchExact, LONG lListSize, DWORD dwPriority, bool)
+COutputQueue::COutputQueue(IPin* pInputPin, HRESULT* phr, BOOL bAuto, BOOL bQueue, LONG lBatchSize, BOOL bBatchExact,
+                           LONG lListSize, DWORD dwPriority, bool)
     : CBaseObject(L"COutputQueue"),
       m_pPin(pInputPin),
       m_pInputPin(nullptr),
@@ -90,8 +90,10 @@ COutputQueue::Entry* COutputQueue::NewNode() {
 
 void COutputQueue::Link(Entry* e) {
   e->next = nullptr;
-  if (m_pTail) m_pTail->next = e;
-  else m_pHead = e;
+  if (m_pTail)
+    m_pTail->next = e;
+  else
+    m_pHead = e;
   m_pTail = e;
   ++m_nQueued;
 }
@@ -304,8 +306,12 @@ DWORD COutputQueue::ThreadProc() {
         bool controlFollows = false;
         long samplesAhead = 0;
         for (Entry* p = m_pHead; p; p = p->next) {
-          if (p->kind == EntryKind::Sample) ++samplesAhead;
-          else { controlFollows = true; break; }
+          if (p->kind == EntryKind::Sample)
+            ++samplesAhead;
+          else {
+            controlFollows = true;
+            break;
+          }
         }
         // A sample waits for its batch to fill only when exact batches are asked for.
         bool ready = m_pHead->kind != EntryKind::Sample || !m_bBatchExact || samplesAhead >= m_lBatchSize ||
@@ -351,8 +357,10 @@ DWORD COutputQueue::ThreadProc() {
         Recycle(e);
       }
       if (kept == S_OK) {
-        if (times.kind == EntryKind::SegmentTimes) m_pPin->NewSegment(times.tStart, times.tStop, times.dRate);
-        else if (kind == EntryKind::EndOfStream) m_pPin->EndOfStream();
+        if (times.kind == EntryKind::SegmentTimes)
+          m_pPin->NewSegment(times.tStart, times.tStop, times.dRate);
+        else if (kind == EntryKind::EndOfStream)
+          m_pPin->EndOfStream();
       }
       continue;
     }

@@ -55,8 +55,8 @@ class COutputQueue : public CBaseObject {
   void KeepResult(HRESULT hr) MIVO_EXCLUDES(m_csQueue);
   bool IsQueued() const { return m_hThread != nullptr; }
 
-  IPin* m_pPin;                // downstream pin, held
-  IMemInputPin* m_pInputPin;   // its transport, held
+  IPin* m_pPin;               // downstream pin, held
+  IMemInputPin* m_pInputPin;  // its transport, held
   const LONG m_lBatchSize;
   const BOOL m_bBatchExact;
   const LONG m_lListSize;
@@ -67,17 +67,17 @@ class COutputQueue : public CBaseObject {
   CCritSec m_csQueue;
   Entry* m_pHead MIVO_GUARDED_BY(m_csQueue);
   Entry* m_pTail MIVO_GUARDED_BY(m_csQueue);
-  Entry* m_pFreeNodes MIVO_GUARDED_BY(m_csQueue);         // node cache, at most m_lListSize long
+  Entry* m_pFreeNodes MIVO_GUARDED_BY(m_csQueue);  // node cache, at most m_lListSize long
   LONG m_nFreeNodes MIVO_GUARDED_BY(m_csQueue);
-  LONG m_nQueued MIVO_GUARDED_BY(m_csQueue);              // entries waiting in the list
-  HRESULT m_hr MIVO_GUARDED_BY(m_csQueue);                // first downstream result other than S_OK, kept until a flush ends
+  LONG m_nQueued MIVO_GUARDED_BY(m_csQueue);  // entries waiting in the list
+  HRESULT m_hr MIVO_GUARDED_BY(m_csQueue);    // first downstream result other than S_OK, kept until a flush ends
   bool m_bFlushing MIVO_GUARDED_BY(m_csQueue);
-  bool m_bFlushRequested MIVO_GUARDED_BY(m_csQueue);      // the worker has yet to confirm the discard of a flush
+  bool m_bFlushRequested MIVO_GUARDED_BY(m_csQueue);  // the worker has yet to confirm the discard of a flush
   bool m_bTerminate MIVO_GUARDED_BY(m_csQueue);
   bool m_bSendAnyway MIVO_GUARDED_BY(m_csQueue);
-  bool m_bDelivering MIVO_GUARDED_BY(m_csQueue);          // the worker is inside a downstream call
-  HANDLE m_hWake;              // auto-reset: work for the worker
-  HANDLE m_hFlushDone;         // manual-reset: set when no flush is pending
+  bool m_bDelivering MIVO_GUARDED_BY(m_csQueue);  // the worker is inside a downstream call
+  HANDLE m_hWake;                                 // auto-reset: work for the worker
+  HANDLE m_hFlushDone;                            // manual-reset: set when no flush is pending
   HANDLE m_hThread;
-  HANDLE m_hEventPop;          // optional, set whenever the worker takes an entry
+  HANDLE m_hEventPop;  // optional, set whenever the worker takes an entry
 };

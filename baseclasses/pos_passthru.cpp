@@ -10,8 +10,7 @@ CPosPassThru::CPosPassThru(const wchar_t* pName, IUnknown* pOuter, HRESULT* phr,
 HRESULT STDMETHODCALLTYPE CPosPassThru::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
   if (riid == IID_IMediaSeeking) return GetInterface(static_cast<IMediaSeeking*>(this), ppv);
-  if (riid == IID_IMediaPosition || riid == IID_IDispatch)
-    return GetInterface(static_cast<IMediaPosition*>(this), ppv);
+  if (riid == IID_IMediaPosition || riid == IID_IDispatch) return GetInterface(static_cast<IMediaPosition*>(this), ppv);
   return CUnknown::NonDelegatingQueryInterface(riid, ppv);
 }
 
@@ -51,28 +50,28 @@ HRESULT CPosPassThru::GetPeerPosition(IMediaPosition** ppMP) {
 
 bool CPosPassThru::RefusesQueries() const { return m_pFlushingInput && m_pFlushingInput->IsFlushing(); }
 
-#define QUERY_SEEKING(call)                                \
-  if (RefusesQueries()) return VFW_E_WRONG_STATE;          \
+#define QUERY_SEEKING(call)                       \
+  if (RefusesQueries()) return VFW_E_WRONG_STATE; \
   PASS_SEEKING(call)
 
-#define QUERY_POSITION(call)                               \
-  if (RefusesQueries()) return VFW_E_WRONG_STATE;          \
+#define QUERY_POSITION(call)                      \
+  if (RefusesQueries()) return VFW_E_WRONG_STATE; \
   PASS_POSITION(call)
 
-#define PASS_SEEKING(call)                     \
-  IMediaSeeking* ms = nullptr;                 \
-  HRESULT hr = GetPeerSeeking(&ms);            \
-  if (FAILED(hr)) return hr;                   \
-  hr = ms->call;                               \
-  ms->Release();                               \
+#define PASS_SEEKING(call)          \
+  IMediaSeeking* ms = nullptr;      \
+  HRESULT hr = GetPeerSeeking(&ms); \
+  if (FAILED(hr)) return hr;        \
+  hr = ms->call;                    \
+  ms->Release();                    \
   return hr
 
-#define PASS_POSITION(call)                    \
-  IMediaPosition* mp = nullptr;                \
-  HRESULT hr = GetPeerPosition(&mp);           \
-  if (FAILED(hr)) return hr;                   \
-  hr = mp->call;                               \
-  mp->Release();                               \
+#define PASS_POSITION(call)          \
+  IMediaPosition* mp = nullptr;      \
+  HRESULT hr = GetPeerPosition(&mp); \
+  if (FAILED(hr)) return hr;         \
+  hr = mp->call;                     \
+  mp->Release();                     \
   return hr
 
 STDMETHODIMP CPosPassThru::GetCapabilities(DWORD* p) { QUERY_SEEKING(GetCapabilities(p)); }
@@ -89,8 +88,7 @@ STDMETHODIMP CPosPassThru::ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTar
                                              const GUID* pSourceFormat) {
   QUERY_SEEKING(ConvertTimeFormat(pTarget, pTargetFormat, Source, pSourceFormat));
 }
-STDMETHODIMP CPosPassThru::SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop,
-                                        DWORD dwStopFlags) {
+STDMETHODIMP CPosPassThru::SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop, DWORD dwStopFlags) {
   PASS_SEEKING(SetPositions(pCurrent, dwCurrentFlags, pStop, dwStopFlags));
 }
 STDMETHODIMP CPosPassThru::GetPositions(LONGLONG* pCurrent, LONGLONG* pStop) {

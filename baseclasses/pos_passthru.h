@@ -64,7 +64,7 @@ class CPosPassThru : public CUnknown, public IMediaSeeking, public IMediaPositio
   HRESULT GetPeerPosition(IMediaPosition** ppMP);
   bool RefusesQueries() const;
 
-  IPin* m_pPin;  // not counted: the filter that owns us owns the pin
+  IPin* m_pPin;                               // not counted: the filter that owns us owns the pin
   CBaseInputPin* m_pFlushingInput = nullptr;  // set once, before the object is handed out
 };
 

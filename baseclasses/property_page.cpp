@@ -56,8 +56,8 @@ INT_PTR CBasePropertyPage::OnReceiveMessage(HWND, UINT, WPARAM, LPARAM) { return
 STDMETHODIMP CBasePropertyPage::Activate(HWND hwndParent, LPCRECT prect, BOOL) {
   if (!prect) return E_POINTER;
   if (m_hwnd) return E_UNEXPECTED;
-  HWND hwnd = CreateDialogParamW(g_hInst, MAKEINTRESOURCEW(m_Dlg), hwndParent, DialogProc,
-                                 reinterpret_cast<LPARAM>(this));
+  HWND hwnd =
+      CreateDialogParamW(g_hInst, MAKEINTRESOURCEW(m_Dlg), hwndParent, DialogProc, reinterpret_cast<LPARAM>(this));
   if (!hwnd) {
     m_hwnd = nullptr;
     return E_OUTOFMEMORY;

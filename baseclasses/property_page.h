@@ -46,7 +46,7 @@ class CBasePropertyPage : public CUnknown, public IPropertyPage {
   // Sets the dirty flag and tells the site, so the frame enables Apply.
   void MarkDirtyAndNotify();
 
-  HWND m_hwnd;                   // the dialog while active, else null
+  HWND m_hwnd;  // the dialog while active, else null
   const int m_Dlg;
   const int m_TitleId;
   IPropertyPageSite* m_pPageSite;  // held

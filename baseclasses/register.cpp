@@ -95,8 +95,7 @@ HRESULT MapFilter(IFilterMapper2* mapper2, IFilterMapper* mapper, const CFactory
       for (UINT p = 0; SUCCEEDED(hr) && p < setup->nPins; ++p) {
         const AMOVIESETUP_PIN& pin = setup->lpPin[p];
         hr = mapper->RegisterPin(clsid, pin.strName, pin.bRendered, pin.bOutput, pin.bZero, pin.bMany,
-                                 pin.clsConnectsToFilter ? *pin.clsConnectsToFilter : CLSID_NULL,
-                                 pin.strConnectsToPin);
+                                 pin.clsConnectsToFilter ? *pin.clsConnectsToFilter : CLSID_NULL, pin.strConnectsToPin);
         for (UINT t = 0; SUCCEEDED(hr) && t < pin.nMediaTypes; ++t) {
           hr = mapper->RegisterPinType(clsid, pin.strName, *pin.lpMediaType[t].clsMajorType,
                                        *pin.lpMediaType[t].clsMinorType);

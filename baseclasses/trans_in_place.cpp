@@ -2,8 +2,8 @@
 
 // ---- input pin
 
-CTransInPlaceInputPin::CTransInPlaceInputPin(const wchar_t* pObjectName, CTransInPlaceFilter* pFilter,
-                                             HRESULT* phr, const wchar_t* pName)
+CTransInPlaceInputPin::CTransInPlaceInputPin(const wchar_t* pObjectName, CTransInPlaceFilter* pFilter, HRESULT* phr,
+                                             const wchar_t* pName)
     : CTransformInputPin(pObjectName, pFilter, phr, pName), m_pInPlaceFilter(pFilter) {}
 
 STDMETHODIMP CTransInPlaceInputPin::EnumMediaTypes(IEnumMediaTypes** ppEnum) {
@@ -46,8 +46,8 @@ HRESULT CTransInPlaceInputPin::CheckMediaType(const CMediaType* pmt) {
 
 // ---- output pin
 
-CTransInPlaceOutputPin::CTransInPlaceOutputPin(const wchar_t* pObjectName, CTransInPlaceFilter* pFilter,
-                                               HRESULT* phr, const wchar_t* pName)
+CTransInPlaceOutputPin::CTransInPlaceOutputPin(const wchar_t* pObjectName, CTransInPlaceFilter* pFilter, HRESULT* phr,
+                                               const wchar_t* pName)
     : CTransformOutputPin(pObjectName, pFilter, phr, pName), m_pInPlaceFilter(pFilter) {}
 
 STDMETHODIMP CTransInPlaceOutputPin::EnumMediaTypes(IEnumMediaTypes** ppEnum) {
@@ -91,7 +91,8 @@ CTransInPlaceFilter::CTransInPlaceFilter(const wchar_t* pName, IUnknown* pOuter,
 bool CTransInPlaceFilter::CreatePins() {
   HRESULT hr = S_OK;
   auto* in = new (std::nothrow) CTransInPlaceInputPin(L"TransInPlace input pin", this, &hr, L"Input");
-  auto* out = in ? new (std::nothrow) CTransInPlaceOutputPin(L"TransInPlace output pin", this, &hr, L"Output") : nullptr;
+  auto* out =
+      in ? new (std::nothrow) CTransInPlaceOutputPin(L"TransInPlace output pin", this, &hr, L"Output") : nullptr;
   return InstallPins(in, out, hr);
 }
 

@@ -34,9 +34,7 @@ class CTransInPlaceOutputPin : public CTransformOutputPin {
 class CTransInPlaceFilter : public CTransformFilter {
  public:
   // bModifiesData: Transform writes into the sample, so read-only buffers are copied first.
-  CTransInPlaceFilter(const wchar_t* pName, IUnknown* pOuter, REFCLSID clsid, HRESULT* phr,
-                      bool bModifiesData = true);
-
+  CTransInPlaceFilter(const wchar_t* pName, IUnknown* pOuter, REFCLSID clsid, HRESULT* phr, bool bModifiesData = true);
 
   HRESULT CheckTransform(const CMediaType*, const CMediaType*) override { return S_OK; }
   HRESULT GetMediaType(int, CMediaType*) override { return E_UNEXPECTED; }

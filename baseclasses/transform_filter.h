@@ -107,13 +107,13 @@ class CTransformFilter : public CBaseFilter {
   // lock). m_csFilter is held by state changes and flushes while they wait for the streaming
   // thread; m_csReceive by the streaming thread while it calls downstream. So no call that a
   // neighbour, a page or a streaming thread makes may take m_csFilter.
-  CCritSec m_csFilter;   // state changes, connection, pin activation, flushes
+  CCritSec m_csFilter;                                   // state changes, connection, pin activation, flushes
   CCritSec m_csReceive MIVO_ACQUIRED_AFTER(m_csFilter);  // held by the input pin around Receive and EndOfStream
   CCritSec m_csPins MIVO_ACQUIRED_AFTER(m_csReceive);    // innermost: the pins' creation on the first GetPin
   // Made once under m_csPins, then fixed for the filter's life.
   CTransformInputPin* m_pInput;
   CTransformOutputPin* m_pOutput;
-  bool m_bEOSDelivered MIVO_GUARDED_BY(m_csFilter);     // Pause told downstream that nothing comes
+  bool m_bEOSDelivered MIVO_GUARDED_BY(m_csFilter);  // Pause told downstream that nothing comes
   // Streaming state that every Pause also clears, from running too, so not under the receive lock.
   std::atomic<bool> m_bSampleSkipped;   // the last sample's Transform said not to deliver it
   std::atomic<bool> m_bQualityChanged;  // EC_QUALITY_CHANGE sent in this run

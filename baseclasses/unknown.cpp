@@ -2,9 +2,7 @@
 
 volatile LONG CBaseObject::s_cActiveObjects = 0;
 
-CBaseObject::CBaseObject(const wchar_t* pName) : m_pName(pName) {
-  InterlockedIncrement(&s_cActiveObjects);
-}
+CBaseObject::CBaseObject(const wchar_t* pName) : m_pName(pName) { InterlockedIncrement(&s_cActiveObjects); }
 
 CBaseObject::~CBaseObject() { InterlockedDecrement(&s_cActiveObjects); }
 
@@ -13,8 +11,7 @@ LONG CBaseObject::ObjectsActive() { return InterlockedCompareExchange(&s_cActive
 CUnknown::CUnknown(const wchar_t* pName, IUnknown* pOuter)
     : CBaseObject(pName),
       m_cRef(0),
-      m_pUnknown(pOuter ? pOuter
-                        : reinterpret_cast<IUnknown*>(static_cast<INonDelegatingUnknown*>(this))) {}
+      m_pUnknown(pOuter ? pOuter : reinterpret_cast<IUnknown*>(static_cast<INonDelegatingUnknown*>(this))) {}
 
 HRESULT STDMETHODCALLTYPE CUnknown::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
@@ -25,9 +22,7 @@ HRESULT STDMETHODCALLTYPE CUnknown::NonDelegatingQueryInterface(REFIID riid, voi
   return E_NOINTERFACE;
 }
 
-ULONG STDMETHODCALLTYPE CUnknown::NonDelegatingAddRef() {
-  return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
-}
+ULONG STDMETHODCALLTYPE CUnknown::NonDelegatingAddRef() { return static_cast<ULONG>(InterlockedIncrement(&m_cRef)); }
 
 ULONG STDMETHODCALLTYPE CUnknown::NonDelegatingRelease() {
   LONG ref = InterlockedDecrement(&m_cRef);

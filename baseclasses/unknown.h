@@ -50,9 +50,7 @@ class CUnknown : public INonDelegatingUnknown, public CBaseObject {
 HRESULT GetInterface(IUnknown* pUnk, void** ppv);
 
 // The three IUnknown methods of an interface a CUnknown implements: all go to the owner.
-#define DECLARE_IUNKNOWN                                                              \
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {                     \
-    return GetOwner()->QueryInterface(riid, ppv);                                     \
-  }                                                                                   \
-  STDMETHODIMP_(ULONG) AddRef() override { return GetOwner()->AddRef(); }             \
+#define DECLARE_IUNKNOWN                                                                                          \
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return GetOwner()->QueryInterface(riid, ppv); } \
+  STDMETHODIMP_(ULONG) AddRef() override { return GetOwner()->AddRef(); }                                         \
   STDMETHODIMP_(ULONG) Release() override { return GetOwner()->Release(); }

@@ -10,8 +10,9 @@ LPWSTR PinName(const wchar_t* name) { return const_cast<LPWSTR>(name); }
 const AMOVIESETUP_MEDIATYPE sudAnyType[] = {{&MEDIATYPE_NULL, &MEDIASUBTYPE_NULL}};
 const AMOVIESETUP_MEDIATYPE sudAnyVideo[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_NULL}};
 const AMOVIESETUP_MEDIATYPE sudPcm[] = {{&MEDIATYPE_Audio, &MEDIASUBTYPE_PCM}};
-const AMOVIESETUP_MEDIATYPE sudYuvIn[] = {
-    {&MEDIATYPE_Video, &MEDIASUBTYPE_YV12}, {&MEDIATYPE_Video, &MEDIASUBTYPE_YUY2}, {&MEDIATYPE_Video, &MEDIASUBTYPE_UYVY}};
+const AMOVIESETUP_MEDIATYPE sudYuvIn[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_YV12},
+                                          {&MEDIATYPE_Video, &MEDIASUBTYPE_YUY2},
+                                          {&MEDIATYPE_Video, &MEDIASUBTYPE_UYVY}};
 const AMOVIESETUP_MEDIATYPE sudYv12Out[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_YV12}};
 
 // Shared by the two filters that accept any media type.
@@ -39,6 +40,6 @@ const AMOVIESETUP_FILTER sudVideoFrameEater = {&CLSID_MivoVideoFrameEater, L"Miv
 const AMOVIESETUP_FILTER sudAudioResample = {&CLSID_MivoAudioResample, L"Mivo AudioResample", kMivoMerit, 2,
                                              sudPinsPcm};
 const AMOVIESETUP_FILTER sudBufferFilter = {&CLSID_MivoBufferFilter, L"Mivo BufferFilter", kMivoMerit, 2, sudPinsAny};
-const AMOVIESETUP_FILTER sudVideoBufferFilter = {&CLSID_MivoVideoBufferFilter, L"Mivo VideoBufferFilter", kMivoMerit,
-                                                 2, sudPinsVideoBuffer};
+const AMOVIESETUP_FILTER sudVideoBufferFilter = {&CLSID_MivoVideoBufferFilter, L"Mivo VideoBufferFilter", kMivoMerit, 2,
+                                                 sudPinsVideoBuffer};
 const AMOVIESETUP_FILTER sudTimeOffset = {&CLSID_MivoTimeOffset, L"Mivo TimeOffset", kMivoMerit, 2, sudPinsAny};

@@ -10,10 +10,8 @@ namespace {
 
 std::atomic<ResampleLogHook> g_logHook{nullptr};
 
-void log_message(const char* message)
-{
-  if (ResampleLogHook hook = g_logHook.load())
-    hook(message);
+void log_message(const char* message) {
+  if (ResampleLogHook hook = g_logHook.load()) hook(message);
 }
 
 constexpr int kMaxOutChannels = 8;
@@ -21,8 +19,7 @@ constexpr int kCapacityMargin = 16;
 
 // Output frames: 1 channel as the core wrote it; 2 channels left, right (mono: twice);
 // 3 to 8 channels left, centre, right, then silence, where mono counts as both sides.
-void interleave(int16_t* output, int out_channels, const int16_t* left, const int16_t* right, int produced)
-{
+void interleave(int16_t* output, int out_channels, const int16_t* left, const int16_t* right, int produced) {
   if (out_channels == 2) {
     for (int i = 0; i < produced; ++i) {
       output[2 * i] = left[i];
@@ -36,20 +33,15 @@ void interleave(int16_t* output, int out_channels, const int16_t* left, const in
     // Each half truncates toward zero before the sum: 3 and 3 give 2.
     frame[1] = static_cast<int16_t>(left[i] / 2 + right[i] / 2);
     frame[2] = right[i];
-    for (int ch = 3; ch < out_channels; ++ch)
-      frame[ch] = 0;
+    for (int ch = 3; ch < out_channels; ++ch) frame[ch] = 0;
   }
 }
 
 }  // namespace
 
-ResampleLogHook channel_resampler_set_log_hook(ResampleLogHook hook)
-{
-  return g_logHook.exchange(hook);
-}
+ResampleLogHook channel_resampler_set_log_hook(ResampleLogHook hook) { return g_logHook.exchange(hook); }
 
-ChannelResampler* channel_resampler_init(int out_channels, int in_channels, int out_rate, int in_rate)
-{
+ChannelResampler* channel_resampler_init(int out_channels, int in_channels, int out_rate, int in_rate) {
   if (in_channels > 2) {
     log_message("Resampling with input channels greater than 2 unsupported.");
     return nullptr;
@@ -66,8 +58,7 @@ ChannelResampler* channel_resampler_init(int out_channels, int in_channels, int 
   r->in_channels = in_channels;
   r->out_channels = out_channels;
   r->filtered_channels = in_channels < out_channels ? in_channels : out_channels;
-  if (r->filtered_channels > 2)
-    r->filtered_channels = 2;
+  if (r->filtered_channels > 2) r->filtered_channels = 2;
   r->core = polyphase_init(out_rate, in_rate, 16, 10, 1.0);
   if (!r->core) {
     resample_free(r);
@@ -76,28 +67,22 @@ ChannelResampler* channel_resampler_init(int out_channels, int in_channels, int 
   return r;
 }
 
-void channel_resampler_close(ChannelResampler* resampler)
-{
-  if (!resampler)
-    return;
+void channel_resampler_close(ChannelResampler* resampler) {
+  if (!resampler) return;
   polyphase_close(resampler->core);
   resample_free(resampler->carry[0]);
   resample_free(resampler->carry[1]);
   resample_free(resampler);
 }
 
-int channel_resampler_run(ChannelResampler* r, int16_t* output, const int16_t* input, int frames)
-{
-  if (!r || !r->core || !output || frames < 0 || (frames > 0 && !input))
-    return 0;
+int channel_resampler_run(ChannelResampler* r, int16_t* output, const int16_t* input, int frames) {
+  if (!r || !r->core || !output || frames < 0 || (frames > 0 && !input)) return 0;
   const int channels = r->filtered_channels;
   const int64_t total = int64_t(r->carry_len) + frames;
-  if (total == 0 || total > INT32_MAX)
-    return 0;
+  if (total == 0 || total > INT32_MAX) return 0;
   // The cap counts the new frames only, in single precision as the ratio is kept.
   const float scaled = static_cast<float>(frames) * r->ratio;
-  if (!(scaled < 2147483520.0f - kCapacityMargin))
-    return 0;
+  if (!(scaled < 2147483520.0f - kCapacityMargin)) return 0;
   const int capacity = static_cast<int>(scaled) + kCapacityMargin;
 
   int16_t* work[2] = {nullptr, nullptr};
@@ -121,20 +106,17 @@ int channel_resampler_run(ChannelResampler* r, int16_t* output, const int16_t* i
   }
 
   for (int ch = 0; ch < channels; ++ch) {
-    if (r->carry_len)
-      std::memcpy(work[ch], r->carry[ch], static_cast<size_t>(r->carry_len) * sizeof(int16_t));
+    if (r->carry_len) std::memcpy(work[ch], r->carry[ch], static_cast<size_t>(r->carry_len) * sizeof(int16_t));
     int16_t* in = work[ch] + r->carry_len;
     const int16_t* from = input + ch;  // stereo to mono keeps the left sample of each frame
-    for (int i = 0; i < frames; ++i, from += r->in_channels)
-      in[i] = *from;
+    for (int i = 0; i < frames; ++i, from += r->in_channels) in[i] = *from;
   }
 
   int produced = 0;
   int consumed = 0;
   for (int ch = 0; ch < channels; ++ch) {
     int16_t* dst = direct ? output : scratch[ch];
-    produced = polyphase_run(r->core, dst, work[ch], &consumed, static_cast<int>(total), capacity,
-                             ch == channels - 1);
+    produced = polyphase_run(r->core, dst, work[ch], &consumed, static_cast<int>(total), capacity, ch == channels - 1);
   }
   // The work buffers become the carry: the samples not yet consumed move to their front.
   const int kept = static_cast<int>(total) - consumed;
@@ -145,8 +127,7 @@ int channel_resampler_run(ChannelResampler* r, int16_t* output, const int16_t* i
   }
   r->carry_len = kept;
 
-  if (!direct)
-    interleave(output, r->out_channels, scratch[0], channels == 2 ? scratch[1] : scratch[0], produced);
+  if (!direct) interleave(output, r->out_channels, scratch[0], channels == 2 ? scratch[1] : scratch[0], produced);
   resample_free(scratch[0]);
   resample_free(scratch[1]);
   return produced;

@@ -6,13 +6,13 @@
 #include "resample2.h"
 
 struct ChannelResampler {
-  PolyphaseResampler* core;  // one state for all channels
-  int16_t* carry[2];         // per filtered channel, the source samples kept from the last block
-  int32_t carry_len;         // samples in each carry array
-  float ratio;               // out_rate / in_rate
-  int32_t in_channels;       // 1 or 2
-  int32_t out_channels;      // 1 to 8
-  int32_t filtered_channels; // channels that pass through the core: min(in, out), at most 2
+  PolyphaseResampler* core;   // one state for all channels
+  int16_t* carry[2];          // per filtered channel, the source samples kept from the last block
+  int32_t carry_len;          // samples in each carry array
+  float ratio;                // out_rate / in_rate
+  int32_t in_channels;        // 1 or 2
+  int32_t out_channels;       // 1 to 8
+  int32_t filtered_channels;  // channels that pass through the core: min(in, out), at most 2
 };
 
 // Null when in_channels is not 1 or 2, out_channels not 1 to 8, a rate not positive or too

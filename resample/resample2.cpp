@@ -12,14 +12,12 @@ namespace {
 // A bank of more coefficients than this would take seconds of trigonometry to build.
 constexpr int64_t kMaxBankEntries = int64_t(1) << 24;
 
-bool usable(const PolyphaseResampler* core)
-{
+bool usable(const PolyphaseResampler* core) {
   return core && core->bank && core->taps > 0 && core->step_divisor > 0 && core->phase_bits >= 0 &&
          core->phase_bits <= 30;
 }
 
-ResampleCursor cursor_of(const PolyphaseResampler* core)
-{
+ResampleCursor cursor_of(const PolyphaseResampler* core) {
   ResampleCursor c;
   c.pos = core->position;
   c.frac = core->fraction;
@@ -29,38 +27,30 @@ ResampleCursor cursor_of(const PolyphaseResampler* core)
   return c;
 }
 
-void end_compensation(const PolyphaseResampler* core, ResampleCursor* c)
-{
+void end_compensation(const PolyphaseResampler* core, ResampleCursor* c) {
   c->inc = core->ideal_step / core->step_divisor;
   c->inc_frac = core->ideal_step % core->step_divisor;
 }
 
 // A window that starts before the stream's first sample reads the samples mirrored about it.
-int16_t mirrored_output(const PolyphaseResampler* core, const int16_t* src, int src_size, int64_t pos)
-{
+int16_t mirrored_output(const PolyphaseResampler* core, const int16_t* src, int src_size, int64_t pos) {
   const int64_t mask = (int64_t(1) << core->phase_bits) - 1;
   const int64_t idx = pos >> core->phase_bits;
   const int16_t* row = core->bank + (pos & mask) * core->taps;
   uint32_t acc = 0;
-  for (int i = 0; i < core->taps; ++i)
-    acc += static_cast<uint32_t>(src[std::llabs(idx + i) % src_size] * row[i]);
+  for (int i = 0; i < core->taps; ++i) acc += static_cast<uint32_t>(src[std::llabs(idx + i) % src_size] * row[i]);
   return resample_round(acc);
 }
 
 // Rebases the position on the first sample still needed and commits the state.
-int finish_run(PolyphaseResampler* core, ResampleCursor c, int32_t left, int n, int src_size,
-               int* consumed, bool update)
-{
+int finish_run(PolyphaseResampler* core, ResampleCursor c, int32_t left, int n, int src_size, int* consumed,
+               bool update) {
   int64_t used = c.pos > 0 ? c.pos >> core->phase_bits : 0;
   // A step longer than the window can pass the source's end; the rest is skipped next time.
-  if (used > src_size)
-    used = src_size;
-  if (c.pos >= 0)
-    c.pos -= used << core->phase_bits;
-  if (left != 0)
-    left -= n;
-  if (consumed)
-    *consumed = static_cast<int>(used);
+  if (used > src_size) used = src_size;
+  if (c.pos >= 0) c.pos -= used << core->phase_bits;
+  if (left != 0) left -= n;
+  if (consumed) *consumed = static_cast<int>(used);
   if (update) {
     core->fraction = static_cast<int32_t>(c.frac);
     core->position = static_cast<int32_t>(c.pos);
@@ -70,23 +60,18 @@ int finish_run(PolyphaseResampler* core, ResampleCursor c, int32_t left, int n, 
   return n;
 }
 
-bool run_arguments_valid(const PolyphaseResampler* core, const int16_t* dst, const int16_t* src,
-                         int src_size, int dst_size)
-{
+bool run_arguments_valid(const PolyphaseResampler* core, const int16_t* dst, const int16_t* src, int src_size,
+                         int dst_size) {
   return usable(core) && src && src_size > 0 && (dst_size <= 0 || dst);
 }
 
 }  // namespace
 
-int build_filter_bank(int16_t* bank, double factor, int taps, int phases, double scale)
-{
-  if (!bank || taps <= 0 || phases <= 0 || !(factor > 0.0))
-    return -2;
-  if (factor > 1.0)
-    factor = 1.0;
+int build_filter_bank(int16_t* bank, double factor, int taps, int phases, double scale) {
+  if (!bank || taps <= 0 || phases <= 0 || !(factor > 0.0)) return -2;
+  if (factor > 1.0) factor = 1.0;
   double* tab = static_cast<double*>(resample_alloc(sizeof(double) * static_cast<size_t>(taps)));
-  if (!tab)
-    return -1;
+  if (!tab) return -1;
   const double pi = 3.141592653589793;
   const int centre = (taps - 1) / 2;
   for (int p = 0; p < phases; ++p) {
@@ -95,8 +80,7 @@ int build_filter_bank(int16_t* bank, double factor, int taps, int phases, double
       const double x = pi * (static_cast<double>(i - centre) - static_cast<double>(p) / phases) * factor;
       double y = x == 0.0 ? 1.0 : std::sin(x) / x;
       const double w = 2.0 * x / (factor * taps) + pi;
-      y = y * (0.3635819 - 0.4891775 * std::cos(w) + 0.1365995 * std::cos(2.0 * w) -
-               0.0106411 * std::cos(3.0 * w));
+      y = y * (0.3635819 - 0.4891775 * std::cos(w) + 0.1365995 * std::cos(2.0 * w) - 0.0106411 * std::cos(3.0 * w));
       tab[i] = y;
       norm += y;
     }
@@ -107,10 +91,8 @@ int build_filter_bank(int16_t* bank, double factor, int taps, int phases, double
       const double exact = tab[i] * scale / norm;
       const float t = static_cast<float>(exact + err);
       double v = t >= 0.0f ? std::trunc(static_cast<double>(t) + 0.5) : std::trunc(static_cast<double>(t) - 0.5);
-      if (v > 32767.0)
-        v = 32767.0;
-      if (v < -32768.0)
-        v = -32768.0;
+      if (v > 32767.0) v = 32767.0;
+      if (v < -32768.0) v = -32768.0;
       bank[static_cast<size_t>(p) * taps + i] = static_cast<int16_t>(v);
       err += exact - v;
     }
@@ -119,29 +101,23 @@ int build_filter_bank(int16_t* bank, double factor, int taps, int phases, double
   return 0;
 }
 
-PolyphaseResampler* polyphase_init(int out_rate, int in_rate, int filter_size, int phase_bits, double cutoff)
-{
-  if (out_rate <= 0 || in_rate <= 0 || filter_size <= 0 || phase_bits < 0 || phase_bits > 30 ||
-      !(cutoff > 0.0) || !std::isfinite(cutoff))
+PolyphaseResampler* polyphase_init(int out_rate, int in_rate, int filter_size, int phase_bits, double cutoff) {
+  if (out_rate <= 0 || in_rate <= 0 || filter_size <= 0 || phase_bits < 0 || phase_bits > 30 || !(cutoff > 0.0) ||
+      !std::isfinite(cutoff))
     return nullptr;
   double factor = out_rate * cutoff / in_rate;
-  if (factor > 1.0)
-    factor = 1.0;
+  if (factor > 1.0) factor = 1.0;
   const int64_t phases = int64_t(1) << phase_bits;
   const double taps_wanted = std::ceil(filter_size / factor);
-  if (!(taps_wanted * static_cast<double>(phases) <= static_cast<double>(kMaxBankEntries)))
-    return nullptr;
+  if (!(taps_wanted * static_cast<double>(phases) <= static_cast<double>(kMaxBankEntries))) return nullptr;
   const int taps = taps_wanted < 1.0 ? 1 : static_cast<int>(taps_wanted);
   const int64_t ideal_step = int64_t(in_rate) * phases;
-  if (ideal_step > INT32_MAX)
-    return nullptr;
+  if (ideal_step > INT32_MAX) return nullptr;
   const int64_t position = -phases * ((taps - 1) / 2);
-  if (position < INT32_MIN)
-    return nullptr;
+  if (position < INT32_MIN) return nullptr;
 
   PolyphaseResampler* core = static_cast<PolyphaseResampler*>(resample_alloc(sizeof(PolyphaseResampler)));
-  if (!core)
-    return nullptr;
+  if (!core) return nullptr;
   std::memset(core, 0, sizeof *core);
   const size_t entries = static_cast<size_t>(taps) * static_cast<size_t>(phases);
   core->bank = static_cast<int16_t*>(resample_alloc(entries * sizeof(int16_t)));
@@ -164,35 +140,26 @@ PolyphaseResampler* polyphase_init(int out_rate, int in_rate, int filter_size, i
   return core;
 }
 
-void polyphase_close(PolyphaseResampler* core)
-{
-  if (!core)
-    return;
+void polyphase_close(PolyphaseResampler* core) {
+  if (!core) return;
   resample_free(core->bank);
   resample_free(core);
 }
 
-void polyphase_compensate(PolyphaseResampler* core, int sample_delta, int compensation_distance)
-{
-  if (!core || compensation_distance <= 0)
-    return;
+void polyphase_compensate(PolyphaseResampler* core, int sample_delta, int compensation_distance) {
+  if (!core || compensation_distance <= 0) return;
   int64_t step = core->ideal_step - int64_t(core->ideal_step) * sample_delta / compensation_distance;
   // The read position never runs backwards, and the step stays a 32-bit value.
-  if (step < 0)
-    step = 0;
-  if (step > INT32_MAX)
-    step = INT32_MAX;
+  if (step < 0) step = 0;
+  if (step > INT32_MAX) step = INT32_MAX;
   core->compensation_distance = compensation_distance;
   core->step = static_cast<int32_t>(step);
 }
 
-int polyphase_run_reference(PolyphaseResampler* core, int16_t* dst, const int16_t* src, int* consumed,
-                            int src_size, int dst_size, bool update)
-{
-  if (consumed)
-    *consumed = 0;
-  if (!run_arguments_valid(core, dst, src, src_size, dst_size))
-    return 0;
+int polyphase_run_reference(PolyphaseResampler* core, int16_t* dst, const int16_t* src, int* consumed, int src_size,
+                            int dst_size, bool update) {
+  if (consumed) *consumed = 0;
+  if (!run_arguments_valid(core, dst, src, src_size, dst_size)) return 0;
   const int64_t mask = (int64_t(1) << core->phase_bits) - 1;
   const int taps = core->taps;
   ResampleCursor c = cursor_of(core);
@@ -207,8 +174,7 @@ int polyphase_run_reference(PolyphaseResampler* core, int16_t* dst, const int16_
     } else {
       const int16_t* row = core->bank + (c.pos & mask) * taps;
       uint32_t acc = 0;
-      for (int i = 0; i < taps; ++i)
-        acc += static_cast<uint32_t>(src[idx + i] * row[i]);
+      for (int i = 0; i < taps; ++i) acc += static_cast<uint32_t>(src[idx + i] * row[i]);
       dst[n] = resample_round(acc);
     }
     resample_advance(&c);
@@ -220,16 +186,13 @@ int polyphase_run_reference(PolyphaseResampler* core, int16_t* dst, const int16_
   return finish_run(core, c, left, n, src_size, consumed, update);
 }
 
-int polyphase_run(PolyphaseResampler* core, int16_t* dst, const int16_t* src, int* consumed, int src_size,
-                  int dst_size, bool update)
-{
+int polyphase_run(PolyphaseResampler* core, int16_t* dst, const int16_t* src, int* consumed, int src_size, int dst_size,
+                  bool update) {
   const ResampleIsa isa = resample_isa();
   if (isa == ResampleIsa::Reference)
     return polyphase_run_reference(core, dst, src, consumed, src_size, dst_size, update);
-  if (consumed)
-    *consumed = 0;
-  if (!run_arguments_valid(core, dst, src, src_size, dst_size))
-    return 0;
+  if (consumed) *consumed = 0;
+  if (!run_arguments_valid(core, dst, src, src_size, dst_size)) return 0;
   ResampleCursor c = cursor_of(core);
   // The kernels rely on a position that never decreases.
   if (c.inc < 0 || c.inc_frac < 0 || c.frac < 0)
@@ -251,12 +214,10 @@ int polyphase_run(PolyphaseResampler* core, int16_t* dst, const int16_t* src, in
       // Hand the kernel no more than the outputs left in a running compensation, so that the
       // step changes back exactly where it must.
       int limit = dst_size - n;
-      if (left > n && left - n < limit)
-        limit = left - n;
+      if (left > n && left - n < limit) limit = left - n;
       const int made = kernel(view, src, src_size, dst + n, limit, &c);
       n += made;
-      if (made < limit)
-        break;  // the next window does not fit yet
+      if (made < limit) break;  // the next window does not fit yet
     }
     if (left > 0 && n == left) {
       left = 0;

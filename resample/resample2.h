@@ -3,7 +3,7 @@
 #include <cstdint>
 
 struct PolyphaseResampler {
-  int16_t* bank;                  // phases rows of `taps` coefficients; row p starts at p * taps
+  int16_t* bank;  // phases rows of `taps` coefficients; row p starts at p * taps
   int32_t taps;
   int32_t ideal_step;             // in_rate * phases
   int32_t step;                   // differs from ideal_step only while a compensation runs
@@ -20,8 +20,8 @@ PolyphaseResampler* polyphase_init(int out_rate, int in_rate, int filter_size, i
 
 // Writes up to dst_size samples from src_size source samples; *consumed receives how many
 // leading source samples are no longer needed. With update false the state is left as it was.
-int polyphase_run(PolyphaseResampler* core, int16_t* dst, const int16_t* src, int* consumed,
-                  int src_size, int dst_size, bool update);
+int polyphase_run(PolyphaseResampler* core, int16_t* dst, const int16_t* src, int* consumed, int src_size, int dst_size,
+                  bool update);
 
 // For the next compensation_distance outputs, steps so that about sample_delta more outputs
 // come from the same input. A distance of 0 or less changes nothing.

@@ -22,18 +22,17 @@ struct ResampleBankView {
 
 // Writes outputs while the window lies inside src (pos >= 0 on entry), at most count of them;
 // returns how many. Advances the cursor past every output written.
-using ResampleKernel = int (*)(const ResampleBankView& bank, const int16_t* src, int src_size,
-                               int16_t* dst, int count, ResampleCursor* cursor);
+using ResampleKernel = int (*)(const ResampleBankView& bank, const int16_t* src, int src_size, int16_t* dst, int count,
+                               ResampleCursor* cursor);
 
-int resample_kernel_sse2(const ResampleBankView& bank, const int16_t* src, int src_size,
-                         int16_t* dst, int count, ResampleCursor* cursor);
-int resample_kernel_avx2(const ResampleBankView& bank, const int16_t* src, int src_size,
-                         int16_t* dst, int count, ResampleCursor* cursor);
+int resample_kernel_sse2(const ResampleBankView& bank, const int16_t* src, int src_size, int16_t* dst, int count,
+                         ResampleCursor* cursor);
+int resample_kernel_avx2(const ResampleBankView& bank, const int16_t* src, int src_size, int16_t* dst, int count,
+                         ResampleCursor* cursor);
 
 // frac += inc_frac; pos += inc; a whole phase more when frac reaches step_divisor.
 // Written without a branch: the carry pattern of most rate pairs defeats prediction.
-inline void resample_advance(ResampleCursor* c)
-{
+inline void resample_advance(ResampleCursor* c) {
   const int64_t frac = c->frac + c->inc_frac;
   const int64_t wrapped = frac - c->step_divisor;
   const bool carry = wrapped >= 0;
@@ -43,13 +42,10 @@ inline void resample_advance(ResampleCursor* c)
 
 // The 32-bit accumulator wraps modulo 2^32 (unsigned arithmetic); then the rounding shift
 // and the saturation to 16 bits.
-inline int16_t resample_round(uint32_t acc)
-{
+inline int16_t resample_round(uint32_t acc) {
   int32_t v = static_cast<int32_t>(acc + 16384u) >> 15;
-  if (v > 32767)
-    return 32767;
-  if (v < -32768)
-    return -32768;
+  if (v > 32767) return 32767;
+  if (v < -32768) return -32768;
   return static_cast<int16_t>(v);
 }
 
@@ -64,5 +60,5 @@ bool resample_set_isa(ResampleIsa isa);
 const char* resample_isa_name(ResampleIsa isa);
 
 // The plain transcription of the algorithm that every variant must match bit for bit.
-int polyphase_run_reference(PolyphaseResampler* core, int16_t* dst, const int16_t* src, int* consumed,
-                            int src_size, int dst_size, bool update);
+int polyphase_run_reference(PolyphaseResampler* core, int16_t* dst, const int16_t* src, int* consumed, int src_size,
+                            int dst_size, bool update);

@@ -11,16 +11,15 @@ namespace {
 constexpr int kMaxPeriod = 4;
 
 struct OutputPeriod {
-  int length;                       // outputs per period, 1..kMaxPeriod; 0: none that short
-  int64_t samples;                  // whole source samples the window moves per period
-  int64_t offset[kMaxPeriod];       // each output's window start, from the first one's
-  const int16_t* row[kMaxPeriod];   // each output's coefficient row
+  int length;                      // outputs per period, 1..kMaxPeriod; 0: none that short
+  int64_t samples;                 // whole source samples the window moves per period
+  int64_t offset[kMaxPeriod];      // each output's window start, from the first one's
+  const int16_t* row[kMaxPeriod];  // each output's coefficient row
 };
 
 // Follows the exact position update from the cursor until phase and remainder come back to
 // where they started; from there on every period repeats the first one sample for sample.
-inline OutputPeriod find_period(const ResampleBankView& b, const ResampleCursor& start)
-{
+inline OutputPeriod find_period(const ResampleBankView& b, const ResampleCursor& start) {
   const int64_t mask = (int64_t(1) << b.phase_bits) - 1;
   OutputPeriod p{};
   ResampleCursor t = start;
@@ -42,13 +41,11 @@ inline OutputPeriod find_period(const ResampleBankView& b, const ResampleCursor&
 // window fits; the cursor then moves by whole periods, which leave phase and remainder as
 // they were. Rows holds the period's rows as vectors; dot(s, rows, k) is output k's product.
 template <int Group, int Period, typename Rows, typename Dot>
-int run_periodic(const OutputPeriod& p, int taps, int phase_bits, const int16_t* src, int src_size,
-                 int16_t* dst, int count, ResampleCursor* cursor, const Rows& rows, Dot dot)
-{
+int run_periodic(const OutputPeriod& p, int taps, int phase_bits, const int16_t* src, int src_size, int16_t* dst,
+                 int count, ResampleCursor* cursor, const Rows& rows, Dot dot) {
   constexpr int kStep = Group * Period;
   int64_t offset[kStep];
-  for (int k = 0; k < kStep; ++k)
-    offset[k] = p.offset[k % Period] + (k / Period) * p.samples;
+  for (int k = 0; k < kStep; ++k) offset[k] = p.offset[k % Period] + (k / Period) * p.samples;
   const int64_t last_start = int64_t(src_size) - taps;
   const int64_t moved = p.samples * Group;
   int64_t idx = cursor->pos >> phase_bits;

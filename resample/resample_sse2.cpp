@@ -10,16 +10,13 @@ struct PeriodRows {
 
 template <int Taps, int Period>
 int run_period(const OutputPeriod& p, const ResampleBankView& b, const int16_t* src, int src_size, int16_t* dst,
-               int count, ResampleCursor* cursor)
-{
+               int count, ResampleCursor* cursor) {
   PeriodRows<Taps, Period> rows;
   for (int k = 0; k < Period; ++k)
-    for (int i = 0; i < Taps / 8; ++i)
-      rows.v[k][i] = load8(p.row[k] + 8 * i);
+    for (int i = 0; i < Taps / 8; ++i) rows.v[k][i] = load8(p.row[k] + 8 * i);
   auto dot = [](const int16_t* s, const PeriodRows<Taps, Period>& r, int k) {
     __m128i acc = madd(load8(s), r.v[k][0]);
-    for (int i = 1; i < Taps / 8; ++i)
-      acc = _mm_add_epi32(acc, madd(load8(s + 8 * i), r.v[k][i]));
+    for (int i = 1; i < Taps / 8; ++i) acc = _mm_add_epi32(acc, madd(load8(s + 8 * i), r.v[k][i]));
     return acc;
   };
   return run_periodic<4, Period>(p, Taps, b.phase_bits, src, src_size, dst, count, cursor, rows, dot);
@@ -29,36 +26,36 @@ int run_period(const OutputPeriod& p, const ResampleBankView& b, const int16_t* 
 // step has no short period (a running compensation, most non-rational steps).
 template <int Taps>
 int periodic(const ResampleBankView& b, const int16_t* src, int src_size, int16_t* dst, int count,
-             ResampleCursor* cursor)
-{
+             ResampleCursor* cursor) {
   if constexpr (Taps == 0 || Taps % 8 != 0) {
     return 0;
   } else {
     const OutputPeriod p = find_period(b, *cursor);
     switch (p.length) {
-    case 1: return run_period<Taps, 1>(p, b, src, src_size, dst, count, cursor);
-    case 2: return run_period<Taps, 2>(p, b, src, src_size, dst, count, cursor);
-    case 3: return run_period<Taps, 3>(p, b, src, src_size, dst, count, cursor);
-    case 4: return run_period<Taps, 4>(p, b, src, src_size, dst, count, cursor);
-    default: return 0;
+      case 1:
+        return run_period<Taps, 1>(p, b, src, src_size, dst, count, cursor);
+      case 2:
+        return run_period<Taps, 2>(p, b, src, src_size, dst, count, cursor);
+      case 3:
+        return run_period<Taps, 3>(p, b, src, src_size, dst, count, cursor);
+      case 4:
+        return run_period<Taps, 4>(p, b, src, src_size, dst, count, cursor);
+      default:
+        return 0;
     }
   }
 }
 
 template <int Taps>
 int kernel(const ResampleBankView& b, const int16_t* src, int src_size, int16_t* dst, int count,
-           ResampleCursor* cursor)
-{
+           ResampleCursor* cursor) {
   const int taps = Taps ? Taps : b.taps;
   auto dot = [taps](const int16_t* s, const int16_t* r) {
-    if (taps < 8)
-      return short_product(s, r, taps);
+    if (taps < 8) return short_product(s, r, taps);
     __m128i acc = madd(load8(s), load8(r));
     int k = 8;
-    for (; k + 8 <= taps; k += 8)
-      acc = _mm_add_epi32(acc, madd(load8(s + k), load8(r + k)));
-    if (k < taps)
-      acc = _mm_add_epi32(acc, tail_product(s, r, taps));
+    for (; k + 8 <= taps; k += 8) acc = _mm_add_epi32(acc, madd(load8(s + k), load8(r + k)));
+    if (k < taps) acc = _mm_add_epi32(acc, tail_product(s, r, taps));
     return acc;
   };
   const int fast = periodic<Taps>(b, src, src_size, dst, count, cursor);
@@ -68,17 +65,24 @@ int kernel(const ResampleBankView& b, const int16_t* src, int src_size, int16_t*
 }  // namespace
 
 int resample_kernel_sse2(const ResampleBankView& b, const int16_t* src, int src_size, int16_t* dst, int count,
-                         ResampleCursor* cursor)
-{
+                         ResampleCursor* cursor) {
   // The tap counts the channel layer's common rate pairs give, unrolled; any other at run time.
   switch (b.taps) {
-  case 16: return kernel<16>(b, src, src_size, dst, count, cursor);
-  case 18: return kernel<18>(b, src, src_size, dst, count, cursor);
-  case 23: return kernel<23>(b, src, src_size, dst, count, cursor);
-  case 24: return kernel<24>(b, src, src_size, dst, count, cursor);
-  case 32: return kernel<32>(b, src, src_size, dst, count, cursor);
-  case 45: return kernel<45>(b, src, src_size, dst, count, cursor);
-  case 48: return kernel<48>(b, src, src_size, dst, count, cursor);
-  default: return kernel<0>(b, src, src_size, dst, count, cursor);
+    case 16:
+      return kernel<16>(b, src, src_size, dst, count, cursor);
+    case 18:
+      return kernel<18>(b, src, src_size, dst, count, cursor);
+    case 23:
+      return kernel<23>(b, src, src_size, dst, count, cursor);
+    case 24:
+      return kernel<24>(b, src, src_size, dst, count, cursor);
+    case 32:
+      return kernel<32>(b, src, src_size, dst, count, cursor);
+    case 45:
+      return kernel<45>(b, src, src_size, dst, count, cursor);
+    case 48:
+      return kernel<48>(b, src, src_size, dst, count, cursor);
+    default:
+      return kernel<0>(b, src, src_size, dst, count, cursor);
   }
 }

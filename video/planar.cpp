@@ -22,32 +22,24 @@ int64_t Area(int w, int h) { return static_cast<int64_t>(w) * h; }
 bool PackedToYv12Accepts(int W, int H) { return EvenPositive(W, H) && 2 * Area(W, H) <= kMaxBytes; }
 
 bool ScalePlaneAccepts(int srcW, int srcH, int dstW, int dstH) {
-  return srcW > 0 && srcH > 0 && dstW > 0 && dstH > 0 && srcW <= kScaleMaxSourceSide &&
-         srcH <= kScaleMaxSourceSide && Area(srcW, srcH) <= kMaxBytes &&
-         Area(dstW, dstH) <= kMaxBytes;
+  return srcW > 0 && srcH > 0 && dstW > 0 && dstH > 0 && srcW <= kScaleMaxSourceSide && srcH <= kScaleMaxSourceSide &&
+         Area(srcW, srcH) <= kMaxBytes && Area(dstW, dstH) <= kMaxBytes;
 }
 
 bool ScaleYv12Accepts(int srcW, int srcH, int dstW, int dstH) {
-  return EvenPositive(srcW, srcH) && EvenPositive(dstW, dstH) &&
-         ScalePlaneAccepts(srcW, srcH, dstW, dstH) && Area(srcW, srcH) * 3 / 2 <= kMaxBytes &&
-         Area(dstW, dstH) * 3 / 2 <= kMaxBytes;
+  return EvenPositive(srcW, srcH) && EvenPositive(dstW, dstH) && ScalePlaneAccepts(srcW, srcH, dstW, dstH) &&
+         Area(srcW, srcH) * 3 / 2 <= kMaxBytes && Area(dstW, dstH) * 3 / 2 <= kMaxBytes;
 }
 
 bool Median3x3LumaAccepts(int w, int h) { return w > 0 && h > 0 && Area(w, h) <= kMaxBytes; }
 
-size_t PackedFrameBytes(int W, int H) {
-  return PackedToYv12Accepts(W, H) ? static_cast<size_t>(2 * Area(W, H)) : 0;
-}
+size_t PackedFrameBytes(int W, int H) { return PackedToYv12Accepts(W, H) ? static_cast<size_t>(2 * Area(W, H)) : 0; }
 
 size_t Yv12PictureBytes(int W, int H) {
-  return EvenPositive(W, H) && Area(W, H) * 3 / 2 <= kMaxBytes
-             ? static_cast<size_t>(Area(W, H) * 3 / 2)
-             : 0;
+  return EvenPositive(W, H) && Area(W, H) * 3 / 2 <= kMaxBytes ? static_cast<size_t>(Area(W, H) * 3 / 2) : 0;
 }
 
-size_t PlaneBytes(int w, int h) {
-  return Median3x3LumaAccepts(w, h) ? static_cast<size_t>(Area(w, h)) : 0;
-}
+size_t PlaneBytes(int w, int h) { return Median3x3LumaAccepts(w, h) ? static_cast<size_t>(Area(w, h)) : 0; }
 
 namespace planar {
 namespace {
@@ -70,10 +62,14 @@ Kernels& Active() {
 
 const char* IsaName(Isa isa) {
   switch (isa) {
-    case Isa::Reference: return "reference";
-    case Isa::Sse2: return "sse2";
-    case Isa::Ssse3: return "ssse3";
-    case Isa::Avx2: return "avx2";
+    case Isa::Reference:
+      return "reference";
+    case Isa::Sse2:
+      return "sse2";
+    case Isa::Ssse3:
+      return "ssse3";
+    case Isa::Avx2:
+      return "avx2";
   }
   return "?";
 }
@@ -123,8 +119,7 @@ void UyvyToYv12(const uint8_t* src, uint8_t* dst, int W, int H) {
 }
 
 void ScalePlane(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int dstW, int dstH) {
-  if (ScalePlaneAccepts(srcW, srcH, dstW, dstH))
-    planar::Active().scalePlane(src, srcW, srcH, dst, dstW, dstH);
+  if (ScalePlaneAccepts(srcW, srcH, dstW, dstH)) planar::Active().scalePlane(src, srcW, srcH, dst, dstW, dstH);
 }
 
 void ScaleYv12(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int dstW, int dstH) {

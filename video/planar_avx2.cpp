@@ -10,9 +10,7 @@
 namespace planar {
 namespace {
 
-inline __m256i Load(const uint8_t* p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
+inline __m256i Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 inline void Store(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 
 // packus works per 128-bit lane; the permute puts the four 8-byte quarters back in order.
@@ -28,8 +26,8 @@ inline __m256i OddBytes(__m256i lo, __m256i hi) {
 
 // 32 pixel pairs (128 source bytes per row).
 template <bool kUyvy>
-inline void PairChunk(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB,
-                      uint8_t* first, uint8_t* second) {
+inline void PairChunk(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB, uint8_t* first,
+                      uint8_t* second) {
   const __m256i a0 = Load(a), a1 = Load(a + 32), a2 = Load(a + 64), a3 = Load(a + 96);
   const __m256i b0 = Load(b), b1 = Load(b + 32), b2 = Load(b + 64), b3 = Load(b + 96);
   auto luma = [](__m256i lo, __m256i hi) { return kUyvy ? OddBytes(lo, hi) : EvenBytes(lo, hi); };
@@ -90,9 +88,8 @@ void MedianStrip(const uint8_t* src, uint8_t* dst, int w, int h, int x) {
 // Two neighbouring blocks that both take every second byte, with the same phase, from one
 // 64-byte run: one 32-column step.
 inline bool Stride2Pair(const ColumnPlan& plan, int b) {
-  return b + 1 < plan.blocks && plan.stride2Phase[b] >= 0 &&
-         plan.stride2Phase[b + 1] == plan.stride2Phase[b] && plan.base[b + 1] == plan.base[b] + 32 &&
-         plan.start[b + 1] == plan.start[b] + 16;
+  return b + 1 < plan.blocks && plan.stride2Phase[b] >= 0 && plan.stride2Phase[b + 1] == plan.stride2Phase[b] &&
+         plan.base[b + 1] == plan.base[b] + 32 && plan.start[b + 1] == plan.start[b] + 16;
 }
 
 // A row as runs of such pairs back to back (halving), each a tight loop, and single blocks.
@@ -110,9 +107,9 @@ int MakeSegments(const ColumnPlan& plan, Segment* segments) {
       continue;
     }
     int pairs = 1;
-    for (int next = b + 2; Stride2Pair(plan, next) && plan.stride2Phase[next] == plan.stride2Phase[b] &&
-                           plan.base[next] == plan.base[b] + 64 * pairs &&
-                           plan.start[next] == plan.start[b] + 32 * pairs;
+    for (int next = b + 2;
+         Stride2Pair(plan, next) && plan.stride2Phase[next] == plan.stride2Phase[b] &&
+         plan.base[next] == plan.base[b] + 64 * pairs && plan.start[next] == plan.start[b] + 32 * pairs;
          next += 2)
       ++pairs;
     segments[n++] = {b, pairs};
@@ -134,8 +131,7 @@ void Stride2Run(const uint8_t* p, uint8_t* d, int pairs) {
 inline void HalvingRow(const uint8_t* srcRow, uint8_t* dstRow, int dstW) {
   dstRow[0] = srcRow[0];
   int x = 1;
-  for (; x + 32 <= dstW; x += 32)
-    Store(dstRow + x, OddBytes(Load(srcRow + 2 * x - 2), Load(srcRow + 2 * x + 30)));
+  for (; x + 32 <= dstW; x += 32) Store(dstRow + x, OddBytes(Load(srcRow + 2 * x - 2), Load(srcRow + 2 * x + 30)));
   if (x < dstW) {
     x = dstW - 32;
     Store(dstRow + x, OddBytes(Load(srcRow + 2 * x - 2), Load(srcRow + 2 * x + 30)));
@@ -153,8 +149,7 @@ void ScaleHalving(const uint8_t* src, uint8_t* dst, int dstW, int dstH, int32_t 
   uint8_t* d = dst;
   for (int y = 0; y < dstH; ++y, d += dstW) {
     const int sy = (y * stepY) >> 15;
-    if (y + kPrefetchRowsAhead < dstH)
-      PrefetchRow(src + (((y + kPrefetchRowsAhead) * stepY) >> 15) * srcW, srcW);
+    if (y + kPrefetchRowsAhead < dstH) PrefetchRow(src + (((y + kPrefetchRowsAhead) * stepY) >> 15) * srcW, srcW);
     if (sy == previous)
       std::memcpy(d, d - dstW, dstW);
     else
@@ -210,13 +205,9 @@ void ScalePlaneAvx2(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int ds
   });
 }
 
-void Yuy2ToYv12Avx2(const uint8_t* src, uint8_t* dst, int W, int H) {
-  PackedToYv12<false>(src, dst, W, H);
-}
+void Yuy2ToYv12Avx2(const uint8_t* src, uint8_t* dst, int W, int H) { PackedToYv12<false>(src, dst, W, H); }
 
-void UyvyToYv12Avx2(const uint8_t* src, uint8_t* dst, int W, int H) {
-  PackedToYv12<true>(src, dst, W, H);
-}
+void UyvyToYv12Avx2(const uint8_t* src, uint8_t* dst, int W, int H) { PackedToYv12<true>(src, dst, W, H); }
 
 void Median3x3LumaAvx2(const uint8_t* src, uint8_t* dst, int w, int h) {
   constexpr int kStrip = 32;

@@ -7,8 +7,7 @@
 namespace planar {
 
 using ConvertFn = void (*)(const uint8_t* src, uint8_t* dst, int W, int H);
-using ScalePlaneFn = void (*)(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int dstW,
-                              int dstH);
+using ScalePlaneFn = void (*)(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int dstW, int dstH);
 using MedianFn = void (*)(const uint8_t* src, uint8_t* dst, int w, int h);
 
 struct Kernels {
@@ -41,10 +40,10 @@ void Median3x3LumaRef(const uint8_t* src, uint8_t* dst, int w, int h);
 
 // Reference pieces the variants hand their leftover columns to.
 // Pixel pairs [p0, p1) of the source row pair a (row r) and b (row r + 1).
-void Yuy2RowPairRef(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB,
-                    uint8_t* firstChroma, uint8_t* secondChroma, int p0, int p1);
-void UyvyRowPairRef(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB,
-                    uint8_t* firstChroma, uint8_t* secondChroma, int p0, int p1);
+void Yuy2RowPairRef(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB, uint8_t* firstChroma,
+                    uint8_t* secondChroma, int p0, int p1);
+void UyvyRowPairRef(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB, uint8_t* firstChroma,
+                    uint8_t* secondChroma, int p0, int p1);
 // Destination columns [x0, x1) of one row, the running sum resumed at x0 * stepX.
 void ScaleRowRef(const uint8_t* srcRow, uint8_t* dstRow, int32_t stepX, int x0, int x1);
 // Columns [x0, x1) of every row.
@@ -57,9 +56,7 @@ static inline int32_t ScaleStep(int srcSize, int dstSize) { return srcSize * 327
 // x = 16384; beyond that the running sum falls one more column short.
 constexpr int32_t kHalvingStep = 2 * 32767;
 constexpr int kHalvingMaxWidth = 16385;
-static inline bool IsHalving(int32_t stepX, int dstW) {
-  return stepX == kHalvingStep && dstW <= kHalvingMaxWidth;
-}
+static inline bool IsHalving(int32_t stepX, int dstW) { return stepX == kHalvingStep && dstW <= kHalvingMaxWidth; }
 // Halving reads every second source row, which the hardware prefetcher follows poorly; asking
 // for the rows a few ahead measured about a tenth faster at 640 x 480 -> 320 x 240.
 constexpr int kPrefetchRowsAhead = 4;

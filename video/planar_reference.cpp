@@ -15,13 +15,15 @@ inline uint8_t Median3(uint8_t a, uint8_t b, uint8_t c) {
 inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // Byte positions inside a 4-byte group of two pixels.
-struct PackedLayout { int yLeft, u, yRight, v; };
+struct PackedLayout {
+  int yLeft, u, yRight, v;
+};
 constexpr PackedLayout kYuy2{0, 1, 2, 3};
 constexpr PackedLayout kUyvy{1, 0, 3, 2};
 
 template <const PackedLayout& L>
-void RowPair(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB,
-             uint8_t* firstChroma, uint8_t* secondChroma, int p0, int p1) {
+void RowPair(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB, uint8_t* firstChroma,
+             uint8_t* secondChroma, int p0, int p1) {
   for (int p = p0; p < p1; ++p) {
     const uint8_t* ga = a + 4 * p;
     const uint8_t* gb = b + 4 * p;
@@ -63,21 +65,17 @@ void PackedToYv12(const uint8_t* src, uint8_t* dst, int W, int H) {
 
 }  // namespace
 
-void Yuy2ToYv12Ref(const uint8_t* src, uint8_t* dst, int W, int H) {
-  PackedToYv12<kYuy2>(src, dst, W, H);
-}
+void Yuy2ToYv12Ref(const uint8_t* src, uint8_t* dst, int W, int H) { PackedToYv12<kYuy2>(src, dst, W, H); }
 
-void UyvyToYv12Ref(const uint8_t* src, uint8_t* dst, int W, int H) {
-  PackedToYv12<kUyvy>(src, dst, W, H);
-}
+void UyvyToYv12Ref(const uint8_t* src, uint8_t* dst, int W, int H) { PackedToYv12<kUyvy>(src, dst, W, H); }
 
-void Yuy2RowPairRef(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB,
-                    uint8_t* firstChroma, uint8_t* secondChroma, int p0, int p1) {
+void Yuy2RowPairRef(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB, uint8_t* firstChroma,
+                    uint8_t* secondChroma, int p0, int p1) {
   RowPair<kYuy2>(a, b, lumaA, lumaB, firstChroma, secondChroma, p0, p1);
 }
 
-void UyvyRowPairRef(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB,
-                    uint8_t* firstChroma, uint8_t* secondChroma, int p0, int p1) {
+void UyvyRowPairRef(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB, uint8_t* firstChroma,
+                    uint8_t* secondChroma, int p0, int p1) {
   RowPair<kUyvy>(a, b, lumaA, lumaB, firstChroma, secondChroma, p0, p1);
 }
 
@@ -113,8 +111,6 @@ void MedianColumnsRef(const uint8_t* src, uint8_t* dst, int w, int h, int x0, in
   }
 }
 
-void Median3x3LumaRef(const uint8_t* src, uint8_t* dst, int w, int h) {
-  MedianColumnsRef(src, dst, w, h, 0, w);
-}
+void Median3x3LumaRef(const uint8_t* src, uint8_t* dst, int w, int h) { MedianColumnsRef(src, dst, w, h, 0, w); }
 
 }  // namespace planar

@@ -12,8 +12,8 @@ constexpr int kPlanMaxLoads = 8;     // 16-byte source vectors one block may dra
 struct ColumnPlan {
   int blocks;
   int loads;
-  int start[kPlanMaxBlocks];   // first destination column of the block
-  int base[kPlanMaxBlocks];    // first source column loaded for it
+  int start[kPlanMaxBlocks];  // first destination column of the block
+  int base[kPlanMaxBlocks];   // first source column loaded for it
   // 0 or 1 when the block takes every second byte from base + phase; -1 otherwise.
   int8_t stride2Phase[kPlanMaxBlocks];
   alignas(16) uint8_t mask[kPlanMaxBlocks][kPlanMaxLoads][16];

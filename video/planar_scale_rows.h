@@ -42,21 +42,36 @@ inline void Block16(const ColumnPlan& plan, int b, const uint8_t* srcRow, uint8_
 template <typename F>
 void WithLoads(int loads, F f) {
   switch (loads) {
-    case 1: f(std::integral_constant<int, 1>{}); break;
-    case 2: f(std::integral_constant<int, 2>{}); break;
-    case 3: f(std::integral_constant<int, 3>{}); break;
-    case 4: f(std::integral_constant<int, 4>{}); break;
-    case 5: f(std::integral_constant<int, 5>{}); break;
-    case 6: f(std::integral_constant<int, 6>{}); break;
-    case 7: f(std::integral_constant<int, 7>{}); break;
-    default: f(std::integral_constant<int, 8>{}); break;
+    case 1:
+      f(std::integral_constant<int, 1>{});
+      break;
+    case 2:
+      f(std::integral_constant<int, 2>{});
+      break;
+    case 3:
+      f(std::integral_constant<int, 3>{});
+      break;
+    case 4:
+      f(std::integral_constant<int, 4>{});
+      break;
+    case 5:
+      f(std::integral_constant<int, 5>{});
+      break;
+    case 6:
+      f(std::integral_constant<int, 6>{});
+      break;
+    case 7:
+      f(std::integral_constant<int, 7>{});
+      break;
+    default:
+      f(std::integral_constant<int, 8>{});
+      break;
   }
 }
 
 // Repeated source rows (enlarging) are copied from the row above.
 template <typename RowFn>
-void ScalePlanned(const uint8_t* src, int srcW, uint8_t* dst, int dstW,
-                  int dstH, int32_t stepY, RowFn row) {
+void ScalePlanned(const uint8_t* src, int srcW, uint8_t* dst, int dstW, int dstH, int32_t stepY, RowFn row) {
   int previous = -1;
   for (int y = 0; y < dstH; ++y) {
     const int sy = (y * stepY) >> 15;

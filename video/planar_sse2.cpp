@@ -22,8 +22,8 @@ inline __m128i OddBytes(__m128i lo, __m128i hi) {
 // 16 pixel pairs (64 source bytes per row). Luma sits in the even bytes for YUY2 and in the
 // odd ones for UYVY; either way the chroma bytes come out as U, V, U, V.
 template <bool kUyvy>
-inline void PairChunk(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB,
-                      uint8_t* first, uint8_t* second) {
+inline void PairChunk(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB, uint8_t* first,
+                      uint8_t* second) {
   const __m128i a0 = Load(a), a1 = Load(a + 16), a2 = Load(a + 32), a3 = Load(a + 48);
   const __m128i b0 = Load(b), b1 = Load(b + 16), b2 = Load(b + 32), b3 = Load(b + 48);
   auto luma = [](__m128i lo, __m128i hi) { return kUyvy ? OddBytes(lo, hi) : EvenBytes(lo, hi); };
@@ -90,8 +90,7 @@ void MedianStrip(const uint8_t* src, uint8_t* dst, int w, int h, int x) {
 inline void HalvingRow(const uint8_t* srcRow, uint8_t* dstRow, int dstW) {
   dstRow[0] = srcRow[0];
   int x = 1;
-  for (; x + 16 <= dstW; x += 16)
-    Store(dstRow + x, OddBytes(Load(srcRow + 2 * x - 2), Load(srcRow + 2 * x + 14)));
+  for (; x + 16 <= dstW; x += 16) Store(dstRow + x, OddBytes(Load(srcRow + 2 * x - 2), Load(srcRow + 2 * x + 14)));
   if (x < dstW) {
     x = dstW - 16;
     Store(dstRow + x, OddBytes(Load(srcRow + 2 * x - 2), Load(srcRow + 2 * x + 14)));
@@ -108,8 +107,7 @@ void ScaleHalving(const uint8_t* src, uint8_t* dst, int dstW, int dstH, int32_t 
   uint8_t* d = dst;
   for (int y = 0; y < dstH; ++y, d += dstW) {
     const int sy = (y * stepY) >> 15;
-    if (y + kPrefetchRowsAhead < dstH)
-      PrefetchRow(src + (((y + kPrefetchRowsAhead) * stepY) >> 15) * srcW, srcW);
+    if (y + kPrefetchRowsAhead < dstH) PrefetchRow(src + (((y + kPrefetchRowsAhead) * stepY) >> 15) * srcW, srcW);
     if (sy == previous)
       std::memcpy(d, d - dstW, dstW);
     else
@@ -120,13 +118,9 @@ void ScaleHalving(const uint8_t* src, uint8_t* dst, int dstW, int dstH, int32_t 
 
 }  // namespace
 
-void Yuy2ToYv12Sse2(const uint8_t* src, uint8_t* dst, int W, int H) {
-  PackedToYv12<false>(src, dst, W, H);
-}
+void Yuy2ToYv12Sse2(const uint8_t* src, uint8_t* dst, int W, int H) { PackedToYv12<false>(src, dst, W, H); }
 
-void UyvyToYv12Sse2(const uint8_t* src, uint8_t* dst, int W, int H) {
-  PackedToYv12<true>(src, dst, W, H);
-}
+void UyvyToYv12Sse2(const uint8_t* src, uint8_t* dst, int W, int H) { PackedToYv12<true>(src, dst, W, H); }
 
 // No byte shuffle below SSSE3: whole registers when halving, otherwise the reference row;
 // repeated source rows are copied whole.

@@ -25,8 +25,7 @@ const EngineKind kPeers[] = {EngineKind::Speex1, EngineKind::SrcSincFastest, Eng
 const int kTaps[4] = {23, 18, 23, 16};
 
 // Two triangle waves and noise from integer arithmetic: the same input for every resampler.
-void fill_input(int16_t* in, size_t samples)
-{
+void fill_input(int16_t* in, size_t samples) {
   uint32_t noise = 12345;
   for (size_t i = 0; i < samples; ++i) {
     const int a = static_cast<int>(i % 200), b = static_cast<int>(i % 37);
@@ -36,8 +35,7 @@ void fill_input(int16_t* in, size_t samples)
   }
 }
 
-void run_conversion(benchmark::State& state, EngineKind kind, const Conversion& c)
-{
+void run_conversion(benchmark::State& state, EngineKind kind, const Conversion& c) {
   const int frames = c.in_rate;
   const int block = c.in_rate / 25;
   const int out_room = block * c.out_rate / c.in_rate + 64;
@@ -56,28 +54,22 @@ void run_conversion(benchmark::State& state, EngineKind kind, const Conversion& 
   state.SetItemsProcessed(produced);
 }
 
-std::string bench_name(const Conversion& c, EngineKind kind)
-{
-  return std::string(c.name) + "/" + engine_name(kind);
-}
+std::string bench_name(const Conversion& c, EngineKind kind) { return std::string(c.name) + "/" + engine_name(kind); }
 
 // Collects every result's output frames per second, for the ratio table.
 class CollectingReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> rates;
-  void ReportRuns(const std::vector<Run>& runs) override
-  {
+  void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       auto it = r.counters.find("items_per_second");
-      if (it != r.counters.end())
-        rates[r.benchmark_name()] = it->second;
+      if (it != r.counters.end()) rates[r.benchmark_name()] = it->second;
     }
     ConsoleReporter::ReportRuns(runs);
   }
 };
 
-void print_ratios(const CollectingReporter& rep)
-{
+void print_ratios(const CollectingReporter& rep) {
   auto rate = [&](const Conversion& c, EngineKind k) {
     auto it = rep.rates.find(bench_name(c, k));
     return it == rep.rates.end() ? 0.0 : it->second;
@@ -86,31 +78,28 @@ void print_ratios(const CollectingReporter& rep)
   const double avx2_macs = pmaddwd_macs_per_second_avx2();
 
   std::printf("\n## Output samples per second per channel (millions)\n\n| conversion |");
-  for (EngineKind k : kEngines)
-    std::printf(" %s |", engine_name(k));
+  for (EngineKind k : kEngines) std::printf(" %s |", engine_name(k));
   std::printf("\n|---|");
-  for (size_t i = 0; i < std::size(kEngines); ++i)
-    std::printf("---:|");
+  for (size_t i = 0; i < std::size(kEngines); ++i) std::printf("---:|");
   std::printf("\n");
   for (const Conversion& c : kConversions) {
     std::printf("| %s |", c.name);
-    for (EngineKind k : kEngines)
-      std::printf(" %.1f |", rate(c, k) / 1e6);
+    for (EngineKind k : kEngines) std::printf(" %.1f |", rate(c, k) / 1e6);
     std::printf("\n");
   }
 
-  std::printf("\n## Ratios (this resampler / peer, same run)\n\n"
-              "| conversion | taps | variant | / speexdsp q1 | / libsamplerate | / soxr quick | / fastest peer | pmaddwd ceiling (M/s) | of ceiling |\n"
-              "|---|---:|---|---:|---:|---:|---:|---:|---:|\n");
+  std::printf(
+      "\n## Ratios (this resampler / peer, same run)\n\n"
+      "| conversion | taps | variant | / speexdsp q1 | / libsamplerate | / soxr quick | / fastest peer | "
+      "pmaddwd ceiling (M/s) | of ceiling |\n"
+      "|---|---:|---|---:|---:|---:|---:|---:|---:|\n");
   for (size_t ci = 0; ci < std::size(kConversions); ++ci) {
     const Conversion& c = kConversions[ci];
     double fastest = 0;
-    for (EngineKind p : kPeers)
-      fastest = std::max(fastest, rate(c, p));
+    for (EngineKind p : kPeers) fastest = std::max(fastest, rate(c, p));
     for (EngineKind k : {EngineKind::MivoReference, EngineKind::MivoSse2, EngineKind::MivoAvx2}) {
       const double r = rate(c, k);
-      if (r == 0)
-        continue;
+      if (r == 0) continue;
       // Per output frame the core does taps multiply-adds per filtered channel.
       const int filtered = std::min(std::min(c.in_channels, c.out_channels), 2);
       const double macs = k == EngineKind::MivoAvx2 ? avx2_macs : sse2_macs;
@@ -124,30 +113,31 @@ void print_ratios(const CollectingReporter& rep)
               avx2_macs / 1e9);
 }
 
-void print_quality()
-{
-  std::printf("\n## Quality (one channel, 1 kHz THD+N at -6 dBFS)\n\n"
-              "| conversion | resampler | passband ripple (dB) | stopband attenuation (dB) | THD+N (dB) |\n"
-              "|---|---|---:|---:|---:|\n");
+void print_quality() {
+  std::printf(
+      "\n## Quality (one channel, 1 kHz THD+N at -6 dBFS)\n\n"
+      "| conversion | resampler | passband ripple (dB) | stopband attenuation (dB) | THD+N (dB) |\n"
+      "|---|---|---:|---:|---:|\n");
   for (const Conversion& c : kConversions) {
-    for (EngineKind k : {EngineKind::MivoReference, EngineKind::Speex1, EngineKind::SrcSincFastest, EngineKind::SoxrQuick}) {
+    for (EngineKind k :
+         {EngineKind::MivoReference, EngineKind::Speex1, EngineKind::SrcSincFastest, EngineKind::SoxrQuick}) {
       const Quality q = measure_quality(k, c);
       std::printf("| %s | %s | %.2f | %.1f | %.1f |\n", c.name,
-                  k == EngineKind::MivoReference ? "mivo (every variant)" : engine_name(k), q.ripple_db,
-                  q.stopband_db, q.thd_n_db);
+                  k == EngineKind::MivoReference ? "mivo (every variant)" : engine_name(k), q.ripple_db, q.stopband_db,
+                  q.thd_n_db);
     }
   }
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
   for (const Conversion& c : kConversions)
     for (EngineKind k : kEngines)
       if (engine_available(k))
-        benchmark::RegisterBenchmark(bench_name(c, k).c_str(), [k, &c](benchmark::State& s) { run_conversion(s, k, c); })
-            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(bench_name(c, k).c_str(), [k, &c](benchmark::State& s) {
+          run_conversion(s, k, c);
+        })->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

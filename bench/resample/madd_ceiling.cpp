@@ -8,15 +8,13 @@
 namespace {
 
 template <typename F>
-double per_second(F body, double macs_per_call)
-{
+double per_second(F body, double macs_per_call) {
   using clock = std::chrono::steady_clock;
   double best = 0;
   for (int round = 0; round < 5; ++round) {
     const auto start = clock::now();
     const int calls = 200;
-    for (int i = 0; i < calls; ++i)
-      body();
+    for (int i = 0; i < calls; ++i) body();
     const double seconds = std::chrono::duration<double>(clock::now() - start).count();
     best = std::max(best, calls * macs_per_call / seconds);
   }
@@ -27,51 +25,38 @@ volatile int g_sink;
 constexpr int kLoop = 1 << 16;
 
 // Twelve independent chains, so that throughput, not latency, bounds the loop.
-__attribute__((noinline)) void sse2_chains()
-{
+__attribute__((noinline)) void sse2_chains() {
   __m128i a[12];
-  for (int j = 0; j < 12; ++j)
-    a[j] = _mm_set1_epi32(j);
+  for (int j = 0; j < 12; ++j) a[j] = _mm_set1_epi32(j);
   const __m128i x = _mm_set1_epi16(3), y = _mm_set1_epi16(5);
   for (int i = 0; i < kLoop; ++i) {
-    for (int j = 0; j < 12; ++j)
-      a[j] = _mm_add_epi32(a[j], _mm_madd_epi16(_mm_xor_si128(x, a[j]), y));
+    for (int j = 0; j < 12; ++j) a[j] = _mm_add_epi32(a[j], _mm_madd_epi16(_mm_xor_si128(x, a[j]), y));
     __asm__ volatile("" : "+x"(a[0]), "+x"(a[1]), "+x"(a[2]), "+x"(a[3]), "+x"(a[4]), "+x"(a[5]));
   }
   __m128i s = a[0];
-  for (int j = 1; j < 12; ++j)
-    s = _mm_add_epi32(s, a[j]);
+  for (int j = 1; j < 12; ++j) s = _mm_add_epi32(s, a[j]);
   g_sink = _mm_cvtsi128_si32(s);
 }
 
-__attribute__((noinline, target("avx2"))) void avx2_chains()
-{
+__attribute__((noinline, target("avx2"))) void avx2_chains() {
   __m256i a[12];
-  for (int j = 0; j < 12; ++j)
-    a[j] = _mm256_set1_epi32(j);
+  for (int j = 0; j < 12; ++j) a[j] = _mm256_set1_epi32(j);
   const __m256i x = _mm256_set1_epi16(3), y = _mm256_set1_epi16(5);
   for (int i = 0; i < kLoop; ++i) {
-    for (int j = 0; j < 12; ++j)
-      a[j] = _mm256_add_epi32(a[j], _mm256_madd_epi16(_mm256_xor_si256(x, a[j]), y));
+    for (int j = 0; j < 12; ++j) a[j] = _mm256_add_epi32(a[j], _mm256_madd_epi16(_mm256_xor_si256(x, a[j]), y));
     __asm__ volatile("" : "+x"(a[0]), "+x"(a[1]), "+x"(a[2]), "+x"(a[3]), "+x"(a[4]), "+x"(a[5]));
   }
   __m256i s = a[0];
-  for (int j = 1; j < 12; ++j)
-    s = _mm256_add_epi32(s, a[j]);
+  for (int j = 1; j < 12; ++j) s = _mm256_add_epi32(s, a[j]);
   g_sink = _mm256_extract_epi32(s, 0);
 }
 
 }  // namespace
 
-double pmaddwd_macs_per_second_sse2()
-{
-  return per_second(sse2_chains, 12.0 * 8 * kLoop);
-}
+double pmaddwd_macs_per_second_sse2() { return per_second(sse2_chains, 12.0 * 8 * kLoop); }
 
-double pmaddwd_macs_per_second_avx2()
-{
+double pmaddwd_macs_per_second_avx2() {
   __builtin_cpu_init();
-  if (!__builtin_cpu_supports("avx2"))
-    return 0;
+  if (!__builtin_cpu_supports("avx2")) return 0;
   return per_second(avx2_chains, 12.0 * 16 * kLoop);
 }

@@ -11,8 +11,7 @@ constexpr double kAmplitude = 16384.0;  // -6 dBFS
 
 // Resamples two seconds of a tone in 40 ms blocks and returns one second of output, taken a
 // quarter second in (past every resampler's start-up).
-std::vector<double> convert_tone(EngineKind kind, const Conversion& mono, int freq)
-{
+std::vector<double> convert_tone(EngineKind kind, const Conversion& mono, int freq) {
   const int in_frames = mono.in_rate * 2;
   std::vector<int16_t> in(in_frames);
   for (int n = 0; n < in_frames; ++n)
@@ -22,21 +21,20 @@ std::vector<double> convert_tone(EngineKind kind, const Conversion& mono, int fr
   const int block = mono.in_rate / 25;
   std::vector<int16_t> buf(static_cast<size_t>(block) * 4 + 64);
   for (int at = 0; at < in_frames; at += block) {
-    const int n = engine->process(in.data() + at, std::min(block, in_frames - at), buf.data(), static_cast<int>(buf.size()));
+    const int n =
+        engine->process(in.data() + at, std::min(block, in_frames - at), buf.data(), static_cast<int>(buf.size()));
     out.insert(out.end(), buf.begin(), buf.begin() + n);
   }
   const size_t skip = mono.out_rate / 4;
   std::vector<double> y;
-  for (size_t i = skip; i < skip + mono.out_rate && i < out.size(); ++i)
-    y.push_back(out[i]);
+  for (size_t i = skip; i < skip + mono.out_rate && i < out.size(); ++i) y.push_back(out[i]);
   y.resize(mono.out_rate, 0.0);
   return y;
 }
 
 // Power of the component at an integer frequency: over exactly one second it is orthogonal
 // to every other integer frequency.
-double tone_power(const std::vector<double>& y, int freq, int rate)
-{
+double tone_power(const std::vector<double>& y, int freq, int rate) {
   double a = 0, b = 0;
   for (size_t n = 0; n < y.size(); ++n) {
     const double ph = 2.0 * kPi * freq * static_cast<double>(n) / rate;
@@ -48,23 +46,17 @@ double tone_power(const std::vector<double>& y, int freq, int rate)
   return (a * a + b * b) / 2.0;
 }
 
-double total_power(const std::vector<double>& y)
-{
+double total_power(const std::vector<double>& y) {
   double s = 0;
-  for (double v : y)
-    s += v * v;
+  for (double v : y) s += v * v;
   return s / y.size();
 }
 
-double db(double ratio)
-{
-  return 10.0 * std::log10(std::max(ratio, 1e-30));
-}
+double db(double ratio) { return 10.0 * std::log10(std::max(ratio, 1e-30)); }
 
 }  // namespace
 
-Quality measure_quality(EngineKind kind, const Conversion& c)
-{
+Quality measure_quality(EngineKind kind, const Conversion& c) {
   const Conversion mono{c.name, c.in_rate, 1, c.out_rate, 1};
   const double lower_nyquist = std::min(c.in_rate, c.out_rate) / 2.0;
   const double input_power = kAmplitude * kAmplitude / 2.0;

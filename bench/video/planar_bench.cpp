@@ -43,7 +43,9 @@ class Arena {
 
 Arena arena;
 
-struct Size { int w, h; };
+struct Size {
+  int w, h;
+};
 std::string Name(Size s) { return std::to_string(s.w) + "x" + std::to_string(s.h); }
 
 template <typename F>
@@ -68,12 +70,11 @@ void RegisterConversions(Size s) {
   for (bool uyvy : {false, true}) {
     const std::string group = std::string(uyvy ? "uyvy" : "yuy2") + "/" + Name(s) + "/";
     Register(group + "mivo", W * H, touched, [=] { (uyvy ? UyvyToYv12 : Yuy2ToYv12)(src, dst, W, H); });
-    Register(group + "mivo-sse2", W * H, touched,
-             [=] { (uyvy ? sse2.uyvyToYv12 : sse2.yuy2ToYv12)(src, dst, W, H); });
+    Register(group + "mivo-sse2", W * H, touched, [=] { (uyvy ? sse2.uyvyToYv12 : sse2.yuy2ToYv12)(src, dst, W, H); });
     // I420 wants U before V; handing it the planes the other way round gives YV12.
     Register(group + "libyuv", W * H, touched, [=] {
-      (uyvy ? libyuv::UYVYToI420 : libyuv::YUY2ToI420)(src, 2 * W, dst, W, dst + 5 * q, W / 2,
-                                                        dst + 4 * q, W / 2, W, H);
+      (uyvy ? libyuv::UYVYToI420 : libyuv::YUY2ToI420)(src, 2 * W, dst, W, dst + 5 * q, W / 2, dst + 4 * q, W / 2, W,
+                                                       H);
     });
     Register(group + "memcpy", W * H, touched, [=] { std::memcpy(copy, src, touched / 2); });
   }
@@ -94,9 +95,8 @@ void RegisterScale(Size from, Size to) {
     sse2.scalePlane(src + 5 * sq, from.w / 2, from.h / 2, dst + 5 * dq, to.w / 2, to.h / 2);
   });
   Register(group + "libyuv", pixels, touched, [=] {
-    libyuv::I420Scale(src, from.w, src + 4 * sq, from.w / 2, src + 5 * sq, from.w / 2, from.w, from.h,
-                      dst, to.w, dst + 4 * dq, to.w / 2, dst + 5 * dq, to.w / 2, to.w, to.h,
-                      libyuv::kFilterNone);
+    libyuv::I420Scale(src, from.w, src + 4 * sq, from.w / 2, src + 5 * sq, from.w / 2, from.w, from.h, dst, to.w,
+                      dst + 4 * dq, to.w / 2, dst + 5 * dq, to.w / 2, to.w, to.h, libyuv::kFilterNone);
   });
 }
 

@@ -22,8 +22,8 @@ WAVEFORMATEX MakeWaveFormat(int rate, int channels, int bits) {
   wfx.nChannels = static_cast<WORD>(channels);
   wfx.nSamplesPerSec = static_cast<DWORD>(rate);
   // 32-bit products as the format defines them; wrapping made explicit.
-  const int32_t bytesPerSec = static_cast<int32_t>(static_cast<uint32_t>(rate) * static_cast<uint32_t>(channels) *
-                                                   static_cast<uint32_t>(bits));
+  const int32_t bytesPerSec =
+      static_cast<int32_t>(static_cast<uint32_t>(rate) * static_cast<uint32_t>(channels) * static_cast<uint32_t>(bits));
   const int32_t blockBits = static_cast<int32_t>(static_cast<uint32_t>(channels) * static_cast<uint32_t>(bits));
   wfx.nAvgBytesPerSec = static_cast<DWORD>(bytesPerSec / 8);
   wfx.nBlockAlign = static_cast<WORD>(blockBits / 8);
@@ -227,8 +227,9 @@ bool CAudioResample::Initialize(bool hasStart, REFERENCE_TIME start) {
   m_bStreamStartKnown = hasStart;
   if (!UsableFormat(m_wfxIn) || !UsableFormat(m_wfxOut)) return false;
   if (m_wfxIn.nSamplesPerSec > INT_MAX || m_wfxOut.nSamplesPerSec > INT_MAX) return false;
-  m_pResampler = channel_resampler_init(m_wfxOut.nChannels, m_wfxIn.nChannels, static_cast<int>(m_wfxOut.nSamplesPerSec),
-                                        static_cast<int>(m_wfxIn.nSamplesPerSec));
+  m_pResampler =
+      channel_resampler_init(m_wfxOut.nChannels, m_wfxIn.nChannels, static_cast<int>(m_wfxOut.nSamplesPerSec),
+                             static_cast<int>(m_wfxIn.nSamplesPerSec));
   if (!m_pResampler) return false;
   m_bInitialized = TRUE;
   return true;
@@ -351,8 +352,8 @@ HRESULT CAudioResample::Resample(IMediaSample* pIn, IMediaSample* pOut, WAVEFORM
   std::vector<BYTE> padded;
   // m_wfxOut cannot change without a new initialisation, m_wfxIn can (SetInputFormat).
   if (hasStart && m_bCompensate && m_wfxIn.nAvgBytesPerSec != 0) {
-    const int64_t drift = mivo::DriftFrames(start, m_rtStreamStart, m_llBytesOut, m_wfxOut.nAvgBytesPerSec,
-                                            m_wfxIn.nSamplesPerSec);
+    const int64_t drift =
+        mivo::DriftFrames(start, m_rtStreamStart, m_llBytesOut, m_wfxOut.nAvgBytesPerSec, m_wfxIn.nSamplesPerSec);
     const uint32_t frameBytes = static_cast<uint32_t>(m_pResampler->in_channels) * 2;
     const int64_t driftBytes = drift * frameBytes;
     switch (mivo::ChooseCorrection(drift, m_wfxIn.nSamplesPerSec)) {
@@ -381,8 +382,7 @@ HRESULT CAudioResample::Resample(IMediaSample* pIn, IMediaSample* pOut, WAVEFORM
         break;
       }
       case mivo::DriftCorrection::Spread:
-        polyphase_compensate(m_pResampler->core, static_cast<int>(drift),
-                             static_cast<int>(m_wfxIn.nSamplesPerSec / 2));
+        polyphase_compensate(m_pResampler->core, static_cast<int>(drift), static_cast<int>(m_wfxIn.nSamplesPerSec / 2));
         break;
     }
   }

@@ -46,29 +46,32 @@ class CAudioResample : public CTransformFilter, public IAudioResample, public IS
   HRESULT Resample(IMediaSample* pIn, IMediaSample* pOut, WAVEFORMATEX* pData) MIVO_REQUIRES(m_csSettings);
   bool Initialize(bool hasStart, REFERENCE_TIME start) MIVO_REQUIRES(m_csSettings);
   void CloseResampler() MIVO_REQUIRES(m_csSettings);
-  void FollowOutputFormat(IMediaSample* pOut, const WAVEFORMATEX& data) MIVO_REQUIRES(m_csReceive) MIVO_EXCLUDES(m_csSettings);
-  HRESULT Convert(const BYTE* source, long length, BYTE* output, long outSize, long* pOutLength) MIVO_REQUIRES(m_csSettings);
+  void FollowOutputFormat(IMediaSample* pOut, const WAVEFORMATEX& data) MIVO_REQUIRES(m_csReceive)
+      MIVO_EXCLUDES(m_csSettings);
+  HRESULT Convert(const BYTE* source, long length, BYTE* output, long outSize, long* pOutLength)
+      MIVO_REQUIRES(m_csSettings);
   long RequiredOutputBytes() MIVO_EXCLUDES(m_csSettings);  // for the input allocator's buffers and the present formats
 
   // Lock order: the base's receive lock, then m_csSettings. m_csSettings and m_csNegotiation
   // are never held together, and neither is held across a call to a neighbour.
   // guards the formats, switches and streaming state below; held for a conversion
   CCritSec m_csSettings MIVO_ACQUIRED_AFTER(m_csReceive);
-  WAVEFORMATEX m_wfxIn MIVO_GUARDED_BY(m_csSettings);   // as last proposed to CheckInputType or set by SetInputFormat
+  WAVEFORMATEX m_wfxIn MIVO_GUARDED_BY(m_csSettings);  // as last proposed to CheckInputType or set by SetInputFormat
   WAVEFORMATEX m_wfxOut MIVO_GUARDED_BY(m_csSettings);
   CCritSec m_csNegotiation;  // guards m_pPosition; held by QueryInterface, GetPages and the type checks
-  IUnknown* m_pPosition MIVO_GUARDED_BY(m_csNegotiation);  // seeking pass-through over the input pin, created on first request
+  IUnknown* m_pPosition
+      MIVO_GUARDED_BY(m_csNegotiation);  // seeking pass-through over the input pin, created on first request
 
   // streaming state (m_csSettings)
   ChannelResampler* m_pResampler MIVO_GUARDED_BY(m_csSettings);
-  BOOL m_bInitialized MIVO_GUARDED_BY(m_csSettings);               // FALSE: the next sample starts a new stream configuration
-  LONGLONG m_llBytesOut MIVO_GUARDED_BY(m_csSettings);             // output bytes since the drift time line started
+  BOOL m_bInitialized MIVO_GUARDED_BY(m_csSettings);    // FALSE: the next sample starts a new stream configuration
+  LONGLONG m_llBytesOut MIVO_GUARDED_BY(m_csSettings);  // output bytes since the drift time line started
   BOOL m_bFirstBlock MIVO_GUARDED_BY(m_csSettings);
   BOOL m_bCompensate MIVO_GUARDED_BY(m_csSettings);
   BOOL m_bResample MIVO_GUARDED_BY(m_csSettings);
-  REFERENCE_TIME m_rtStreamStart MIVO_GUARDED_BY(m_csSettings);    // where the drift time line starts
-  bool m_bStreamStartKnown MIVO_GUARDED_BY(m_csSettings);          // false until a sample with a start time arrives
-  std::vector<int16_t> m_backlog MIVO_GUARDED_BY(m_csSettings);    // input frames that did not fit the last output buffer
+  REFERENCE_TIME m_rtStreamStart MIVO_GUARDED_BY(m_csSettings);  // where the drift time line starts
+  bool m_bStreamStartKnown MIVO_GUARDED_BY(m_csSettings);        // false until a sample with a start time arrives
+  std::vector<int16_t> m_backlog MIVO_GUARDED_BY(m_csSettings);  // input frames that did not fit the last output buffer
   // Under the receive lock only (the streaming thread, and StartStreaming):
   WAVEFORMATEX m_wfxRefused MIVO_GUARDED_BY(m_csReceive);  // the last output format downstream refused to change to
 };

@@ -32,7 +32,8 @@ int64_t SilenceBytes(int64_t driftBytes, int64_t inLength, int64_t outSize, doub
     const double fits = std::trunc(static_cast<double>(outSize) / byteRatio - 0.5);
     total = fits < 0 ? 0 : static_cast<int64_t>(std::min(fits, static_cast<double>(total)));
   }
-  const int64_t silence = std::max<int64_t>(0, std::min({driftBytes, total - inLength, int64_t{kMaxOutputBufferBytes}}));
+  const int64_t silence =
+      std::max<int64_t>(0, std::min({driftBytes, total - inLength, int64_t{kMaxOutputBufferBytes}}));
   return silence - silence % blockAlign;
 }
 
@@ -54,7 +55,8 @@ int64_t OutputBufferBytes(int64_t inBufferBytes, uint32_t inBlockAlign, uint32_t
   int64_t bytes = std::max(kMinOutputBufferBytes, inBufferBytes);
   if (inBlockAlign != 0 && inRate != 0 && outBlockAlign != 0 && outRate != 0 && inBufferBytes > 0) {
     const float ratio = static_cast<float>(outRate) / static_cast<float>(inRate);
-    const double converted = static_cast<double>(ResamplerOutputBound(inBufferBytes / inBlockAlign, ratio)) * outBlockAlign;
+    const double converted =
+        static_cast<double>(ResamplerOutputBound(inBufferBytes / inBlockAlign, ratio)) * outBlockAlign;
     if (converted > static_cast<double>(bytes)) {
       bytes = converted > kMaxOutputBufferBytes ? kMaxOutputBufferBytes : static_cast<int64_t>(converted);
     }

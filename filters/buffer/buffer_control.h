@@ -4,9 +4,9 @@
 #include "buffering_output_pin.h"
 
 struct BufferControl {
-  CCritSec& settingsLock;     // the filter's settings lock
-  LONG& bufferCount;          // guarded by it
-  LONG& copyBuffer;           // guarded by it
+  CCritSec& settingsLock;       // the filter's settings lock
+  LONG& bufferCount;            // guarded by it
+  LONG& copyBuffer;             // guarded by it
   CTransformOutputPin* output;  // the filter's CBufferFilterOutputPin, or null before its pins exist
 
   HRESULT SetBufferCount(LONG count);

@@ -39,8 +39,7 @@ HRESULT CBufferFilter::CheckInputType(const CMediaType*) { return S_OK; }
 
 HRESULT CBufferFilter::CheckTransform(const CMediaType* mtIn, const CMediaType* mtOut) {
   // Format blocks are not compared: the output is the input's stream, whatever its block says.
-  if (mtIn->majortype == mtOut->majortype && mtIn->subtype == mtOut->subtype &&
-      mtIn->formattype == mtOut->formattype) {
+  if (mtIn->majortype == mtOut->majortype && mtIn->subtype == mtOut->subtype && mtIn->formattype == mtOut->formattype) {
     return S_OK;
   }
   return VFW_E_TYPE_NOT_ACCEPTED;

@@ -18,20 +18,20 @@ struct BufferControl {
   HRESULT hr;
 };
 
-#define MIVO_BUFFER_GETTER(name, Interface, method)                     \
-  inline HRESULT name(IUnknown* filter, SettingValue* value) {          \
-    BufferControl<Interface> control(filter, IID_##Interface);          \
-    if (FAILED(control.hr)) return control.hr;                          \
-    LONG n = 0;                                                         \
-    HRESULT hr = control.p->method(&n);                                 \
-    value->integer = n;                                                 \
-    return hr;                                                          \
+#define MIVO_BUFFER_GETTER(name, Interface, method)            \
+  inline HRESULT name(IUnknown* filter, SettingValue* value) { \
+    BufferControl<Interface> control(filter, IID_##Interface); \
+    if (FAILED(control.hr)) return control.hr;                 \
+    LONG n = 0;                                                \
+    HRESULT hr = control.p->method(&n);                        \
+    value->integer = n;                                        \
+    return hr;                                                 \
   }
-#define MIVO_BUFFER_SETTER(name, Interface, method)                        \
-  inline HRESULT name(IUnknown* filter, const SettingValue& value) {       \
-    BufferControl<Interface> control(filter, IID_##Interface);             \
-    if (FAILED(control.hr)) return control.hr;                             \
-    return control.p->method(static_cast<LONG>(value.integer));            \
+#define MIVO_BUFFER_SETTER(name, Interface, method)                  \
+  inline HRESULT name(IUnknown* filter, const SettingValue& value) { \
+    BufferControl<Interface> control(filter, IID_##Interface);       \
+    if (FAILED(control.hr)) return control.hr;                       \
+    return control.p->method(static_cast<LONG>(value.integer));      \
   }
 
 MIVO_BUFFER_GETTER(GetBufferCountSetting, IBufferFilter, GetBufferCount)
@@ -56,14 +56,15 @@ inline const FilterSetting kBufferFilterSettings[] = {
      "payload copied only at exactly 1; any other value delivers samples with times and flags but no data",
      GetCopyBufferSetting, SetCopyBufferSetting},
     {"skip", SettingType::Integer, "IBufferFilter2::SetSkipFirstFrames", "samples", "0",
-     "media samples dropped at the start of every run; a change applies from the next start",
-     GetSkipFirstFramesSetting, SetSkipFirstFramesSetting},
+     "media samples dropped at the start of every run; a change applies from the next start", GetSkipFirstFramesSetting,
+     SetSkipFirstFramesSetting},
     {"priority", SettingType::Priority, "IBufferFilter::SetDeliveryPriority", "Win32 thread priority", "0",
-     "priority of the delivery worker, -15 to 15; only while paused or running, and not kept for the next run",
+     "priority of the delivery worker, -15 to 15; only while paused or running, and not kept for the next "
+     "run",
      GetDeliveryPrioritySetting, SetDeliveryPrioritySetting},
     {"free", SettingType::Integer, "IBufferFilter::GetFreeBufferCount", "buffers", "0",
-     "the buffer count minus the entries waiting in the delivery queue; 0 while stopped",
-     GetFreeBufferCountSetting, nullptr},
+     "the buffer count minus the entries waiting in the delivery queue; 0 while stopped", GetFreeBufferCountSetting,
+     nullptr},
 };
 
 inline const FilterDescription kBufferFilterDescription = {"BufferFilter", L"Mivo BufferFilter",

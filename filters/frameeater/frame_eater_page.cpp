@@ -23,9 +23,7 @@ CUnknown* CVideoFrameEaterProperties::CreateInstance(IUnknown* pOuter, HRESULT* 
 CVideoFrameEaterProperties::CVideoFrameEaterProperties(IUnknown* pOuter)
     : CBasePropertyPage(nullptr, pOuter, IDD_FRAMEEATER_PAGE, IDS_FRAMEEATER_TITLE), m_pVideoFrameEater(nullptr) {}
 
-CVideoFrameEaterProperties::~CVideoFrameEaterProperties() {
-  ReleaseControl(&m_pVideoFrameEater);
-}
+CVideoFrameEaterProperties::~CVideoFrameEaterProperties() { ReleaseControl(&m_pVideoFrameEater); }
 
 HRESULT CVideoFrameEaterProperties::OnConnect(IUnknown* pUnknown) {
   return QueryControl(pUnknown, IID_IVideoFrameEater, &m_pVideoFrameEater);

@@ -51,7 +51,8 @@ inline HRESULT SetFrameEaterCompensateSetting(IUnknown* filter, const SettingVal
 
 inline const FilterSetting kFrameEaterSettings[] = {
     {"rate", SettingType::Double, "IVideoFrameEater::SetFrameRate", "frames per second", "29.97",
-     "target output rate; frames are dropped or repeated to follow it. A rate that is not positive and finite, "
+     "target output rate; frames are dropped or repeated to follow it. A rate that is not positive and "
+     "finite, "
      "or above 10000000, passes every frame through once",
      GetFrameEaterRateSetting, SetFrameEaterRateSetting},
     {"compensate", SettingType::Switch, "IVideoFrameEater::SetCompensate", "", "1",

@@ -9,23 +9,22 @@
 // Every decision is made in IEEE double in a fixed order; the builds forbid x87
 // intermediates and FMA contraction so that both builds decide identically, including at
 // the half-way lags where the order of operations decides the rounding.
-class FramePacer
-{
-public:
-    // Re-arms the pacer: the frame starting at originSeconds is due now, at most cap copies
-    // are granted for one frame. With a rate that IsUsableFrameRate refuses, every frame
-    // passes through once, unpaced, until the next Reset.
-    void Reset(double originSeconds, int cap, double rate);
+class FramePacer {
+ public:
+  // Re-arms the pacer: the frame starting at originSeconds is due now, at most cap copies
+  // are granted for one frame. With a rate that IsUsableFrameRate refuses, every frame
+  // passes through once, unpaced, until the next Reset.
+  void Reset(double originSeconds, int cap, double rate);
 
-    // Copies to emit for the input frame starting at timeSeconds; adds them to the count.
-    int CopiesFor(double timeSeconds);
+  // Copies to emit for the input frame starting at timeSeconds; adds them to the count.
+  int CopiesFor(double timeSeconds);
 
-private:
-    int32_t m_nEmitted = 0;   // copies granted since the schedule's origin
-    int32_t m_nCap = 1;       // most copies for one input frame
-    double m_dPeriod = 0.0;   // 1 / m_dRate, in seconds
-    double m_dRate = 0.0;     // target frames per second; 0 before the first Reset
-    double m_dOrigin = 0.0;   // seconds: the time at which output frame 0 is due
+ private:
+  int32_t m_nEmitted = 0;  // copies granted since the schedule's origin
+  int32_t m_nCap = 1;      // most copies for one input frame
+  double m_dPeriod = 0.0;  // 1 / m_dRate, in seconds
+  double m_dRate = 0.0;    // target frames per second; 0 before the first Reset
+  double m_dOrigin = 0.0;  // seconds: the time at which output frame 0 is due
 };
 
 // Whether a frame rate can be paced: positive, finite, and with a frame duration of at

@@ -53,7 +53,8 @@ class CVideoFrameEater : public CTransformFilter, public IVideoFrameEater, publi
   // Guards m_pPosition and serialises interface lookup, the type checks and GetPages.
   // Never held together with m_csSettings.
   CCritSec m_csNegotiation;
-  CPosPassThru* m_pPosition MIVO_GUARDED_BY(m_csNegotiation);  // owned; created on the first seeking request that succeeds
+  CPosPassThru* m_pPosition
+      MIVO_GUARDED_BY(m_csNegotiation);  // owned; created on the first seeking request that succeeds
 
   // settings, under m_csSettings
   BOOL m_bCompensate MIVO_GUARDED_BY(m_csSettings);  // FALSE: one copy per frame, the pacer is not consulted

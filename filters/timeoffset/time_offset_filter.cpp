@@ -55,8 +55,8 @@ HRESULT CTimeOffsetFilter::Transform(IMediaSample* pSample) {
 
   const WAVEFORMATEX* wfx = reinterpret_cast<const WAVEFORMATEX*>(m_mtCurrent.Format());
   // The fields read below end with nBlockAlign; a shorter block is not PCM we can cut.
-  const bool pcm = m_mtCurrent.majortype == MEDIATYPE_Audio && m_mtCurrent.formattype == FORMAT_WaveFormatEx &&
-                   wfx && m_mtCurrent.FormatLength() >= offsetof(WAVEFORMATEX, wBitsPerSample) &&
+  const bool pcm = m_mtCurrent.majortype == MEDIATYPE_Audio && m_mtCurrent.formattype == FORMAT_WaveFormatEx && wfx &&
+                   m_mtCurrent.FormatLength() >= offsetof(WAVEFORMATEX, wBitsPerSample) &&
                    wfx->wFormatTag == WAVE_FORMAT_PCM && wfx->nAvgBytesPerSec != 0 && wfx->nBlockAlign != 0;
   if (pcm) {
     const int64_t cut = PcmBytesBeforeZero(start, wfx->nAvgBytesPerSec, wfx->nBlockAlign);

@@ -29,7 +29,8 @@ class CTimeOffsetFilter : public CTransInPlaceFilter, public ITimeOffsetFilter, 
  private:
   CTimeOffsetFilter(IUnknown* pOuter, HRESULT* phr);
 
-  CCritSec m_csSettings MIVO_ACQUIRED_AFTER(m_csReceive);  // guards m_rtOffset only; held for the two additions of a sample
+  CCritSec m_csSettings
+      MIVO_ACQUIRED_AFTER(m_csReceive);  // guards m_rtOffset only; held for the two additions of a sample
   REFERENCE_TIME m_rtOffset MIVO_GUARDED_BY(m_csSettings);
   // The stream's latest type: the output connection's, replaced by any type a sample carries.
   // Written at connection and on the streaming thread, both under the receive lock.

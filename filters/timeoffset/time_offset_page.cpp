@@ -17,9 +17,7 @@ CUnknown* CTimeOffsetFilterProp::CreateInstance(IUnknown* pOuter, HRESULT* phr) 
 CTimeOffsetFilterProp::CTimeOffsetFilterProp(IUnknown* pOuter)
     : CBasePropertyPage(nullptr, pOuter, IDD_TIMEOFFSET_PAGE, IDS_TIMEOFFSET_TITLE), m_pTimeOffset(nullptr) {}
 
-CTimeOffsetFilterProp::~CTimeOffsetFilterProp() {
-  ReleaseControl(&m_pTimeOffset);
-}
+CTimeOffsetFilterProp::~CTimeOffsetFilterProp() { ReleaseControl(&m_pTimeOffset); }
 
 HRESULT CTimeOffsetFilterProp::OnConnect(IUnknown* pUnknown) {
   return QueryControl(pUnknown, IID_ITimeOffsetFilter, &m_pTimeOffset);

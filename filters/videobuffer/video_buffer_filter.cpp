@@ -241,9 +241,8 @@ HRESULT CVideoBufferFilter::PrepareFrame(IMediaSample* pSample) {
   InputPicture picture;
   if (!m_pFrameBuffer || !PictureOfHeader(m_bmiInput, &picture)) return S_FALSE;
   if (static_cast<size_t>(m_cbConvertBuffer) < ConvertBufferBytes(picture)) return S_FALSE;
-  return PrepareOutputPicture(source, static_cast<size_t>(length), picture, m_pConvertBuffer, m_pFrameBuffer)
-             ? S_OK
-             : S_FALSE;
+  return PrepareOutputPicture(source, static_cast<size_t>(length), picture, m_pConvertBuffer, m_pFrameBuffer) ? S_OK
+                                                                                                              : S_FALSE;
 }
 
 HRESULT CVideoBufferFilter::DeliverFrame(IMediaSample* pSample) {
@@ -277,7 +276,9 @@ HRESULT CVideoBufferFilter::Transform(IMediaSample* pIn, IMediaSample* pOut) {
   return S_OK;
 }
 
-BufferControl CVideoBufferFilter::Control() { return BufferControl{m_csSettings, m_nBufferCount, m_bCopyBuffer, m_pOutput}; }
+BufferControl CVideoBufferFilter::Control() {
+  return BufferControl{m_csSettings, m_nBufferCount, m_bCopyBuffer, m_pOutput};
+}
 
 STDMETHODIMP CVideoBufferFilter::SetBufferCount(LONG count) { return Control().SetBufferCount(count); }
 STDMETHODIMP CVideoBufferFilter::GetBufferCount(LONG* pCount) { return Control().GetBufferCount(pCount); }
@@ -287,6 +288,7 @@ STDMETHODIMP CVideoBufferFilter::SetCopyBuffer(LONG copy) { return Control().Set
 STDMETHODIMP CVideoBufferFilter::GetCopyBuffer(LONG* pCopy) { return Control().GetCopyBuffer(pCopy); }
 
 STDMETHODIMP CVideoBufferFilter::GetPages(CAUUID* pPages) {
-  static const CLSID* const kPages[] = {&CLSID_MivoVideoBufferFilterProperties, &CLSID_MivoVideoBufferFilterProperties1};
+  static const CLSID* const kPages[] = {&CLSID_MivoVideoBufferFilterProperties,
+                                        &CLSID_MivoVideoBufferFilterProperties1};
   return FillPageList(pPages, kPages, 2);
 }

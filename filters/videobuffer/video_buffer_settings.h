@@ -14,7 +14,8 @@ inline const FilterSetting kVideoBufferFilterSettings[] = {
      "0 drops every sample, media or not; any other value lets the stream through", GetCopyBufferSetting,
      SetCopyBufferSetting},
     {"priority", SettingType::Priority, "IBufferFilter::SetDeliveryPriority", "Win32 thread priority", "0",
-     "priority of the delivery worker, -15 to 15; only while paused or running, and not kept for the next run",
+     "priority of the delivery worker, -15 to 15; only while paused or running, and not kept for the next "
+     "run",
      GetDeliveryPrioritySetting, SetDeliveryPrioritySetting},
     {"free", SettingType::Integer, "IBufferFilter::GetFreeBufferCount", "buffers", "0",
      "read-only: the buffer count minus the entries waiting in the delivery queue; 0 while stopped",

@@ -10,9 +10,9 @@
 namespace mivo {
 
 enum class SettingType {
-  Time,      // REFERENCE_TIME, 100-ns units; hosts also accept an "ms" or "s" suffix
-  Integer,   // 32-bit signed
-  Switch,    // 32-bit, 0 off, non-zero on (unless the filter says on only at exactly 1)
+  Time,     // REFERENCE_TIME, 100-ns units; hosts also accept an "ms" or "s" suffix
+  Integer,  // 32-bit signed
+  Switch,   // 32-bit, 0 off, non-zero on (unless the filter says on only at exactly 1)
   Double,
   Priority,  // a Win32 thread priority
 };
@@ -23,7 +23,7 @@ struct SettingValue {
 };
 
 struct FilterSetting {
-  const char* name;          // as mivograph spells it: offset, buffers, rate ...
+  const char* name;  // as mivograph spells it: offset, buffers, rate ...
   SettingType type;
   const char* method;        // the control-interface setter, for documentation
   const char* unit;          // "100 ns", "buffers", "Hz", "" ...
@@ -35,7 +35,7 @@ struct FilterSetting {
 };
 
 struct FilterDescription {
-  const char* shortName;    // TimeOffset, BufferFilter, AudioResample, VideoFrameEater, VideoBufferFilter
+  const char* shortName;  // TimeOffset, BufferFilter, AudioResample, VideoFrameEater, VideoBufferFilter
   const wchar_t* displayName;
   const CLSID* clsid;
   const FilterSetting* settings;

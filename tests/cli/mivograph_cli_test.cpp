@@ -127,8 +127,10 @@ TEST(CliRun, ToneThroughTimeOffsetIsCutAtZeroByteForByte) {
 TEST(CliRun, AudioBlockTimesFollowTheFractionalClockExactly) {
   const std::string log = TempDir() + "clock.csv";
   // 4410 frames in blocks of 1000: four full blocks and one of 410; clock 1001/1000.
-  Result r = RunPipeline("tonesrc rate=44100 channels=1 seconds=0.1 block=1000 clock=1001/1000 ! TimeOffset offset=-0.01s "
-                 "! rawsink log=" + Quote(log));
+  Result r = RunPipeline(
+      "tonesrc rate=44100 channels=1 seconds=0.1 block=1000 clock=1001/1000 ! TimeOffset offset=-0.01s "
+      "! rawsink log=" +
+      Quote(log));
   ASSERT_EQ(r.exitCode, 0u) << r.err;
   std::string header;
   std::vector<LogRow> rows = ReadLog(log, &header);
@@ -160,8 +162,8 @@ TEST(CliRun, RawVideoThroughTimeOffsetGivesExactTimesAndPayload) {
   const std::string in = TempDir() + "video.yuy2", payload = TempDir() + "video.raw", log = TempDir() + "video.csv";
   ASSERT_TRUE(WriteFileBytes(in, raw));
   Result r = RunPipeline("rawvideosrc path=" + Quote(in) +
-                 " format=YUY2 width=16 height=8 fps=30000/1001 ! TimeOffset offset=-40ms ! rawsink path=" +
-                 Quote(payload) + " log=" + Quote(log));
+                         " format=YUY2 width=16 height=8 fps=30000/1001 ! TimeOffset offset=-40ms ! rawsink path=" +
+                         Quote(payload) + " log=" + Quote(log));
   ASSERT_EQ(r.exitCode, 0u) << r.err;
   std::string header;
   std::vector<LogRow> rows = ReadLog(log, &header);
@@ -177,7 +179,8 @@ TEST(CliRun, RawVideoThroughTimeOffsetGivesExactTimesAndPayload) {
     EXPECT_EQ(rows[k].length, start < 0 ? 0 : frameBytes) << "frame " << k;
     EXPECT_EQ(rows[k].preroll, start < 0 ? 1 : 0) << "frame " << k;
     EXPECT_EQ(rows[k].discontinuity, k == 0 ? 1 : 0);
-    if (start >= 0) expectedPayload.insert(expectedPayload.end(), raw.begin() + k * frameBytes, raw.begin() + (k + 1) * frameBytes);
+    if (start >= 0)
+      expectedPayload.insert(expectedPayload.end(), raw.begin() + k * frameBytes, raw.begin() + (k + 1) * frameBytes);
   }
   EXPECT_EQ(rows[1].length, 0) << "frame 1 starts at -66334";
   EXPECT_TRUE(ReadFileBytes(payload) == expectedPayload);
@@ -224,29 +227,50 @@ TEST(CliMistakes, EachGetsOneLineAndANonZeroExit) {
   const MistakeCase kCases[] = {
       {"unknown element", {"run", "nosuchsrc ! nullsink"}, 2, {"unknown element 'nosuchsrc'"}},
       {"unknown host setting", {"run", "tonesrc loud=1 ! nullsink"}, 2, {"tonesrc: unknown setting 'loud'"}},
-      {"unknown filter setting", {"run", "tonesrc ! TimeOffset ofset=1 ! nullsink"}, 2,
+      {"unknown filter setting",
+       {"run", "tonesrc ! TimeOffset ofset=1 ! nullsink"},
+       2,
        {"TimeOffset: unknown setting 'ofset'", "offset"}},
-      {"time that does not parse", {"run", "tonesrc ! TimeOffset offset=12xs ! nullsink"}, 2,
+      {"time that does not parse",
+       {"run", "tonesrc ! TimeOffset offset=12xs ! nullsink"},
+       2,
        {"offset='12xs' is not a time"}},
       {"integer that does not parse", {"run", "tonesrc rate=fast ! nullsink"}, 2, {"rate='fast' is not an integer"}},
       {"fps that does not parse", {"run", "testvideosrc fps=0 ! nullsink"}, 2, {"fps='0'"}},
-      {"file that cannot be opened", {"run", "wavsrc path='{T}missing.wav' ! nullsink"}, 1,
+      {"file that cannot be opened",
+       {"run", "wavsrc path='{T}missing.wav' ! nullsink"},
+       1,
        {"wavsrc: cannot open", "missing.wav"}},
       {"not a WAV file", {"run", "wavsrc path='{T}text.txt' ! nullsink"}, 1, {"is not a WAVE file"}},
-      {"raw video of the wrong size", {"run", "rawvideosrc path='{T}short.yuy2' width=16 height=8 ! nullsink"}, 1,
+      {"raw video of the wrong size",
+       {"run", "rawvideosrc path='{T}short.yuy2' width=16 height=8 ! nullsink"},
+       1,
        {"not a whole number of frames"}},
-      {"raw video shorter than count", {"run", "rawvideosrc path='{T}frames.yuy2' width=16 height=8 count=3 ! nullsink"}, 1,
+      {"raw video shorter than count",
+       {"run", "rawvideosrc path='{T}frames.yuy2' width=16 height=8 count=3 ! nullsink"},
+       1,
        {"holds 2 frames", "count=3"}},
-      {"output file that cannot be created", {"run", "tonesrc ! wavsink path='{T}no\\such\\dir\\a.wav'"}, 1,
+      {"output file that cannot be created",
+       {"run", "tonesrc ! wavsink path='{T}no\\such\\dir\\a.wav'"},
+       1,
        {"wavsink: cannot create"}},
-      {"file source on an unknown format", {"run", "filesrc path='{T}text.txt' ! nullsink"}, 1,
+      {"file source on an unknown format",
+       {"run", "filesrc path='{T}text.txt' ! nullsink"},
+       1,
        {"neither a WAVE nor an AVI file"}},
-      {"pins that will not connect", {"run", "tonesrc ! TimeOffset ! y4msink path='{T}x.y4m'"}, 1,
+      {"pins that will not connect",
+       {"run", "tonesrc ! TimeOffset ! y4msink path='{T}x.y4m'"},
+       1,
        {"cannot connect TimeOffset to y4msink", "VFW_E_", "Audio PCM 44100 Hz", "takes Video"}},
       {"a sink that starts the pipeline", {"run", "nullsink ! nullsink"}, 2, {"cannot start a pipeline"}},
-      {"a filter by name that ends the pipeline", {"run", "tonesrc ! TimeOffset"}, 2,
+      {"a filter by name that ends the pipeline",
+       {"run", "tonesrc ! TimeOffset"},
+       2,
        {"'TimeOffset' cannot end a pipeline", "render", "braced CLSID"}},
-      {"a timeout", {"run", "testvideosrc count=10000000 ! nullsink", "--timeout", "0.3"}, 3, {"timed out after 0.3 s"}},
+      {"a timeout",
+       {"run", "testvideosrc count=10000000 ! nullsink", "--timeout", "0.3"},
+       3,
+       {"timed out after 0.3 s"}},
       {"unknown command", {"play"}, 2, {"unknown command"}},
   };
   for (const MistakeCase& c : kCases) {
@@ -260,7 +284,8 @@ TEST(CliMistakes, EachGetsOneLineAndANonZeroExit) {
     EXPECT_EQ(r.exitCode, c.exitCode) << c.what << ": " << r.err;
     std::vector<std::string> own = OwnErrorLines(r.err);
     ASSERT_EQ(own.size(), 1u) << c.what << ": " << r.err;
-    for (const std::string& part : c.message) EXPECT_NE(own[0].find(part), std::string::npos) << c.what << ": " << own[0];
+    for (const std::string& part : c.message)
+      EXPECT_NE(own[0].find(part), std::string::npos) << c.what << ": " << own[0];
     EXPECT_EQ(r.out.find("wall time"), std::string::npos) << c.what << ": no summary after a failure";
   }
 }

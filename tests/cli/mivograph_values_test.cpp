@@ -18,11 +18,21 @@ TEST(SettingValues, TimesInUnitsMillisecondsAndSeconds) {
     long long units;
   };
   const Case kCases[] = {
-      {"-1000000", true, -1000000}, {"-100ms", true, -1000000}, {"1.5s", true, 15000000},
-      {"0.0001ms", true, 1},        {"2.5ms", true, 25000},     {"+3s", true, 30000000},
-      {"0x10", true, 16},           {"0.00001ms", false, 0},    {"1.23456ms", false, 0},
-      {"12xs", false, 0},           {"ms", false, 0},           {"", false, 0},
-      {"1e3", false, 0},            {"- 5", false, 0},          {"922337203685477s", false, 0},
+      {"-1000000", true, -1000000},
+      {"-100ms", true, -1000000},
+      {"1.5s", true, 15000000},
+      {"0.0001ms", true, 1},
+      {"2.5ms", true, 25000},
+      {"+3s", true, 30000000},
+      {"0x10", true, 16},
+      {"0.00001ms", false, 0},
+      {"1.23456ms", false, 0},
+      {"12xs", false, 0},
+      {"ms", false, 0},
+      {"", false, 0},
+      {"1e3", false, 0},
+      {"- 5", false, 0},
+      {"922337203685477s", false, 0},
   };
   for (const Case& c : kCases) {
     mivo::SettingValue v;
@@ -83,10 +93,11 @@ TEST(ExactTime, RationalsAndMulDivFloor) {
     uint64_t num, den;
   };
   const Case kCases[] = {
-      {"30", true, 30, 1},       {"30000/1001", true, 30000, 1001}, {"1.5", true, 3, 2},
-      {"0.1", true, 1, 10},      {"60/2", true, 30, 1},             {"1/0", false, 0, 0},
-      {"-1", false, 0, 0},       {"1.", false, 0, 0},               {"1/2/3", false, 0, 0},
-      {"29.97", true, 2997, 100},
+      {"30", true, 30, 1},    {"30000/1001", true, 30000, 1001},
+      {"1.5", true, 3, 2},    {"0.1", true, 1, 10},
+      {"60/2", true, 30, 1},  {"1/0", false, 0, 0},
+      {"-1", false, 0, 0},    {"1.", false, 0, 0},
+      {"1/2/3", false, 0, 0}, {"29.97", true, 2997, 100},
   };
   for (const Case& c : kCases) {
     Rational r;
@@ -111,9 +122,8 @@ TEST(Y4mFrameRate, CommonRatesComeBackFromTheirFrameDurations) {
     long long duration;
     unsigned long long num, den;
   };
-  const Case kCases[] = {{333333, 30, 1},          {333666, 30000, 1001}, {400000, 25, 1},
-                         {417083, 24000, 1001},    {666666, 15, 1},       {1000000, 10, 1},
-                         {123457, 10000000, 123457}};
+  const Case kCases[] = {{333333, 30, 1}, {333666, 30000, 1001}, {400000, 25, 1},           {417083, 24000, 1001},
+                         {666666, 15, 1}, {1000000, 10, 1},      {123457, 10000000, 123457}};
   for (const Case& c : kCases) {
     unsigned long long num = 0, den = 0;
     FrameRateOfDuration(c.duration, &num, &den);

@@ -38,12 +38,18 @@ bool Parse(int argc, char** argv, Options* o) {
   if (argc < 2 || !(o->graph = FindStressGraph(argv[1]))) return false;
   for (int i = 2; i < argc; ++i) {
     const bool more = i + 1 < argc;
-    if (!strcmp(argv[i], "--cycles") && more) o->cycles = atoi(argv[++i]);
-    else if (!strcmp(argv[i], "--processes") && more) o->processes = atoi(argv[++i]);
-    else if (!strcmp(argv[i], "--bound-ms") && more) o->boundMs = static_cast<DWORD>(atol(argv[++i]));
-    else if (!strcmp(argv[i], "--report") && more) o->report = argv[++i];
-    else if (!strcmp(argv[i], "--baseline")) o->baseline = true;
-    else return false;
+    if (!strcmp(argv[i], "--cycles") && more)
+      o->cycles = atoi(argv[++i]);
+    else if (!strcmp(argv[i], "--processes") && more)
+      o->processes = atoi(argv[++i]);
+    else if (!strcmp(argv[i], "--bound-ms") && more)
+      o->boundMs = static_cast<DWORD>(atol(argv[++i]));
+    else if (!strcmp(argv[i], "--report") && more)
+      o->report = argv[++i];
+    else if (!strcmp(argv[i], "--baseline"))
+      o->baseline = true;
+    else
+      return false;
   }
   return o->cycles > 0 && o->processes > 0 && o->processes <= MAXIMUM_WAIT_OBJECTS && o->boundMs > 0;
 }
@@ -64,7 +70,8 @@ void Emit(const Options& o, const std::string& line) {
 std::string FiguresLine(const StressGraph& g, const char* result, const CycleFigures& f) {
   char text[256];
   snprintf(text, sizeof text,
-           "graph=%s result=%s cycles=%d samples=%ld empty_runs=%d private_first=%lu private_last=%lu seconds=%.1f "
+           "graph=%s result=%s cycles=%d samples=%ld empty_runs=%d private_first=%lu private_last=%lu "
+           "seconds=%.1f "
            "slowest_ms=%lu",
            g.name, result, f.cycles, f.samplesAfter, f.emptyRuns, static_cast<unsigned long>(f.privateAfterFirst),
            static_cast<unsigned long>(f.privateAfterLast), f.seconds, static_cast<unsigned long>(f.slowestMs));
@@ -79,8 +86,9 @@ int RunWorker(const Options& o) {
     Emit(o, "graph=" + std::string(current->name) + " result=" + what + " cycles=" + std::to_string(cyclesDone.load()) +
                 " detail=" + detail);
   });
-  const std::wstring path = TempFilePath((L"mivo_stress_" + std::to_wstring(GetCurrentProcessId()) +
-                                          (o.graph->medium == Medium::Wave ? L".wav" : L".avi")).c_str());
+  const std::wstring path = TempFilePath(
+      (L"mivo_stress_" + std::to_wstring(GetCurrentProcessId()) + (o.graph->medium == Medium::Wave ? L".wav" : L".avi"))
+          .c_str());
   if (!WriteShortMedium(o.graph->medium, path)) {
     Emit(o, "graph=" + std::string(o.graph->name) + " result=failed cycles=0 detail=cannot write the medium");
     return 1;
@@ -117,10 +125,14 @@ int RunWorker(const Options& o) {
 
 std::string ResultOfExit(DWORD code) {
   switch (code) {
-    case 0: return "ok";
-    case 1: return "failed";
-    case kExitHang: return "hang";
-    default: return "crash";
+    case 0:
+      return "ok";
+    case 1:
+      return "failed";
+    case kExitHang:
+      return "hang";
+    default:
+      return "crash";
   }
 }
 
@@ -184,14 +196,18 @@ int RunParent(const Options& o, int argc, char** argv) {
     in.close();
     DeleteFileA(reports[k].c_str());
     const std::string result = ResultOfExit(code);
-    if (!any || result == "crash") printf("process %d: graph=%s result=%s exit=0x%08lx\n", k, o.graph->name, result.c_str(),
-                                          static_cast<unsigned long>(code));
-    if (result == "hang") ++hangs;
-    else if (result == "crash") ++crashes;
-    else if (result == "failed") ++failures;
+    if (!any || result == "crash")
+      printf("process %d: graph=%s result=%s exit=0x%08lx\n", k, o.graph->name, result.c_str(),
+             static_cast<unsigned long>(code));
+    if (result == "hang")
+      ++hangs;
+    else if (result == "crash")
+      ++crashes;
+    else if (result == "failed")
+      ++failures;
   }
-  printf("summary graph=%s processes=%d cycles=%d hangs=%d crashes=%d failures=%d\n", o.graph->name, o.processes, cycles,
-         hangs, crashes, failures);
+  printf("summary graph=%s processes=%d cycles=%d hangs=%d crashes=%d failures=%d\n", o.graph->name, o.processes,
+         cycles, hangs, crashes, failures);
   fflush(stdout);
   return hangs + crashes + failures == 0 ? 0 : 1;
 }
@@ -201,8 +217,10 @@ int RunParent(const Options& o, int argc, char** argv) {
 int main(int argc, char** argv) {
   Options o;
   if (!Parse(argc, argv, &o)) {
-    fprintf(stderr, "usage: platform_stress GRAPH [--cycles N] [--processes P] [--baseline] [--bound-ms MS]\n"
-                    "graphs: %s\n", StressGraphNames().c_str());
+    fprintf(stderr,
+            "usage: platform_stress GRAPH [--cycles N] [--processes P] [--baseline] [--bound-ms MS]\n"
+            "graphs: %s\n",
+            StressGraphNames().c_str());
     return 2;
   }
   return o.processes > 1 ? RunParent(o, argc, argv) : RunWorker(o);

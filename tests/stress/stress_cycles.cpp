@@ -20,19 +20,27 @@ enum class CycleKind { ToTheEnd, StopAtEndOfStream, StopMidRun, SeekWhileRunning
 
 CycleKind KindOf(int cycle) {
   switch (cycle % 4) {
-    case 0: return CycleKind::StopMidRun;
-    case 1: return CycleKind::ToTheEnd;
-    case 2: return CycleKind::SeekWhileRunning;
-    default: return CycleKind::StopAtEndOfStream;
+    case 0:
+      return CycleKind::StopMidRun;
+    case 1:
+      return CycleKind::ToTheEnd;
+    case 2:
+      return CycleKind::SeekWhileRunning;
+    default:
+      return CycleKind::StopAtEndOfStream;
   }
 }
 
 const char* StopStepName(CycleKind kind) {
   switch (kind) {
-    case CycleKind::StopAtEndOfStream: return "Stop as the end of stream passes";
-    case CycleKind::StopMidRun: return "Stop in the middle of a run";
-    case CycleKind::SeekWhileRunning: return "Stop after EC_COMPLETE of a seek while running";
-    default: return "Stop after EC_COMPLETE";
+    case CycleKind::StopAtEndOfStream:
+      return "Stop as the end of stream passes";
+    case CycleKind::StopMidRun:
+      return "Stop in the middle of a run";
+    case CycleKind::SeekWhileRunning:
+      return "Stop after EC_COMPLETE of a seek while running";
+    default:
+      return "Stop after EC_COMPLETE";
   }
 }
 
@@ -47,7 +55,8 @@ std::string Hex(HRESULT hr) {
 SIZE_T PrivateBytes() {
   PROCESS_MEMORY_COUNTERS_EX counters = {};
   counters.cb = sizeof counters;
-  if (!GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters))
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                            sizeof counters))
     return 0;
   // Both are the process's committed private memory; Wine fills only PagefileUsage.
   return counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
@@ -92,7 +101,10 @@ bool RunCycles(const StressGraph& graph, const std::wstring& mediumPath, int cyc
         Step step(watchdog, prefix + "Run");
         hr = platform.Run();
       }
-      if (FAILED(hr)) { ok = fail("Run", hr); break; }
+      if (FAILED(hr)) {
+        ok = fail("Run", hr);
+        break;
+      }
       if (filter) {
         settings.Post([&watchdog, &graph, filter, prefix, cycle] {
           Step step(watchdog, prefix + "settings called from another thread");
@@ -110,19 +122,28 @@ bool RunCycles(const StressGraph& graph, const std::wstring& mediumPath, int cyc
       if (kind == CycleKind::SeekWhileRunning) {
         Step step(watchdog, prefix + "seek to zero while running");
         hr = platform.SeekToZero();
-        if (FAILED(hr)) { ok = fail("seek to zero while running", hr); break; }
+        if (FAILED(hr)) {
+          ok = fail("seek to zero while running", hr);
+          break;
+        }
       }
       if (kind == CycleKind::ToTheEnd || kind == CycleKind::SeekWhileRunning) {
         Step step(watchdog, prefix + "wait for EC_COMPLETE");
         hr = platform.WaitForCompletion(kWaitMs);
-        if (hr != S_OK) { ok = fail("wait for EC_COMPLETE", hr); break; }
+        if (hr != S_OK) {
+          ok = fail("wait for EC_COMPLETE", hr);
+          break;
+        }
         if (platform.after.Count() == afterAtStart) ++figures->emptyRuns;
       }
       {
         Step step(watchdog, prefix + StopStepName(kind));
         hr = platform.Stop();
       }
-      if (FAILED(hr)) { ok = fail(StopStepName(kind), hr); break; }
+      if (FAILED(hr)) {
+        ok = fail(StopStepName(kind), hr);
+        break;
+      }
       if (filter) {
         Step step(watchdog, prefix + "wait for the settings thread");
         settings.WaitDone(static_cast<size_t>(cycle), kWaitMs);
@@ -131,18 +152,27 @@ bool RunCycles(const StressGraph& graph, const std::wstring& mediumPath, int cyc
         Step step(watchdog, prefix + "seek to zero");
         hr = platform.SeekToZero();
       }
-      if (FAILED(hr)) { ok = fail("seek to zero", hr); break; }
+      if (FAILED(hr)) {
+        ok = fail("seek to zero", hr);
+        break;
+      }
       if (filter && cycle % 10 == 5) {
         {
           Step step(watchdog, prefix + "disconnect the filter");
           hr = platform.DisconnectFilter();
         }
-        if (FAILED(hr)) { ok = fail("disconnect the filter", hr); break; }
+        if (FAILED(hr)) {
+          ok = fail("disconnect the filter", hr);
+          break;
+        }
         {
           Step step(watchdog, prefix + "reconnect the filter");
           hr = platform.ConnectFilter();
         }
-        if (FAILED(hr)) { ok = fail("reconnect the filter", hr); break; }
+        if (FAILED(hr)) {
+          ok = fail("reconnect the filter", hr);
+          break;
+        }
       }
       if (cycle == 1) figures->privateAfterFirst = PrivateBytes();
       cyclesDone = cycle;

@@ -19,7 +19,7 @@ struct CycleFigures {
   SIZE_T privateAfterFirst = 0;  // the process's private bytes after the first cycle
   SIZE_T privateAfterLast = 0;
   double seconds = 0;
-  std::string slowestStep;       // the longest step of all cycles, and its time
+  std::string slowestStep;  // the longest step of all cycles, and its time
   DWORD slowestMs = 0;
 };
 

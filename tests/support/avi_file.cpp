@@ -52,9 +52,9 @@ bool WriteYuy2AviFile(const std::wstring& path, int width, int height, uint32_t 
   const size_t hdrl = w.Open("LIST", "hdrl");
   const size_t avih = w.Open("avih");
   w.U32(static_cast<uint32_t>(1000000ull * scale / rate));  // microseconds per frame
-  w.U32(frameBytes * rate / scale);                        // max bytes per second
-  w.U32(0);                                                // padding granularity
-  w.U32(0x10);                                             // AVIF_HASINDEX
+  w.U32(frameBytes * rate / scale);                         // max bytes per second
+  w.U32(0);                                                 // padding granularity
+  w.U32(0x10);                                              // AVIF_HASINDEX
   w.U32(count);
   w.U32(0);  // initial frames
   w.U32(1);  // streams

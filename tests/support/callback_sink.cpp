@@ -45,7 +45,9 @@ CCallbackSink::~CCallbackSink() {
   CloseHandle(m_hStart);
 }
 
-bool CCallbackSink::WaitUntilInside(DWORD timeoutMs) { return WaitForSingleObject(m_hInside, timeoutMs) == WAIT_OBJECT_0; }
+bool CCallbackSink::WaitUntilInside(DWORD timeoutMs) {
+  return WaitForSingleObject(m_hInside, timeoutMs) == WAIT_OBJECT_0;
+}
 
 void CCallbackSink::StartCallbacks() { SetEvent(m_hStart); }
 

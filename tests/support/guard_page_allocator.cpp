@@ -13,7 +13,8 @@ class CGuardPageSample final : public IMediaSample {
     GetSystemInfo(&info);
     const size_t page = info.dwPageSize;
     const size_t dataPages = (static_cast<size_t>(size) + page - 1) / page;
-    m_region = static_cast<BYTE*>(VirtualAlloc(nullptr, (dataPages + 1) * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    m_region =
+        static_cast<BYTE*>(VirtualAlloc(nullptr, (dataPages + 1) * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
     if (!m_region) return;
     DWORD old = 0;
     VirtualProtect(m_region + dataPages * page, page, PAGE_NOACCESS, &old);

@@ -68,8 +68,10 @@ IPin* FindPin(IBaseFilter* filter, PIN_DIRECTION dir, bool includeConnected) {
     pin->QueryDirection(&d);
     bool free = pin->ConnectedTo(&peer) == VFW_E_NOT_CONNECTED;
     if (peer) peer->Release();
-    if (d == dir && (free || includeConnected)) found = pin;
-    else pin->Release();
+    if (d == dir && (free || includeConnected))
+      found = pin;
+    else
+      pin->Release();
   }
   pins->Release();
   return found;
@@ -101,7 +103,8 @@ HRESULT Graph::AddFileSource(const std::wstring& path, REFCLSID parserClsid, IBa
   HRESULT hr = CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                 reinterpret_cast<void**>(reader));
   if (SUCCEEDED(hr))
-    hr = CoCreateInstance(parserClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(parser));
+    hr =
+        CoCreateInstance(parserClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(parser));
   if (SUCCEEDED(hr)) hr = Add(*reader, L"reader");
   if (SUCCEEDED(hr)) {
     IFileSourceFilter* file = nullptr;

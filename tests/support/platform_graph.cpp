@@ -58,10 +58,8 @@ HRESULT PlatformGraph::Build(const std::wstring& path, Medium medium, IBaseFilte
                              Upstream upstream) {
   const char* step = "create the graph";
   HRESULT hr = m_graph.Create();
-  if (SUCCEEDED(hr))
-    hr = m_graph.graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&m_events));
-  if (SUCCEEDED(hr))
-    hr = m_graph.graph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&m_seeking));
+  if (SUCCEEDED(hr)) hr = m_graph.graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&m_events));
+  if (SUCCEEDED(hr)) hr = m_graph.graph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&m_seeking));
   if (SUCCEEDED(hr)) {
     step = "add the file source and parser";
     hr = m_graph.AddFileSource(path, medium == Medium::Wave ? CLSID_MivoTestWaveParser : CLSID_AviSplitter, &m_reader,

@@ -96,8 +96,8 @@ void StepWatchdog::Die(const char* what, const std::string& detail, int exitCode
 
 LONG WINAPI StepWatchdog::OnUnhandledException(EXCEPTION_POINTERS* info) {
   char where[96];
-  snprintf(where, sizeof where, "exception 0x%08lx at %p", static_cast<unsigned long>(info->ExceptionRecord->ExceptionCode),
-           info->ExceptionRecord->ExceptionAddress);
+  snprintf(where, sizeof where, "exception 0x%08lx at %p",
+           static_cast<unsigned long>(info->ExceptionRecord->ExceptionCode), info->ExceptionRecord->ExceptionAddress);
   StepWatchdog* self = s_instance;
   if (!self) {
     fprintf(stderr, "CRASH: %s\n", where);

@@ -14,7 +14,7 @@
 
 namespace mivo_test {
 
-constexpr int kExitHang = 3;   // as CallBounded's deadlock
+constexpr int kExitHang = 3;  // as CallBounded's deadlock
 constexpr int kExitCrash = 4;
 
 class StepWatchdog {

@@ -151,7 +151,9 @@ void CTestSink::Unblock() {
   SetEvent(m_hRelease);
 }
 
-bool CTestSink::WaitUntilBlocked(DWORD timeoutMs) { return WaitForSingleObject(m_hBlocked, timeoutMs) == WAIT_OBJECT_0; }
+bool CTestSink::WaitUntilBlocked(DWORD timeoutMs) {
+  return WaitForSingleObject(m_hBlocked, timeoutMs) == WAIT_OBJECT_0;
+}
 
 void CTestSink::Record(SinkEvent e) {
   {

@@ -59,9 +59,9 @@ class CTestSink : public CBaseFilter {
 
   // Settings, made before streaming.
   std::function<bool(const CMediaType&)> acceptType;  // null: any type
-  HRESULT receiveResult = S_OK;                        // what Receive answers after recording
-  long refuseAfter = -1;                               // answer receiveResult only from this sample on
-  ALLOCATOR_PROPERTIES requirements = {};              // handed out by GetAllocatorRequirements when cBuffers > 0
+  HRESULT receiveResult = S_OK;                       // what Receive answers after recording
+  long refuseAfter = -1;                              // answer receiveResult only from this sample on
+  ALLOCATOR_PROPERTIES requirements = {};             // handed out by GetAllocatorRequirements when cBuffers > 0
 
   // Blocking: while set, Receive waits (recorded first) until Unblock, Stop or BeginFlush.
   void Block();
@@ -94,9 +94,9 @@ class CTestSink : public CBaseFilter {
   std::vector<ReceivedSample> m_samples;
   std::vector<SinkEvent> m_events;
   long m_eos = 0;
-  HANDLE m_hChanged;   // auto-reset, set on every record
-  HANDLE m_hRelease;   // manual-reset: set while Receive may proceed
-  HANDLE m_hBlocked;   // manual-reset: a Receive is waiting
+  HANDLE m_hChanged;  // auto-reset, set on every record
+  HANDLE m_hRelease;  // manual-reset: set while Receive may proceed
+  HANDLE m_hBlocked;  // manual-reset: a Receive is waiting
   std::atomic<bool> m_bBlocking{false};
   std::atomic<bool> m_bStopping{false};  // set for the length of Stop
 };

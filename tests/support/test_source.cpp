@@ -53,8 +53,10 @@ HRESULT FillSample(IMediaSample* sample, const SampleSpec& spec) {
   if (!spec.payload.empty()) memcpy(data, spec.payload.data(), spec.payload.size());
   sample->SetActualDataLength(static_cast<long>(spec.payload.size()));
   REFERENCE_TIME start = spec.start, stop = spec.stop;
-  if (spec.hasTime) sample->SetTime(&start, spec.hasStop ? &stop : nullptr);
-  else sample->SetTime(nullptr, nullptr);
+  if (spec.hasTime)
+    sample->SetTime(&start, spec.hasStop ? &stop : nullptr);
+  else
+    sample->SetTime(nullptr, nullptr);
   sample->SetSyncPoint(spec.syncPoint);
   sample->SetPreroll(spec.preroll);
   sample->SetDiscontinuity(spec.discontinuity);

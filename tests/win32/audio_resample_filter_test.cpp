@@ -142,8 +142,16 @@ TEST(AudioResample, OffersTheConfiguredFormatThenTenFixedOnes) {
     ASSERT_EQ(graph.Connect(source, filter, &in), S_OK);
     ASSERT_EQ(output->EnumMediaTypes(&types), S_OK);
     const int expected[][2] = {{configuredRate, configuredRate == 32000 ? 1 : 2},
-                               {16000, 1}, {16000, 2}, {22050, 1}, {22050, 2}, {32000, 1},
-                               {32000, 2}, {44100, 1}, {44100, 2}, {48000, 1}, {48000, 2}};
+                               {16000, 1},
+                               {16000, 2},
+                               {22050, 1},
+                               {22050, 2},
+                               {32000, 1},
+                               {32000, 2},
+                               {44100, 1},
+                               {44100, 2},
+                               {48000, 1},
+                               {48000, 2}};
     for (const auto& e : expected) {
       ULONG fetched = 0;
       ASSERT_EQ(types->Next(1, &mt, &fetched), S_OK);
@@ -212,7 +220,12 @@ TEST(AudioResample, UnusableFormatsConnectAndThenEverySampleIsDropped) {
     std::function<void(WAVEFORMATEX*)> spoil;
   };
   const Unusable cases[] = {
-      {"six channels", [](WAVEFORMATEX* w) { w->nChannels = 6; w->nBlockAlign = 12; w->nAvgBytesPerSec = 48000 * 12; }},
+      {"six channels",
+       [](WAVEFORMATEX* w) {
+         w->nChannels = 6;
+         w->nBlockAlign = 12;
+         w->nAvgBytesPerSec = 48000 * 12;
+       }},
       {"block alignment 0", [](WAVEFORMATEX* w) { w->nBlockAlign = 0; }},
       {"rate 0", [](WAVEFORMATEX* w) { w->nSamplesPerSec = 0; }},
       {"byte rate 0", [](WAVEFORMATEX* w) { w->nAvgBytesPerSec = 0; }},
@@ -356,8 +369,8 @@ struct DriftModel {
 
   std::vector<uint8_t> Block(std::vector<int16_t> block, REFERENCE_TIME start) {
     if (!started) streamStart = start, started = true;
-    const double drift = static_cast<double>(start - streamStart) / 10000000.0 -
-                         static_cast<double>(bytesOut) / outBytesPerSec;
+    const double drift =
+        static_cast<double>(start - streamStart) / 10000000.0 - static_cast<double>(bytesOut) / outBytesPerSec;
     const int64_t frames = static_cast<int64_t>(inRate * drift);
     const int64_t magnitude = frames < 0 ? -frames : frames;
     if (magnitude > 50 && magnitude > inRate / 2) {
@@ -465,7 +478,8 @@ TEST(AudioResample, ResampleOffCopiesTheBytesWhateverTheirSize) {
 }
 
 TEST(AudioResample, LargeUpstreamBuffersGetOutputBuffersTheirConversionFits) {
-  ResampleGraph g(PcmType(16000, 1), [](IAudioResample* r) { r->SetOutputFormat(48000, 2, 16); }, 200000);
+  ResampleGraph g(
+      PcmType(16000, 1), [](IAudioResample* r) { r->SetOutputFormat(48000, 2, 16); }, 200000);
   g.Run();
   Reference ref(2, 1, 48000, 16000);
   const auto block = Tone(100000, 1);
@@ -477,7 +491,8 @@ TEST(AudioResample, LargeUpstreamBuffersGetOutputBuffersTheirConversionFits) {
 TEST(AudioResample, OutputThatOutgrowsItsBufferWhileRunningWaitsForTheNextSample) {
   // Connected for 8000 Hz mono out; switched to 48000 Hz stereo while running, the 192000-byte
   // buffer holds less than a 12000-frame block converts to.
-  ResampleGraph g(PcmType(8000, 1), [](IAudioResample* r) { r->SetOutputFormat(8000, 1, 16); }, 192000);
+  ResampleGraph g(
+      PcmType(8000, 1), [](IAudioResample* r) { r->SetOutputFormat(8000, 1, 16); }, 192000);
   g.Run();
   ASSERT_EQ(g.control->SetOutputFormat(48000, 2, 16), S_OK);
   std::vector<int16_t> all;

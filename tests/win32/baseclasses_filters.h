@@ -37,9 +37,9 @@ struct Probe {
   HRESULT startResult = S_OK;
   HRESULT transformResult = S_OK;
   HANDLE hReceiving = CreateEventW(nullptr, TRUE, FALSE, nullptr);  // set when Receive is entered
-  IMediaSample* lastReceived = nullptr;   // not counted; identity only
+  IMediaSample* lastReceived = nullptr;                             // not counted; identity only
   IMediaSample* lastTransformed = nullptr;
-  bool inputTouched = false;              // the received buffer itself was changed
+  bool inputTouched = false;  // the received buffer itself was changed
   Probe() = default;
   Probe(const Probe&) = delete;
   Probe& operator=(const Probe&) = delete;
@@ -169,10 +169,10 @@ class CTouchFilter : public CTransInPlaceFilter {
 
 // How a CAllocSink answers allocator negotiation.
 enum class AllocPolicy {
-  OffersOwnTakesAny,   // GetAllocator hands out its own; NotifyAllocator takes any
-  OffersNone,          // GetAllocator fails; NotifyAllocator takes any
-  RefusesOwn,          // GetAllocator hands out its own, but NotifyAllocator refuses it
-  InsistsOnOwn,        // NotifyAllocator takes only its own
+  OffersOwnTakesAny,  // GetAllocator hands out its own; NotifyAllocator takes any
+  OffersNone,         // GetAllocator fails; NotifyAllocator takes any
+  RefusesOwn,         // GetAllocator hands out its own, but NotifyAllocator refuses it
+  InsistsOnOwn,       // NotifyAllocator takes only its own
 };
 
 class CAllocSink;

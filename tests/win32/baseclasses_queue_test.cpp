@@ -100,8 +100,7 @@ TEST_F(BaseClassesTest, OutputQueueKeepsADownstreamFailureUntilAFlushEnds) {
   q->EndFlush();
   EXPECT_EQ(Refs(second), 1) << "the undelivered sample was released";
   second->Release();
-  EXPECT_EQ(f.sink->Events(),
-            (std::vector<SinkEvent>{SinkEvent::Sample, SinkEvent::BeginFlush, SinkEvent::EndFlush}));
+  EXPECT_EQ(f.sink->Events(), (std::vector<SinkEvent>{SinkEvent::Sample, SinkEvent::BeginFlush, SinkEvent::EndFlush}));
 
   f.sink->receiveResult = S_OK;
   EXPECT_EQ(q->Receive(f.Sample(4)), S_OK);
@@ -159,9 +158,9 @@ TEST_F(BaseClassesTest, OutputQueueFlushDiscardsWhatIsQueued) {
   EXPECT_EQ(q->Receive(f.Sample(7)), S_OK);
   q->EOS();
   ASSERT_TRUE(f.sink->WaitForEndOfStream(kBound));
-  EXPECT_EQ(f.sink->Events(), (std::vector<SinkEvent>{SinkEvent::BeginFlush, SinkEvent::EndFlush, SinkEvent::Sample,
-                                                      SinkEvent::Sample, SinkEvent::Sample, SinkEvent::Sample,
-                                                      SinkEvent::Sample, SinkEvent::EndOfStream}));
+  EXPECT_EQ(f.sink->Events(),
+            (std::vector<SinkEvent>{SinkEvent::BeginFlush, SinkEvent::EndFlush, SinkEvent::Sample, SinkEvent::Sample,
+                                    SinkEvent::Sample, SinkEvent::Sample, SinkEvent::Sample, SinkEvent::EndOfStream}));
   EXPECT_EQ(f.Tags(), (std::vector<uint8_t>{3, 4, 5, 6, 7}));
   delete q;
 }

@@ -265,8 +265,8 @@ TEST_F(BaseClassesTest, EndOfStreamAndNewSegmentPassInOrder) {
     EXPECT_EQ(chain.source->Send(Spec(8, 10, 0)), S_OK);
     EXPECT_EQ(chain.source->Send(Spec(8, 20, 100000)), S_OK);
     EXPECT_EQ(chain.source->SendEndOfStream(), S_OK);
-    EXPECT_EQ(chain.sink->Events(), (std::vector<SinkEvent>{SinkEvent::NewSegment, SinkEvent::Sample,
-                                                            SinkEvent::Sample, SinkEvent::EndOfStream}));
+    EXPECT_EQ(chain.sink->Events(), (std::vector<SinkEvent>{SinkEvent::NewSegment, SinkEvent::Sample, SinkEvent::Sample,
+                                                            SinkEvent::EndOfStream}));
     EXPECT_EQ(chain.sink->segmentStart, 1000);
     EXPECT_EQ(chain.sink->segmentStop, 5000000);
     EXPECT_EQ(chain.sink->segmentRate, 2.0);

@@ -70,7 +70,8 @@ TEST(BufferDecoupling, UpstreamRunsAheadUntilThePoolIsUsedThenEverythingFollowsI
   for (int i = 0; i < 4; ++i) EXPECT_EQ(up.results[i], S_OK) << i;
   EXPECT_EQ(Numbers(g.sink->Samples()), (std::vector<int>{0, 1, 2, 3}));
   using E = SinkEvent;
-  EXPECT_EQ(g.sink->Events(), (std::vector<E>{E::Sample, E::Sample, E::Sample, E::NewSegment, E::Sample, E::EndOfStream}));
+  EXPECT_EQ(g.sink->Events(),
+            (std::vector<E>{E::Sample, E::Sample, E::Sample, E::NewSegment, E::Sample, E::EndOfStream}));
   EXPECT_EQ(g.sink->segmentStart, 50000);
   EXPECT_EQ(g.sink->segmentStop, 900000);
   EXPECT_EQ(g.sink->segmentRate, 2.0);

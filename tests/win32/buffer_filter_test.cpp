@@ -230,8 +230,10 @@ TEST(BufferFilter, SkipCountdownRestartsEveryRunAndCountsOnlyMediaSamples) {
     auto got = g.Drain();
     std::vector<int> numbers;
     for (size_t i = before; i < got.size(); ++i) numbers.push_back(NumberOf(got[i]));
-    if (run == 0) EXPECT_EQ(numbers, (std::vector<int>{50, 4, 5}));
-    else EXPECT_EQ(numbers, (std::vector<int>{50, 2, 3, 4, 5}));
+    if (run == 0)
+      EXPECT_EQ(numbers, (std::vector<int>{50, 4, 5}));
+    else
+      EXPECT_EQ(numbers, (std::vector<int>{50, 2, 3, 4, 5}));
     before = got.size();
     g.Stop();
   }

@@ -17,7 +17,8 @@ TEST(BufferGraph, WaveFileThroughThePlatformParserArrivesByteForByte) {
   ComInit com;
   const int rate = 48000, channels = 2, seconds = 2;
   std::vector<int16_t> pcm(static_cast<size_t>(rate * channels * seconds));
-  for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>(std::lround(9000 * std::sin(i * 0.013)) + i % 11);
+  for (size_t i = 0; i < pcm.size(); ++i)
+    pcm[i] = static_cast<int16_t>(std::lround(9000 * std::sin(i * 0.013)) + i % 11);
   std::wstring path = TempFilePath(L"mivo_buffer_graph.wav");
   ASSERT_TRUE(WriteWavFile(path, rate, channels, pcm));
   const LONG liveAtStart = CBaseObject::ObjectsActive();

@@ -146,7 +146,8 @@ TEST(ControlWhileBlocked, EveryControlCallReturnsWhileTheStreamingThreadIsStuckD
         EXPECT_TRUE(stuck) << "the samples before the last did not get through";
       }
       const std::string step = std::string("control calls while streaming is stuck: ") + c.name;
-      for (int round = 0; stuck && round < 20; ++round) CallBounded([&] { CallEveryControl(filter); }, kBound, step.c_str());
+      for (int round = 0; stuck && round < 20; ++round)
+        CallBounded([&] { CallEveryControl(filter); }, kBound, step.c_str());
 
       releaseQueryAccept.Set();
       sink->Unblock();

@@ -55,9 +55,7 @@ CVideoFrameEater* NewFrameEater() {
   return static_cast<CVideoFrameEater*>(object);
 }
 
-void ReleaseFrameEater(CVideoFrameEater* filter) {
-  static_cast<IBaseFilter*>(filter)->Release();
-}
+void ReleaseFrameEater(CVideoFrameEater* filter) { static_cast<IBaseFilter*>(filter)->Release(); }
 
 // Our source, connected to the frame eater's input, in the platform's graph manager.
 struct ConnectedInput {
@@ -85,12 +83,12 @@ struct ConnectedInput {
 
 TEST(FrameEaterNegotiation, AcceptsThirteenVideoSubtypesAndRefusesTheRestWithInvalidArg) {
   const GUID* accepted[] = {
-      &MEDIASUBTYPE_YUYV, &MEDIASUBTYPE_IYUV,  &MEDIASUBTYPE_YVU9,   &MEDIASUBTYPE_Y411,   &MEDIASUBTYPE_Y41P,
-      &MEDIASUBTYPE_YUY2, &MEDIASUBTYPE_UYVY,  &MEDIASUBTYPE_YV12,   &MEDIASUBTYPE_RGB24,  &MEDIASUBTYPE_RGB32,
+      &MEDIASUBTYPE_YUYV,   &MEDIASUBTYPE_IYUV,   &MEDIASUBTYPE_YVU9,   &MEDIASUBTYPE_Y411,  &MEDIASUBTYPE_Y41P,
+      &MEDIASUBTYPE_YUY2,   &MEDIASUBTYPE_UYVY,   &MEDIASUBTYPE_YV12,   &MEDIASUBTYPE_RGB24, &MEDIASUBTYPE_RGB32,
       &MEDIASUBTYPE_RGB565, &MEDIASUBTYPE_RGB555, &MEDIASUBTYPE_ARGB32,
   };
-  const GUID* refused[] = {&MEDIASUBTYPE_RGB8, &MEDIASUBTYPE_NV12, &MEDIASUBTYPE_MJPG, &MEDIASUBTYPE_YVYU,
-                           &MEDIASUBTYPE_PCM, &GUID_NULL};
+  const GUID* refused[] = {&MEDIASUBTYPE_RGB8, &MEDIASUBTYPE_NV12, &MEDIASUBTYPE_MJPG,
+                           &MEDIASUBTYPE_YVYU, &MEDIASUBTYPE_PCM,  &GUID_NULL};
   CVideoFrameEater* filter = NewFrameEater();
   for (const GUID* subtype : accepted) {
     CMediaType mt = VideoType(*subtype, 32, 16, 333333);

@@ -19,7 +19,7 @@ struct RateCase {
 };
 
 const RateCase kRateCases[] = {
-    {29.97, L"29.97", 29.97}, {8.0, L" 8.00", 8.0},  {12.5, L"30.00", 30.0},
+    {29.97, L"29.97", 29.97}, {8.0, L" 8.00", 8.0},    {12.5, L"30.00", 30.0},
     {1.0, L" 1.00", 1.0},     {100.0, L"30.00", 30.0}, {15.0, L"15.00", 15.0},
 };
 
@@ -33,9 +33,8 @@ TEST(FrameEaterPage, RateListSelectionAndWhatApplyWrites) {
     ASSERT_NE(control, nullptr);
     control->SetFrameRate(c.rate);
     f.Open();
-    const std::vector<std::wstring> expected = {L"30.00", L"29.97", L"25.00", L"24.00", L"20.00",
-                                                L"18.00", L"15.00", L"12.00", L"10.00", L" 8.00",
-                                                L" 5.00", L" 3.00", L" 2.00", L" 1.00"};
+    const std::vector<std::wstring> expected = {L"30.00", L"29.97", L"25.00", L"24.00", L"20.00", L"18.00", L"15.00",
+                                                L"12.00", L"10.00", L" 8.00", L" 5.00", L" 3.00", L" 2.00", L" 1.00"};
     EXPECT_EQ(ComboEntries(f.dialog, kRateList), expected);
     int selected = ComboSelection(f.dialog, kRateList);
     ASSERT_GE(selected, 0);

@@ -82,7 +82,6 @@ const PacingCase kPacingCases[] = {
     {"29.97 fps to 25: the eighth frame dropped", 25.0, 333667, {1, 1, 1, 1, 1, 1, 1, 0, 1}},
 };
 
-
 }  // namespace
 
 TEST(FrameEater, NeverCopiesMoreThanEitherBufferHolds) {
@@ -226,8 +225,12 @@ TEST(FrameEater, WithoutCompensationEveryFrameGoesOnceWithItsOwnTimes) {
 }
 
 TEST(FrameEater, UnusableRatesPassEveryFrameOnceWithItsOwnTimes) {
-  const double rates[] = {0.0, -25.0, std::numeric_limits<double>::quiet_NaN(),
-                          std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 1e8};
+  const double rates[] = {0.0,
+                          -25.0,
+                          std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(),
+                          1e8};
   for (double rate : rates) {
     SCOPED_TRACE(rate);
     FrameEaterGraph g;
@@ -458,5 +461,6 @@ TEST(FrameEater, NonMediaSamplesPassAsTheyAreAndDoNotCountAsFrames) {
   EXPECT_FALSE(out[0].syncPoint);
   // The schedule goes on as if the control sample had not been there.
   const int expected[] = {1, 1, 0, 1, 0};
-  for (int k = 1; k <= 5; ++k) EXPECT_EQ(g.SendAt(k * k30fps, k30fps).size(), static_cast<size_t>(expected[k - 1])) << k;
+  for (int k = 1; k <= 5; ++k)
+    EXPECT_EQ(g.SendAt(k * k30fps, k30fps).size(), static_cast<size_t>(expected[k - 1])) << k;
 }

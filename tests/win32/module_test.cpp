@@ -37,7 +37,8 @@ struct PeImage {
   explicit PeImage(const std::wstring& path) : file(ReadFile(path)) {
     if (file.size() < sizeof(IMAGE_DOS_HEADER)) return;
     auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(file.data());
-    if (dos->e_magic != IMAGE_DOS_SIGNATURE || static_cast<size_t>(dos->e_lfanew) + sizeof(IMAGE_NT_HEADERS32) > file.size())
+    if (dos->e_magic != IMAGE_DOS_SIGNATURE ||
+        static_cast<size_t>(dos->e_lfanew) + sizeof(IMAGE_NT_HEADERS32) > file.size())
       return;
     nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(file.data() + dos->e_lfanew);
   }
@@ -79,7 +80,7 @@ TEST(Module, ImportsOnlySystemDlls) {
   const auto& dir = pe.nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
   auto* import = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(pe.At(dir.VirtualAddress));
   ASSERT_NE(import, nullptr);
-  const std::set<std::string> system = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll",
+  const std::set<std::string> system = {"kernel32.dll", "user32.dll",   "gdi32.dll",  "advapi32.dll",
                                         "ole32.dll",    "oleaut32.dll", "msvcrt.dll", "comctl32.dll"};
   int count = 0;
   for (; import->Name != 0; ++import, ++count) {

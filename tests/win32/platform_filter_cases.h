@@ -50,8 +50,9 @@ inline const FilterCase kFilterCases[] = {
 
 // Where a test of this filter keeps its short medium: prefix, the filter's name, the medium's extension.
 inline std::wstring ShortMediumPath(const wchar_t* prefix, const FilterCase& c) {
-  return TempFilePath((prefix + std::wstring(c.name, c.name + strlen(c.name)) +
-                       (c.medium == Medium::Wave ? L".wav" : L".avi")).c_str());
+  return TempFilePath(
+      (prefix + std::wstring(c.name, c.name + strlen(c.name)) + (c.medium == Medium::Wave ? L".wav" : L".avi"))
+          .c_str());
 }
 
 // Our filter, created and set up for these graphs (before it is connected); referenced.
@@ -106,19 +107,18 @@ inline std::vector<ExpectedSample> ExpectedRun(const FilterCase& c, size_t first
       if (c.output == Output::Resampled)
         expected.push_back({start, resampled[k - first]});
       else
-        expected.push_back({start + (c.output == Output::TimesShifted ? kOffset : 0),
-                            std::vector<uint8_t>(block, block + bytes)});
+        expected.push_back(
+            {start + (c.output == Output::TimesShifted ? kOffset : 0), std::vector<uint8_t>(block, block + bytes)});
     }
     return expected;
   }
   const int frames = static_cast<int>(payload.size() - first);
   for (int kept : FramesKeptByPacer(frames, 15.0)) {
     const std::vector<uint8_t>& frame = payload[first + static_cast<size_t>(kept)];
-    expected.push_back({origin + SplitterFrameStart(static_cast<int>(first) + kept) -
-                            SplitterFrameStart(static_cast<int>(first)),
-                        c.output == Output::Paced
-                            ? frame
-                            : ExpectedOutput(MEDIASUBTYPE_YUY2, kShortAviWidth, kShortAviHeight, frame)});
+    expected.push_back(
+        {origin + SplitterFrameStart(static_cast<int>(first) + kept) - SplitterFrameStart(static_cast<int>(first)),
+         c.output == Output::Paced ? frame
+                                   : ExpectedOutput(MEDIASUBTYPE_YUY2, kShortAviWidth, kShortAviHeight, frame)});
   }
   return expected;
 }

@@ -35,8 +35,8 @@ TEST_P(PlatformIntelligentConnect, ConnectFromTheParserAndRenderOurOutput) {
     ASSERT_EQ(graph.Create(), S_OK);
     IBaseFilter* reader = nullptr;
     IBaseFilter* parser = nullptr;
-    ASSERT_EQ(graph.AddFileSource(path, c.medium == Medium::Wave ? CLSID_MivoTestWaveParser : CLSID_AviSplitter, &reader,
-                                  &parser),
+    ASSERT_EQ(graph.AddFileSource(path, c.medium == Medium::Wave ? CLSID_MivoTestWaveParser : CLSID_AviSplitter,
+                                  &reader, &parser),
               S_OK);
     IBaseFilter* filter = CreateConfigured(c);
     ASSERT_NE(filter, nullptr);

@@ -106,7 +106,8 @@ struct Recording {
   std::wstring input, output;
   explicit Recording(const FilterCase& c)
       : input(TempFilePath((L"mivo_record_in_" + std::to_wstring(static_cast<int>(c.output)) +
-                            (c.medium == Medium::Wave ? L".wav" : L".avi")).c_str())),
+                            (c.medium == Medium::Wave ? L".wav" : L".avi"))
+                               .c_str())),
         output(TempFilePath((L"mivo_record_out_" + std::to_wstring(static_cast<int>(c.output)) + L".avi").c_str())) {
     EXPECT_TRUE(WriteShortMedium(c.medium, input));
     DeleteFileW(output.c_str());
@@ -129,7 +130,8 @@ TEST(PlatformRecording, VideoBufferOutputWrittenByAviMuxReadsBackFrameForFrame) 
   Record(c, files.input, files.output, &refusal);
   EXPECT_EQ(CBaseObject::ObjectsActive(), liveAtStart);
   EXPECT_EQ(MivoCanUnloadNow(), S_OK);
-  if (refusal.step) GTEST_SKIP() << "the platform's AVI Mux refused to " << refusal.step << ": 0x" << std::hex << refusal.hr;
+  if (refusal.step)
+    GTEST_SKIP() << "the platform's AVI Mux refused to " << refusal.step << ": 0x" << std::hex << refusal.hr;
 
   const std::vector<ExpectedSample> produced = ExpectedRun(c, 0, 0);
   const std::vector<GrabbedSample> back = ReadBack(files.output);
@@ -151,10 +153,12 @@ TEST(PlatformRecording, AudioResampleOutputWrittenByAviMuxReadsBackByteForByte) 
   Record(c, files.input, files.output, &refusal);
   EXPECT_EQ(CBaseObject::ObjectsActive(), liveAtStart);
   EXPECT_EQ(MivoCanUnloadNow(), S_OK);
-  if (refusal.step) GTEST_SKIP() << "the platform's AVI Mux refused to " << refusal.step << ": 0x" << std::hex << refusal.hr;
+  if (refusal.step)
+    GTEST_SKIP() << "the platform's AVI Mux refused to " << refusal.step << ": 0x" << std::hex << refusal.hr;
 
   std::vector<uint8_t> produced;
-  for (const ExpectedSample& s : ExpectedRun(c, 0, 0)) produced.insert(produced.end(), s.payload.begin(), s.payload.end());
+  for (const ExpectedSample& s : ExpectedRun(c, 0, 0))
+    produced.insert(produced.end(), s.payload.begin(), s.payload.end());
   const std::vector<GrabbedSample> back = ReadBack(files.output);
   EXPECT_EQ(Joined(back).size(), produced.size());
   EXPECT_TRUE(Joined(back) == produced);

@@ -62,7 +62,8 @@ TEST_P(PlatformSeeking, SetPositionsPausedAndRunningRestartsTheStreamThroughTheF
     EXPECT_EQ(state, State_Paused);
     graph.after.ClearSamples();
     LONGLONG position = middle;
-    ASSERT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+    ASSERT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
+              S_OK);
     LONGLONG current = -1;
     EXPECT_EQ(seeking->GetCurrentPosition(&current), S_OK);
     EXPECT_EQ(current, middle);
@@ -77,7 +78,8 @@ TEST_P(PlatformSeeking, SetPositionsPausedAndRunningRestartsTheStreamThroughTheF
     graph.DropEvents();
     graph.after.ClearSamples();
     position = middle;
-    ASSERT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+    ASSERT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
+              S_OK);
     EXPECT_EQ(graph.WaitForCompletion(kCompleteMs), S_OK) << "no EC_COMPLETE after the running seek";
     {
       SCOPED_TRACE("seek while running");

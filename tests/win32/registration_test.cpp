@@ -54,7 +54,8 @@ int MapperMatches(REFCLSID clsid, DWORD minMerit, std::wstring* name) {
   IEnumMoniker* monikers = nullptr;
   int matches = 0;
   if (SUCCEEDED(mapper->EnumMatchingFilters(&monikers, 0, FALSE, minMerit, TRUE, 1, types, nullptr, nullptr, FALSE,
-                                            TRUE, 1, types, nullptr, nullptr)) && monikers) {
+                                            TRUE, 1, types, nullptr, nullptr)) &&
+      monikers) {
     IMoniker* moniker = nullptr;
     while (monikers->Next(1, &moniker, nullptr) == S_OK) {
       IPropertyBag* bag = nullptr;
@@ -96,8 +97,8 @@ TEST(Registration, Regsvr32RegistersAndUnregistersAgainstTheRealRegistryAndMappe
   ASSERT_EQ(RunRegsvr32(L""), 0u);
   EXPECT_EQ(ReadString(kFilterKey, nullptr), L"Mivo TimeOffset");
   EXPECT_EQ(ReadString(kFilterKey + L"\\InprocServer32", L"ThreadingModel"), L"Both");
-  EXPECT_EQ(CompareStringOrdinal(ReadString(kFilterKey + L"\\InprocServer32", nullptr).c_str(), -1,
-                                 MivoPath().c_str(), -1, TRUE),
+  EXPECT_EQ(CompareStringOrdinal(ReadString(kFilterKey + L"\\InprocServer32", nullptr).c_str(), -1, MivoPath().c_str(),
+                                 -1, TRUE),
             CSTR_EQUAL);
   // Pages are COM servers only: no mapper entry.
   EXPECT_EQ(ReadString(kPageKey, nullptr), L"Mivo TimeOffset Properties");

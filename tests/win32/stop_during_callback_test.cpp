@@ -18,7 +18,7 @@ using namespace mivo_test;
 
 namespace {
 
-constexpr DWORD kBoundMs = 20000;     // generous: CI machines are loaded
+constexpr DWORD kBoundMs = 20000;  // generous: CI machines are loaded
 constexpr DWORD kCallbackWindowMs = 100;
 
 using FilterCase = LibraryFilter;
@@ -55,7 +55,8 @@ TEST_P(StopDuringCallback, ReturnsWhileTheSinkCallsBackUpstream) {
   const FilterCase& f = std::get<0>(GetParam());
   const CallbackAt at = std::get<1>(GetParam());
   const Interruption how = std::get<2>(GetParam());
-  const std::string where = std::string("Mivo ") + f.name + (at == CallbackAt::Receive ? ", sink in Receive" : ", sink in EndOfStream");
+  const std::string where =
+      std::string("Mivo ") + f.name + (at == CallbackAt::Receive ? ", sink in Receive" : ", sink in EndOfStream");
   ComInit com;
   const LONG liveAtStart = CBaseObject::ObjectsActive();
   {

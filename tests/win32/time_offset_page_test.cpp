@@ -56,10 +56,10 @@ struct PageFixture {
 
 struct FieldCase {
   const char* name;
-  REFERENCE_TIME offset;     // on the filter before opening
-  const wchar_t* shown;      // the field after opening
-  const wchar_t* typed;      // typed before Apply, or null
-  REFERENCE_TIME applied;    // the offset after Apply
+  REFERENCE_TIME offset;   // on the filter before opening
+  const wchar_t* shown;    // the field after opening
+  const wchar_t* typed;    // typed before Apply, or null
+  REFERENCE_TIME applied;  // the offset after Apply
 };
 
 const FieldCase kFieldCases[] = {

@@ -92,8 +92,10 @@ const ShiftCase kShiftCases[] = {
     {"video straddling zero is emptied", Yuy2, -400000, 0, 500000, 512, -400000, 100000, 0, 0, true},
     {"video after zero keeps its data", Yuy2, -400000, 400000, 800000, 512, 0, 400000, 0, 512, false},
     {"extensible audio is emptied, not cut", Extensible, -1000000, 500000, 1500000, 17640, -500000, 500000, 0, 0, true},
-    {"audio without WAVEFORMATEX is emptied", NotWaveFormat, -1000000, 500000, 1500000, 17640, -500000, 500000, 0, 0, true},
-    {"a format block too short to read is emptied", ShortFormatBlock, -1000000, 500000, 1500000, 64, -500000, 500000, 0, 0, true},
+    {"audio without WAVEFORMATEX is emptied", NotWaveFormat, -1000000, 500000, 1500000, 17640, -500000, 500000, 0, 0,
+     true},
+    {"a format block too short to read is emptied", ShortFormatBlock, -1000000, 500000, 1500000, 64, -500000, 500000, 0,
+     0, true},
     {"a positive offset moves a second later", Stereo44, 10000000, 0, 1000000, 400, 10000000, 11000000, 0, 400, false},
 };
 
@@ -204,8 +206,8 @@ TEST(TimeOffset, InterfacesAndPages) {
   ComInit com;
   IUnknown* unknown = nullptr;
   ASSERT_EQ(MivoCreate(CLSID_MivoTimeOffset, IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
-  for (const IID* iid : {&IID_IBaseFilter, &IID_IMediaFilter, &IID_IPersist, &IID_IAMovieSetup,
-                         &IID_ITimeOffsetFilter, &IID_ISpecifyPropertyPages}) {
+  for (const IID* iid : {&IID_IBaseFilter, &IID_IMediaFilter, &IID_IPersist, &IID_IAMovieSetup, &IID_ITimeOffsetFilter,
+                         &IID_ISpecifyPropertyPages}) {
     IUnknown* p = nullptr;
     EXPECT_EQ(unknown->QueryInterface(*iid, reinterpret_cast<void**>(&p)), S_OK);
     if (p) p->Release();

@@ -24,11 +24,23 @@ const StreamCase kStreamCases[] = {
     {"YUY2 320x240 at 30 fps: frames 0, 1, 2, then every second", MEDIASUBTYPE_YUY2, 320, 240, k30fps, k30To15},
     {"YV12 640x480: scaled", MEDIASUBTYPE_YV12, 640, 480, k30fps, k30To15},
     {"YV12 320x240: copied unscaled", MEDIASUBTYPE_YV12, 320, 240, k30fps, k30To15},
-    {"UYVY 176x144 at 7.5 fps: the first two once, every later one twice", MEDIASUBTYPE_UYVY, 176, 144, k7_5fps,
+    {"UYVY 176x144 at 7.5 fps: the first two once, every later one twice",
+     MEDIASUBTYPE_UYVY,
+     176,
+     144,
+     k7_5fps,
      {1, 1, 2, 2, 2, 2}},
-    {"YUY2 160x120: upstream buffers of 38400 bytes, output buffers of whole frames", MEDIASUBTYPE_YUY2, 160, 120,
-     k30fps, {1, 1, 1, 0, 1}},
-    {"YUY2 320x-240: a top-down header is the same top-down picture", MEDIASUBTYPE_YUY2, 320, -240, k30fps,
+    {"YUY2 160x120: upstream buffers of 38400 bytes, output buffers of whole frames",
+     MEDIASUBTYPE_YUY2,
+     160,
+     120,
+     k30fps,
+     {1, 1, 1, 0, 1}},
+    {"YUY2 320x-240: a top-down header is the same top-down picture",
+     MEDIASUBTYPE_YUY2,
+     320,
+     -240,
+     k30fps,
      {1, 1, 1, 0, 1}},
     {"YUY2 1920x1080", MEDIASUBTYPE_YUY2, 1920, 1080, k30fps, {1, 1, 1, 0, 1}},
 };
@@ -159,7 +171,8 @@ TEST(VideoBufferFilter, AFailedReallocationFailsThoseSamplesAndASmallerTypeResum
   // Accepted by the routines (2 * W * H fits 32 bits), but no 32-bit process holds its 1.6 GB.
   const CMediaType huge = VideoType(MEDIASUBTYPE_YUY2, 32768, 32766, k30fps);
   EXPECT_EQ(g.SendFrame(PatternFrame(1000, 1), k30fps, k30fps, &huge), E_OUTOFMEMORY);
-  EXPECT_EQ(g.SendFrame(PatternFrame(1000, 2), 2 * k30fps, k30fps), E_OUTOFMEMORY);  // tries again, fails again
+  EXPECT_EQ(g.SendFrame(PatternFrame(1000, 2), 2 * k30fps, k30fps),
+            E_OUTOFMEMORY);  // tries again, fails again
   const CMediaType back = VideoType(MEDIASUBTYPE_YUY2, 320, 240, k30fps);
   const auto frame = PatternFrame(153600, 3);
   EXPECT_EQ(g.SendFrame(frame, 3 * k30fps, k30fps, &back), S_OK);

@@ -66,8 +66,8 @@ TEST(VideoBufferHostileInput, NoSampleIsReadPastWhatItHolds) {
     sample->SetSyncPoint(TRUE);
     CMediaType attached;
     if (c.attachedSubtype != GUID_NULL) {
-      attached = VideoType(c.attachedSubtype, c.attachedWidth, c.attachedHeight < 0 ? -c.attachedHeight : c.attachedHeight,
-                           k30fps);
+      attached = VideoType(c.attachedSubtype, c.attachedWidth,
+                           c.attachedHeight < 0 ? -c.attachedHeight : c.attachedHeight, k30fps);
       reinterpret_cast<VIDEOINFOHEADER*>(attached.pbFormat)->bmiHeader.biHeight = c.attachedHeight;
       sample->SetMediaType(&attached);
     }

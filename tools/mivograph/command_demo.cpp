@@ -26,8 +26,8 @@ void MakeDirectories(const std::string& dir) {
       std::wstring part = path.substr(0, i);
       if (part.size() == 2 && part[1] == L':') continue;
       if (!CreateDirectoryW(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-        Fail("demo: cannot create the directory '" + Narrow(part) + "': " +
-             HresultName(HRESULT_FROM_WIN32(GetLastError())));
+        Fail("demo: cannot create the directory '" + Narrow(part) +
+             "': " + HresultName(HRESULT_FROM_WIN32(GetLastError())));
     }
   }
 }

@@ -110,8 +110,8 @@ void PrintPages(IUnknown* object) {
 
 void PrintCreation(CreatedThrough how) {
   printf("  created    %s\n", how == CreatedThrough::Registration
-                                ? "through its COM registration"
-                                : ("from " + Narrow(LibraryPath()) + " (not registered)").c_str());
+                                  ? "through its COM registration"
+                                  : ("from " + Narrow(LibraryPath()) + " (not registered)").c_str());
 }
 
 void InspectElement(Element& e) {
@@ -121,7 +121,8 @@ void InspectElement(Element& e) {
     printf("  CLSID      %s\n", GuidString(e.clsid).c_str());
     PrintCreation(e.createdThrough);
   } else if (e.kind == Element::Kind::Render) {
-    printf("render (the graph manager's intelligent connect)\n  through    %s\n", e.through.empty() ? "(not connected)" : e.through.c_str());
+    printf("render (the graph manager's intelligent connect)\n  through    %s\n",
+           e.through.empty() ? "(not connected)" : e.through.c_str());
     return;
   } else {
     printf("%s (mivograph's own element)\n", e.label.c_str());

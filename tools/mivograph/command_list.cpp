@@ -16,9 +16,9 @@ namespace {
 
 std::string MeritText(DWORD merit) {
   char buf[64];
-  const char* name = merit == MERIT_DO_NOT_USE ? " (MERIT_DO_NOT_USE)"
-                     : merit == MERIT_NORMAL   ? " (MERIT_NORMAL)"
-                     : merit == MERIT_UNLIKELY ? " (MERIT_UNLIKELY)"
+  const char* name = merit == MERIT_DO_NOT_USE  ? " (MERIT_DO_NOT_USE)"
+                     : merit == MERIT_NORMAL    ? " (MERIT_NORMAL)"
+                     : merit == MERIT_UNLIKELY  ? " (MERIT_UNLIKELY)"
                      : merit == MERIT_PREFERRED ? " (MERIT_PREFERRED)"
                                                 : "";
   snprintf(buf, sizeof buf, "0x%08lX%s", static_cast<unsigned long>(merit), name);
@@ -151,8 +151,10 @@ int CommandList() {
         bool parsed = DescribeFilterData(ReadBytes(bag, L"FilterData"), &pins, &merit);
         printf("%s %s\n", Narrow(ReadString(bag, L"FriendlyName")).c_str(), Narrow(clsid).c_str());
         printf("  server %s\n", Narrow(server).c_str());
-        if (parsed) printf("  merit %s\n%s", MeritText(merit).c_str(), pins.c_str());
-        else printf("  (its FilterData cannot be read)\n");
+        if (parsed)
+          printf("  merit %s\n%s", MeritText(merit).c_str(), pins.c_str());
+        else
+          printf("  (its FilterData cannot be read)\n");
         ++found;
       }
       bag->Release();

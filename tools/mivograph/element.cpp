@@ -44,10 +44,8 @@ const HostSetting kRawVideoSrc[] = {
     {"count", "integer", "all", "frames to send; the file must hold them"},
 };
 const HostSetting kTestVideoSrc[] = {
-    {"format", "YUY2|UYVY|YV12", "YUY2", "pixel format"},
-    {"width", "integer", "640", "pixels, even"},
-    {"height", "integer", "480", "pixels (even for YV12)"},
-    {"fps", "rational", "30", "frames per second, N or N/D"},
+    {"format", "YUY2|UYVY|YV12", "YUY2", "pixel format"},   {"width", "integer", "640", "pixels, even"},
+    {"height", "integer", "480", "pixels (even for YV12)"}, {"fps", "rational", "30", "frames per second, N or N/D"},
     {"count", "integer", "90", "frames to send"},
 };
 const HostSetting kFileSrc[] = {
@@ -62,7 +60,8 @@ const HostSetting kRawSink[] = {
 };
 const HostSetting kY4mSink[] = {
     {"path", "path", "(required)", "YUV4MPEG2 file: C420mpeg2 from YV12, C422 from YUY2 or UYVY"},
-    {"fps", "N or N/D", "from AvgTimePerFrame", "frame rate for the header, for streams whose type keeps the source's rate"},
+    {"fps", "N or N/D", "from AvgTimePerFrame",
+     "frame rate for the header, for streams whose type keeps the source's rate"},
 };
 
 #define COUNT(a) static_cast<int>(sizeof(a) / sizeof((a)[0]))
@@ -224,8 +223,7 @@ void CreateToneSrc(const Options& o, Element* e) {
   tone.format.channels = static_cast<int>(o.Integer("channels", 2, 1, 32));
   Rational seconds = o.Ratio("seconds", Rational{1, 1}, true);
   uint64_t frames = 0;
-  if (!MulDivFloor(seconds.num, static_cast<uint64_t>(tone.format.rate), seconds.den, &frames) ||
-      frames > (1ull << 40))
+  if (!MulDivFloor(seconds.num, static_cast<uint64_t>(tone.format.rate), seconds.den, &frames) || frames > (1ull << 40))
     o.Bad("seconds", o.Text("seconds", ""), "a length this host can count");
   tone.frames = frames;
   tone.block = BlockFrames(o, tone.format.rate);
@@ -247,7 +245,9 @@ VideoSettings ReadVideoSettings(const Options& o, uint64_t defaultCount) {
   return v;
 }
 
-void CreateTestVideoSrc(const Options& o, Element* e) { MakeSource(e, MakeTestVideoGenerator(ReadVideoSettings(o, 90))); }
+void CreateTestVideoSrc(const Options& o, Element* e) {
+  MakeSource(e, MakeTestVideoGenerator(ReadVideoSettings(o, 90)));
+}
 
 void CreateRawVideoSrc(const Options& o, Element* e) {
   std::string path = o.Path("path");
@@ -268,8 +268,8 @@ void CreateRawVideoSrc(const Options& o, Element* e) {
   if (!o.Has("count")) v.count = frames;
   if (v.count > frames) {
     fclose(f);
-    Fail("rawvideosrc: '" + path + "' holds " + std::to_string(frames) + " frames of " + claim + ", not count=" +
-         std::to_string(v.count));
+    Fail("rawvideosrc: '" + path + "' holds " + std::to_string(frames) + " frames of " + claim +
+         ", not count=" + std::to_string(v.count));
   }
   MakeSource(e, MakeRawVideoGenerator(f, v));
 }
@@ -334,10 +334,11 @@ struct Factory {
   void (*create)(const Options&, Element*);
 };
 const Factory kFactories[] = {
-    {"wavsrc", CreateWavSrc},     {"tonesrc", CreateToneSrc},       {"rawvideosrc", CreateRawVideoSrc},
-    {"testvideosrc", CreateTestVideoSrc}, {"filesrc", CreateFileSrc}, {"wavsink", CreateWavSink},
-    {"rawsink", CreateRawSink},   {"y4msink", CreateY4mSink},       {"nullsink", CreateNullSink},
-    {"render", CreateRender},
+    {"wavsrc", CreateWavSrc},           {"tonesrc", CreateToneSrc},
+    {"rawvideosrc", CreateRawVideoSrc}, {"testvideosrc", CreateTestVideoSrc},
+    {"filesrc", CreateFileSrc},         {"wavsink", CreateWavSink},
+    {"rawsink", CreateRawSink},         {"y4msink", CreateY4mSink},
+    {"nullsink", CreateNullSink},       {"render", CreateRender},
 };
 
 bool ParseBracedClsid(const std::string& text, CLSID* clsid) {
@@ -364,12 +365,14 @@ void CreateFilterElement(const ElementSpec& spec, Element* e) {
   HRESULT hr = CreateLibraryObject(e->clsid, IID_IBaseFilter, reinterpret_cast<void**>(&e->input), &e->createdThrough);
   if (FAILED(hr)) {
     std::string text = HresultText(hr);
-    Fail(e->label + ": cannot create " + GuidString(e->clsid) + ": " + HresultName(hr) + (text.empty() ? "" : " " + text));
+    Fail(e->label + ": cannot create " + GuidString(e->clsid) + ": " + HresultName(hr) +
+         (text.empty() ? "" : " " + text));
   }
   e->output = e->input;
   e->output->AddRef();
   for (const auto& kv : spec.settings) {
-    if (!e->description) FailUsage(e->label + ": unknown setting '" + kv.first + "' (a filter outside the catalog has none)");
+    if (!e->description)
+      FailUsage(e->label + ": unknown setting '" + kv.first + "' (a filter outside the catalog has none)");
     // A delivery priority needs the worker thread, which exists only while the graph runs.
     if (IsAppliedWhileRunning(*e->description, kv.first)) {
       e->settingsWhileRunning.push_back(kv);

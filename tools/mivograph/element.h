@@ -32,11 +32,11 @@ struct Element {
   IBaseFilter* reader = nullptr;  // File Source (Async), for a file source
   CHostSource* source = nullptr;
   CHostSink* sink = nullptr;
-  std::wstring filePath;                              // a file source's file, absolute
-  std::string parserName;                             // "WAVE Parser" or "AVI Splitter"
+  std::wstring filePath;                                 // a file source's file, absolute
+  std::string parserName;                                // "WAVE Parser" or "AVI Splitter"
   const mivo::FilterDescription* description = nullptr;  // a library filter's settings table
   CLSID clsid = GUID_NULL;
-  bool namedByClsid = false;  // a filter given as {CLSID}: it may end a pipeline
+  bool namedByClsid = false;        // a filter given as {CLSID}: it may end a pipeline
   std::vector<IBaseFilter*> added;  // render: what the graph manager inserted, referenced
   std::string through;              // render: the platform's filters it is made of
   CreatedThrough createdThrough = CreatedThrough::Registration;

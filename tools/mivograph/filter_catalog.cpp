@@ -10,11 +10,8 @@
 namespace mivograph {
 
 const mivo::FilterDescription* const kFilterCatalog[] = {
-    &mivo::kAudioResampleDescription,
-    &mivo::kBufferFilterDescription,
-    &mivo::kFrameEaterDescription,
-    &mivo::kTimeOffsetDescription,
-    &mivo::kVideoBufferFilterDescription,
+    &mivo::kAudioResampleDescription, &mivo::kBufferFilterDescription,      &mivo::kFrameEaterDescription,
+    &mivo::kTimeOffsetDescription,    &mivo::kVideoBufferFilterDescription,
 };
 
 const int kFilterCatalogSize = sizeof kFilterCatalog / sizeof kFilterCatalog[0];

@@ -48,8 +48,10 @@ STDMETHODIMP CHostSinkPin::Receive(IMediaSample* pSample) {
   stats.bytesIn += pSample->GetActualDataLength();
   REFERENCE_TIME start = 0, stop = 0;
   HRESULT timeResult = pSample->GetTime(&start, &stop);
-  if (timeResult == S_OK) stats.lastStop = stop;
-  else if (SUCCEEDED(timeResult)) stats.lastStop = start;
+  if (timeResult == S_OK)
+    stats.lastStop = stop;
+  else if (SUCCEEDED(timeResult))
+    stats.lastStop = start;
   if (FAILED(hr)) {
     m_pSink->SetStreamingError(error);
     SetEvent(m_pSink->m_hDone);

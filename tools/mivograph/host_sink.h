@@ -65,7 +65,7 @@ class CHostSink : public CBaseFilter, public IAMFilterMiscFlags {
   CCritSec m_csError;    // guards m_error only
   std::unique_ptr<SampleConsumer> m_pConsumer;
   CHostSinkPin* m_pPin;
-  HANDLE m_hDone;  // manual-reset
+  HANDLE m_hDone;            // manual-reset
   bool m_bFinished = false;  // guarded by m_csReceive
   std::string m_error;
 };

@@ -27,7 +27,8 @@ HRESULT CHostSourcePin::GetMediaType(int iPosition, CMediaType* pmt) {
 HRESULT CHostSourcePin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest) {
   ALLOCATOR_PROPERTIES request = *pRequest;
   if (request.cBuffers < 4) request.cBuffers = 4;
-  if (request.cbBuffer < m_pSource->m_pGenerator->MaxSampleBytes()) request.cbBuffer = m_pSource->m_pGenerator->MaxSampleBytes();
+  if (request.cbBuffer < m_pSource->m_pGenerator->MaxSampleBytes())
+    request.cbBuffer = m_pSource->m_pGenerator->MaxSampleBytes();
   if (request.cbAlign < 1) request.cbAlign = 1;
   ALLOCATOR_PROPERTIES actual = {};
   HRESULT hr = pAlloc->SetProperties(&request, &actual);

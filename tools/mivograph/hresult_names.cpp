@@ -14,6 +14,8 @@ struct Name {
   const char* name;
 };
 
+// One table, many names to a line.
+// clang-format off
 #define N(x) {static_cast<HRESULT>(x), #x}
 const Name kNames[] = {
     N(S_OK), N(S_FALSE), N(E_FAIL), N(E_POINTER), N(E_INVALIDARG), N(E_OUTOFMEMORY), N(E_UNEXPECTED),
@@ -53,6 +55,7 @@ const Name kNames[] = {
     {static_cast<HRESULT>(0x8007007F), "HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND)"},
     {static_cast<HRESULT>(0x800700C1), "HRESULT_FROM_WIN32(ERROR_BAD_EXE_FORMAT)"},
 };
+// clang-format on
 #undef N
 
 std::string OneLine(std::wstring text) {

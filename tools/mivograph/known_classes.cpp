@@ -13,14 +13,33 @@
 
 namespace mivograph {
 
-#define I(x) {&IID_##x, #x}
+#define I(x) \
+  { &IID_##x, #x }
 const KnownInterface kKnownInterfaces[] = {
-    I(IUnknown),          I(IPersist),           I(IMediaFilter),       I(IBaseFilter),
-    I(IAMovieSetup),      I(ISpecifyPropertyPages), I(IPropertyPage),   I(IMediaSeeking),
-    I(IMediaPosition),    I(IQualityControl),    I(IAMFilterMiscFlags), I(IPersistStream),
-    I(IPersistPropertyBag), I(IFileSourceFilter), I(IAMStreamSelect),   I(IReferenceClock),
-    I(IDispatch),         I(IClassFactory),      I(IMarshal),
-    I(ITimeOffsetFilter), I(IBufferFilter), I(IBufferFilter2), I(IAudioResample), I(IVideoFrameEater),
+    I(IUnknown),
+    I(IPersist),
+    I(IMediaFilter),
+    I(IBaseFilter),
+    I(IAMovieSetup),
+    I(ISpecifyPropertyPages),
+    I(IPropertyPage),
+    I(IMediaSeeking),
+    I(IMediaPosition),
+    I(IQualityControl),
+    I(IAMFilterMiscFlags),
+    I(IPersistStream),
+    I(IPersistPropertyBag),
+    I(IFileSourceFilter),
+    I(IAMStreamSelect),
+    I(IReferenceClock),
+    I(IDispatch),
+    I(IClassFactory),
+    I(IMarshal),
+    I(ITimeOffsetFilter),
+    I(IBufferFilter),
+    I(IBufferFilter2),
+    I(IAudioResample),
+    I(IVideoFrameEater),
 };
 #undef I
 const int kKnownInterfaceCount = sizeof kKnownInterfaces / sizeof kKnownInterfaces[0];

@@ -21,10 +21,11 @@ const KnownGuid kMajorTypes[] = {
 };
 
 const KnownGuid kSubtypes[] = {
-    {&MEDIASUBTYPE_PCM, "PCM"},   {&MEDIASUBTYPE_IEEE_FLOAT, "float"}, {&MEDIASUBTYPE_YUY2, "YUY2"},
-    {&MEDIASUBTYPE_UYVY, "UYVY"}, {&MEDIASUBTYPE_YV12, "YV12"},       {&MEDIASUBTYPE_RGB24, "RGB24"},
-    {&MEDIASUBTYPE_RGB32, "RGB32"}, {&MEDIASUBTYPE_WAVE, "WAVE"},     {&MEDIASUBTYPE_Avi, "AVI"},
-    {&GUID_NULL, "any"},
+    {&MEDIASUBTYPE_PCM, "PCM"},     {&MEDIASUBTYPE_IEEE_FLOAT, "float"},
+    {&MEDIASUBTYPE_YUY2, "YUY2"},   {&MEDIASUBTYPE_UYVY, "UYVY"},
+    {&MEDIASUBTYPE_YV12, "YV12"},   {&MEDIASUBTYPE_RGB24, "RGB24"},
+    {&MEDIASUBTYPE_RGB32, "RGB32"}, {&MEDIASUBTYPE_WAVE, "WAVE"},
+    {&MEDIASUBTYPE_Avi, "AVI"},     {&GUID_NULL, "any"},
 };
 
 std::string KnownName(const KnownGuid* table, size_t n, const GUID& guid) {
@@ -44,36 +45,50 @@ std::string GuidString(const GUID& guid) {
 bool ParseVideoFormat(const std::string& text, VideoFormat* format) {
   std::string u;
   for (char c : text) u += static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  if (u == "YUY2") *format = VideoFormat::YUY2;
-  else if (u == "UYVY") *format = VideoFormat::UYVY;
-  else if (u == "YV12") *format = VideoFormat::YV12;
-  else return false;
+  if (u == "YUY2")
+    *format = VideoFormat::YUY2;
+  else if (u == "UYVY")
+    *format = VideoFormat::UYVY;
+  else if (u == "YV12")
+    *format = VideoFormat::YV12;
+  else
+    return false;
   return true;
 }
 
 const char* VideoFormatName(VideoFormat format) {
   switch (format) {
-    case VideoFormat::YUY2: return "YUY2";
-    case VideoFormat::UYVY: return "UYVY";
-    case VideoFormat::YV12: return "YV12";
+    case VideoFormat::YUY2:
+      return "YUY2";
+    case VideoFormat::UYVY:
+      return "UYVY";
+    case VideoFormat::YV12:
+      return "YV12";
   }
   return "?";
 }
 
 const GUID& VideoSubtype(VideoFormat format) {
   switch (format) {
-    case VideoFormat::UYVY: return MEDIASUBTYPE_UYVY;
-    case VideoFormat::YV12: return MEDIASUBTYPE_YV12;
-    case VideoFormat::YUY2: break;
+    case VideoFormat::UYVY:
+      return MEDIASUBTYPE_UYVY;
+    case VideoFormat::YV12:
+      return MEDIASUBTYPE_YV12;
+    case VideoFormat::YUY2:
+      break;
   }
   return MEDIASUBTYPE_YUY2;
 }
 
 bool VideoFormatFromSubtype(const GUID& subtype, VideoFormat* format) {
-  if (IsEqualGUID(subtype, MEDIASUBTYPE_YUY2)) *format = VideoFormat::YUY2;
-  else if (IsEqualGUID(subtype, MEDIASUBTYPE_UYVY)) *format = VideoFormat::UYVY;
-  else if (IsEqualGUID(subtype, MEDIASUBTYPE_YV12)) *format = VideoFormat::YV12;
-  else return false;
+  if (IsEqualGUID(subtype, MEDIASUBTYPE_YUY2))
+    *format = VideoFormat::YUY2;
+  else if (IsEqualGUID(subtype, MEDIASUBTYPE_UYVY))
+    *format = VideoFormat::UYVY;
+  else if (IsEqualGUID(subtype, MEDIASUBTYPE_YV12))
+    *format = VideoFormat::YV12;
+  else
+    return false;
   return true;
 }
 
@@ -131,8 +146,7 @@ std::string DescribeMediaType(const AM_MEDIA_TYPE& mt) {
   if (IsEqualGUID(mt.formattype, FORMAT_WaveFormatEx) && mt.pbFormat && mt.cbFormat >= 16) {
     const auto* wfx = reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat);
     snprintf(buf, sizeof buf, " %lu Hz %u ch %u bit (WAVEFORMATEX tag 0x%04X)",
-             static_cast<unsigned long>(wfx->nSamplesPerSec), wfx->nChannels, wfx->wBitsPerSample,
-             wfx->wFormatTag);
+             static_cast<unsigned long>(wfx->nSamplesPerSec), wfx->nChannels, wfx->wBitsPerSample, wfx->wFormatTag);
     text += buf;
   } else if (IsEqualGUID(mt.formattype, FORMAT_VideoInfo) && mt.pbFormat && mt.cbFormat >= sizeof(VIDEOINFOHEADER)) {
     const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat);

@@ -30,8 +30,10 @@ IPin* FirstFreePin(IBaseFilter* filter, PIN_DIRECTION dir) {
     pin->QueryDirection(&d);
     bool free = pin->ConnectedTo(&peer) == VFW_E_NOT_CONNECTED;
     if (peer) peer->Release();
-    if (d == dir && free) found = pin;
-    else pin->Release();
+    if (d == dir && free)
+      found = pin;
+    else
+      pin->Release();
   }
   pins->Release();
   return found;
@@ -85,9 +87,13 @@ void PipelineGraph::Create(const std::vector<ElementSpec>& specs, bool requireSo
   if (requireSourceAndSink) {
     if (m_elements.size() < 2) FailUsage("pipeline: needs a source and a sink, at least two elements");
     if (!m_elements.front()->IsSource())
-      FailUsage("pipeline: '" + m_elements.front()->label + "' cannot start a pipeline: start with a source (wavsrc, tonesrc, rawvideosrc, testvideosrc, filesrc)");
+      FailUsage("pipeline: '" + m_elements.front()->label +
+                "' cannot start a pipeline: start with a source (wavsrc, tonesrc, rawvideosrc, testvideosrc, "
+                "filesrc)");
     if (!m_elements.back()->CanEnd())
-      FailUsage("pipeline: '" + m_elements.back()->label + "' cannot end a pipeline: end with a sink (wavsink, rawsink, y4msink, nullsink, render) or a filter by braced CLSID");
+      FailUsage("pipeline: '" + m_elements.back()->label +
+                "' cannot end a pipeline: end with a sink (wavsink, rawsink, y4msink, nullsink, render) or a "
+                "filter by braced CLSID");
   }
   for (size_t i = 0; i < m_elements.size(); ++i) {
     if (i > 0 && m_elements[i]->IsSource())
@@ -120,7 +126,8 @@ void PipelineGraph::Create(const std::vector<ElementSpec>& specs, bool requireSo
       hr = file->Load(e.filePath.c_str(), nullptr);
       file->Release();
     }
-    if (FAILED(hr)) Fail(e.label + ": File Source (Async) cannot open '" + Narrow(e.filePath) + "': " + HresultName(hr));
+    if (FAILED(hr))
+      Fail(e.label + ": File Source (Async) cannot open '" + Narrow(e.filePath) + "': " + HresultName(hr));
     name += L" " + Widen(e.parserName);
     hr = m_graph->AddFilter(e.output, name.c_str());
     if (FAILED(hr)) Fail(e.label + ": cannot add the " + e.parserName + " to the graph: " + HresultName(hr));
@@ -163,8 +170,8 @@ void PipelineGraph::ConnectPair(Element& from, Element& to) {
     std::string takes = to.sink ? to.sink->Takes() : "its input offers " + OfferedTypes(in);
     out->Release();
     in->Release();
-    Fail("cannot connect " + from.label + " to " + to.label + ": " + HresultName(hr) + "; " + from.label +
-         " offers " + offered + "; " + to.label + " takes " + takes);
+    Fail("cannot connect " + from.label + " to " + to.label + ": " + HresultName(hr) + "; " + from.label + " offers " +
+         offered + "; " + to.label + " takes " + takes);
   }
   out->Release();
   in->Release();
@@ -233,7 +240,9 @@ void PipelineGraph::Run(const RunOptions& options) {
   bool toldToClose = false;
   // Progress at the last sink, or at the host's source when the platform's filters end the pipeline.
   const ElementStats* progress = sinks.empty() ? m_elements.front()->Stats() : &sinks.back()->stats;
-  auto progressSamples = [&]() { return !progress ? 0 : sinks.empty() ? progress->samplesOut.load() : progress->samplesIn.load(); };
+  auto progressSamples = [&]() {
+    return !progress ? 0 : sinks.empty() ? progress->samplesOut.load() : progress->samplesIn.load();
+  };
   DWORD lastTick = begin;
   long long lastSamples = 0;
   for (;;) {
@@ -296,8 +305,10 @@ void PipelineGraph::Run(const RunOptions& options) {
     HANDLE waitOn[2];
     for (HANDLE h : handles)
       if (h) waitOn[count++] = h;
-    if (count) WaitForMultipleObjects(count, waitOn, FALSE, wait);
-    else Sleep(wait);
+    if (count)
+      WaitForMultipleObjects(count, waitOn, FALSE, wait);
+    else
+      Sleep(wait);
   }
   m_wallSeconds = (GetTickCount() - begin) / 1000.0;
   hr = m_control->Stop();

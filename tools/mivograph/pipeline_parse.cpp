@@ -42,7 +42,8 @@ std::vector<ElementSpec> ParsePipeline(const std::string& text) {
   for (;;) {
     std::vector<std::string> words = Words(text, &pos);
     if (words.empty())
-      FailUsage("pipeline: empty element " + std::to_string(elements.size() + 1) + " (two '!' in a row, or one at an end)");
+      FailUsage("pipeline: empty element " + std::to_string(elements.size() + 1) +
+                " (two '!' in a row, or one at an end)");
     ElementSpec spec;
     spec.name = words[0];
     if (spec.name.find('=') != std::string::npos)
@@ -50,8 +51,7 @@ std::vector<ElementSpec> ParsePipeline(const std::string& text) {
                 "', not a name");
     for (size_t i = 1; i < words.size(); ++i) {
       size_t eq = words[i].find('=');
-      if (eq == std::string::npos || eq == 0)
-        FailUsage(spec.name + ": '" + words[i] + "' is not key=value");
+      if (eq == std::string::npos || eq == 0) FailUsage(spec.name + ": '" + words[i] + "' is not key=value");
       spec.settings.emplace_back(words[i].substr(0, eq), words[i].substr(eq + 1));
     }
     elements.push_back(spec);

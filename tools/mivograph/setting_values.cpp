@@ -119,8 +119,10 @@ bool ParseSettingValue(mivo::SettingType type, const std::string& text, mivo::Se
       return false;
     case mivo::SettingType::Switch: {
       std::string l = Lower(text);
-      if (l == "on" || l == "true" || l == "yes") v = 1;
-      else if (l == "off" || l == "false" || l == "no") v = 0;
+      if (l == "on" || l == "true" || l == "yes")
+        v = 1;
+      else if (l == "off" || l == "false" || l == "no")
+        v = 0;
       else if (!ParseInt64(text, &v) || v < INT32_MIN || v > UINT32_MAX) {
         *why = "a switch: 0 or 1 (on/off, true/false, or any 32-bit number)";
         return false;
@@ -145,7 +147,9 @@ bool ParseSettingValue(mivo::SettingType type, const std::string& text, mivo::Se
         value->integer = v;
         return true;
       }
-      *why = "a thread priority: idle, lowest, below_normal, normal, above_normal, highest, time_critical, or a number";
+      *why =
+          "a thread priority: idle, lowest, below_normal, normal, above_normal, highest, time_critical, or a "
+          "number";
       return false;
     }
   }
@@ -189,11 +193,16 @@ std::string FormatSettingValue(mivo::SettingType type, const mivo::SettingValue&
 
 const char* SettingTypeName(mivo::SettingType type) {
   switch (type) {
-    case mivo::SettingType::Time: return "time";
-    case mivo::SettingType::Integer: return "integer";
-    case mivo::SettingType::Switch: return "switch";
-    case mivo::SettingType::Double: return "double";
-    case mivo::SettingType::Priority: return "priority";
+    case mivo::SettingType::Time:
+      return "time";
+    case mivo::SettingType::Integer:
+      return "integer";
+    case mivo::SettingType::Switch:
+      return "switch";
+    case mivo::SettingType::Double:
+      return "double";
+    case mivo::SettingType::Priority:
+      return "priority";
   }
   return "?";
 }

@@ -38,8 +38,10 @@ class WavWriter : public SampleConsumer {
     m_format.assign(mt.pbFormat, mt.pbFormat + mt.cbFormat);
     if (m_format.size() >= sizeof(WAVEFORMATEX)) {
       auto* wfx = reinterpret_cast<WAVEFORMATEX*>(m_format.data());
-      if (wfx->wFormatTag == WAVE_FORMAT_PCM) m_format.resize(16);  // PCM's fmt chunk has no cbSize
-      else m_format.resize(sizeof(WAVEFORMATEX) + (wfx->cbSize <= mt.cbFormat - sizeof(WAVEFORMATEX) ? wfx->cbSize : 0));
+      if (wfx->wFormatTag == WAVE_FORMAT_PCM)
+        m_format.resize(16);  // PCM's fmt chunk has no cbSize
+      else
+        m_format.resize(sizeof(WAVEFORMATEX) + (wfx->cbSize <= mt.cbFormat - sizeof(WAVEFORMATEX) ? wfx->cbSize : 0));
     }
     if (m_format.size() == 18) {
       m_format[16] = 0, m_format[17] = 0;
@@ -254,8 +256,12 @@ void FrameRateOfDuration(long long duration, unsigned long long* num, unsigned l
 }
 
 std::unique_ptr<SampleConsumer> MakeWavWriter(FILE* file) { return std::make_unique<WavWriter>(file); }
-std::unique_ptr<SampleConsumer> MakeRawWriter(FILE* payload, FILE* log) { return std::make_unique<RawWriter>(payload, log); }
-std::unique_ptr<SampleConsumer> MakeY4mWriter(FILE* file, Rational fps) { return std::make_unique<Y4mWriter>(file, fps); }
+std::unique_ptr<SampleConsumer> MakeRawWriter(FILE* payload, FILE* log) {
+  return std::make_unique<RawWriter>(payload, log);
+}
+std::unique_ptr<SampleConsumer> MakeY4mWriter(FILE* file, Rational fps) {
+  return std::make_unique<Y4mWriter>(file, fps);
+}
 std::unique_ptr<SampleConsumer> MakeDiscard() { return std::make_unique<Discard>(); }
 
 }  // namespace mivograph

@@ -14,7 +14,10 @@ const uint64_t kUnits = 10000000;
 class AudioBlocks : public SampleGenerator {
  public:
   AudioBlocks(const PcmFormat& format, uint64_t frames, uint32_t block, const Rational& clock)
-      : m_format(format), m_frames(frames), m_block(block ? block : 1), m_clock(clock),
+      : m_format(format),
+        m_frames(frames),
+        m_block(block ? block : 1),
+        m_clock(clock),
         m_type(MakePcmType(format.rate, format.channels, format.bits)) {}
   const CMediaType& Type() const override { return m_type; }
   long MaxSampleBytes() const override { return static_cast<long>(m_block) * m_format.BlockAlign(); }
@@ -103,7 +106,8 @@ class WavGenerator : public AudioBlocks {
 class VideoFrames : public SampleGenerator {
  public:
   explicit VideoFrames(const VideoSettings& video)
-      : m_video(video), m_bytes(VideoFrameBytes(video.format, video.width, video.height)),
+      : m_video(video),
+        m_bytes(VideoFrameBytes(video.format, video.width, video.height)),
         m_type(MakeVideoType(video.format, video.width, video.height, video.fps)) {}
   const CMediaType& Type() const override { return m_type; }
   long MaxSampleBytes() const override { return static_cast<long>(m_bytes); }
@@ -256,7 +260,8 @@ std::unique_ptr<SampleGenerator> MakeToneGenerator(const ToneSettings& tone) {
   return std::make_unique<ToneGenerator>(tone);
 }
 
-std::unique_ptr<SampleGenerator> MakeWavGenerator(FILE* file, const WavInfo& info, uint32_t block, const Rational& clock) {
+std::unique_ptr<SampleGenerator> MakeWavGenerator(FILE* file, const WavInfo& info, uint32_t block,
+                                                  const Rational& clock) {
   return std::make_unique<WavGenerator>(file, info, block, clock);
 }
 

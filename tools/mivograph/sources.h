@@ -42,7 +42,8 @@ int16_t ToneValue(const ToneSettings& tone, uint64_t n);
 
 std::unique_ptr<SampleGenerator> MakeToneGenerator(const ToneSettings& tone);
 // Takes the open file; the generator closes it.
-std::unique_ptr<SampleGenerator> MakeWavGenerator(FILE* file, const WavInfo& info, uint32_t block, const Rational& clock);
+std::unique_ptr<SampleGenerator> MakeWavGenerator(FILE* file, const WavInfo& info, uint32_t block,
+                                                  const Rational& clock);
 
 struct VideoSettings {
   VideoFormat format = VideoFormat::YUY2;

@@ -16,7 +16,7 @@ struct RatePair {
 };
 
 const RatePair kRatePairs[] = {
-    {48000, 48000, 16}, {32000, 48000, 16}, {8000, 96000, 16}, {48000, 44100, 18},
+    {48000, 48000, 16}, {32000, 48000, 16}, {8000, 96000, 16},  {48000, 44100, 18},
     {44100, 32000, 23}, {48000, 32000, 24}, {44100, 22050, 32}, {48000, 16000, 48},
 };
 
@@ -25,13 +25,9 @@ struct CoreDeleter {
 };
 using CorePtr = std::unique_ptr<PolyphaseResampler, CoreDeleter>;
 
-CorePtr make_core(int out_rate, int in_rate)
-{
-  return CorePtr(polyphase_init(out_rate, in_rate, 16, 10, 1.0));
-}
+CorePtr make_core(int out_rate, int in_rate) { return CorePtr(polyphase_init(out_rate, in_rate, 16, 10, 1.0)); }
 
-TEST(FilterBank, TapsFollowTheDownsamplingFactor)
-{
+TEST(FilterBank, TapsFollowTheDownsamplingFactor) {
   for (const RatePair& pair : kRatePairs) {
     CorePtr core = make_core(pair.out_rate, pair.in_rate);
     ASSERT_TRUE(core) << pair.in_rate << " -> " << pair.out_rate;
@@ -46,23 +42,20 @@ TEST(FilterBank, TapsFollowTheDownsamplingFactor)
   }
 }
 
-TEST(FilterBank, EqualRatesPhaseZeroIsASaturatedImpulse)
-{
+TEST(FilterBank, EqualRatesPhaseZeroIsASaturatedImpulse) {
   CorePtr core = make_core(48000, 48000);
   ASSERT_TRUE(core);
   const std::vector<int16_t> row(core->bank, core->bank + 16);
   EXPECT_EQ(row, (std::vector<int16_t>{0, 0, 0, 0, 0, 0, 0, 32767, 1, 0, 0, 0, 0, 0, 0, 0}));
 }
 
-TEST(FilterBank, EveryRowSumsToUnityGain)
-{
+TEST(FilterBank, EveryRowSumsToUnityGain) {
   for (const RatePair& pair : kRatePairs) {
     CorePtr core = make_core(pair.out_rate, pair.in_rate);
     ASSERT_TRUE(core);
     for (int p = 0; p < 1024; ++p) {
       int sum = 0;
-      for (int i = 0; i < core->taps; ++i)
-        sum += core->bank[p * core->taps + i];
+      for (int i = 0; i < core->taps; ++i) sum += core->bank[p * core->taps + i];
       ASSERT_EQ(sum, 32768) << pair.in_rate << " -> " << pair.out_rate << " phase " << p;
     }
   }
@@ -71,8 +64,7 @@ TEST(FilterBank, EveryRowSumsToUnityGain)
 // Why the 32-bit accumulator never wraps with these banks, and why pmaddwd's one overflow
 // (both coefficients of a pair at -32768) cannot occur with them. The SIMD test covers both
 // cases anyway with banks made to provoke them.
-TEST(FilterBank, AccumulatorHeadroomWithTheChannelLayersBanks)
-{
+TEST(FilterBank, AccumulatorHeadroomWithTheChannelLayersBanks) {
   for (const RatePair& pair : kRatePairs) {
     CorePtr core = make_core(pair.out_rate, pair.in_rate);
     ASSERT_TRUE(core);
@@ -87,16 +79,14 @@ TEST(FilterBank, AccumulatorHeadroomWithTheChannelLayersBanks)
   }
 }
 
-TEST(FilterBank, UpsamplingUsesTheFullBand)
-{
+TEST(FilterBank, UpsamplingUsesTheFullBand) {
   std::vector<int16_t> up(16 * 1024), unity(16 * 1024);
   ASSERT_EQ(build_filter_bank(up.data(), 3.5, 16, 1024, 32768.0), 0);
   ASSERT_EQ(build_filter_bank(unity.data(), 1.0, 16, 1024, 32768.0), 0);
   EXPECT_EQ(up, unity);
 }
 
-TEST(FilterBank, MissingScratchTableFailsAndLeavesTheBank)
-{
+TEST(FilterBank, MissingScratchTableFailsAndLeavesTheBank) {
   std::vector<int16_t> bank(16 * 64, 7);
   resample_fail_allocation_after(0);
   EXPECT_LT(build_filter_bank(bank.data(), 1.0, 16, 64, 32768.0), 0);

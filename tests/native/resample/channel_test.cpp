@@ -17,10 +17,7 @@ struct ResamplerDeleter {
 using ResamplerPtr = std::unique_ptr<ChannelResampler, ResamplerDeleter>;
 
 std::vector<std::string> g_log;
-void record(const char* message)
-{
-  g_log.push_back(message);
-}
+void record(const char* message) { g_log.push_back(message); }
 
 class LogCapture {
  public:
@@ -32,20 +29,17 @@ class LogCapture {
 };
 
 // Runs one block; returns the frames written, keeping the output buffer's spare room intact.
-std::vector<int16_t> run_block(ChannelResampler* r, const std::vector<int16_t>& input, int* produced = nullptr)
-{
+std::vector<int16_t> run_block(ChannelResampler* r, const std::vector<int16_t>& input, int* produced = nullptr) {
   const int frames = static_cast<int>(input.size()) / r->in_channels;
   const int room = static_cast<int>(frames * r->ratio) + 16;
   std::vector<int16_t> output(static_cast<size_t>(room) * r->out_channels, 0x5A5A);
   const int n = channel_resampler_run(r, output.data(), input.data(), frames);
-  if (produced)
-    *produced = n;
+  if (produced) *produced = n;
   output.resize(static_cast<size_t>(n) * r->out_channels);
   return output;
 }
 
-TEST(ChannelResamplerInit, ThreeInputChannelsFailFirst)
-{
+TEST(ChannelResamplerInit, ThreeInputChannelsFailFirst) {
   LogCapture log;
   EXPECT_EQ(channel_resampler_init(0, 3, 0, 0), nullptr);
   EXPECT_EQ(channel_resampler_init(2, 6, 32000, 48000), nullptr);
@@ -53,19 +47,18 @@ TEST(ChannelResamplerInit, ThreeInputChannelsFailFirst)
                                              "Resampling with input channels greater than 2 unsupported."}));
 }
 
-TEST(ChannelResamplerInit, RefusesCountsAndRatesOutOfRange)
-{
+TEST(ChannelResamplerInit, RefusesCountsAndRatesOutOfRange) {
   const int kRefused[][4] = {
-      {1, 0, 32000, 48000}, {1, -1, 32000, 48000}, {0, 1, 32000, 48000}, {-2, 2, 32000, 48000},
-      {9, 2, 32000, 48000}, {1, 1, 0, 48000},      {1, 1, 32000, 0},     {1, 1, -32000, 48000},
+      {1, 0, 32000, 48000}, {1, -1, 32000, 48000},    {0, 1, 32000, 48000}, {-2, 2, 32000, 48000},
+      {9, 2, 32000, 48000}, {1, 1, 0, 48000},         {1, 1, 32000, 0},     {1, 1, -32000, 48000},
       {1, 1, 32000, -1},    {1, 1, 2097152, 2097152},
   };
   for (const auto& c : kRefused)
-    EXPECT_EQ(channel_resampler_init(c[0], c[1], c[2], c[3]), nullptr) << c[0] << " " << c[1] << " " << c[2] << " " << c[3];
+    EXPECT_EQ(channel_resampler_init(c[0], c[1], c[2], c[3]), nullptr)
+        << c[0] << " " << c[1] << " " << c[2] << " " << c[3];
 }
 
-TEST(ChannelResamplerInit, FiltersAtMostTwoChannels)
-{
+TEST(ChannelResamplerInit, FiltersAtMostTwoChannels) {
   const int kCases[][3] = {{1, 1, 1}, {1, 2, 1}, {2, 1, 1}, {2, 2, 2}, {6, 2, 2}, {8, 1, 1}, {3, 2, 2}};
   for (const auto& c : kCases) {
     ResamplerPtr r(channel_resampler_init(c[0], c[1], 32000, 44100));
@@ -76,16 +69,14 @@ TEST(ChannelResamplerInit, FiltersAtMostTwoChannels)
   }
 }
 
-TEST(ChannelResamplerInit, EveryFailedAllocationReturnsNull)
-{
+TEST(ChannelResamplerInit, EveryFailedAllocationReturnsNull) {
   LogCapture log;
   int failures = 0;
   for (int k = 0; k < 10; ++k) {
     resample_fail_allocation_after(k);
     ResamplerPtr r(channel_resampler_init(2, 2, 32000, 44100));
     resample_fail_allocation_after(-1);
-    if (r)
-      break;
+    if (r) break;
     ++failures;
   }
   EXPECT_EQ(failures, 4);  // resampler, core, bank, scratch table
@@ -120,14 +111,12 @@ const LayoutCase kLayouts[] = {
     {1, 8, {7}, {7, 6, 7, 0, 0, 0, 0, 0}},
 };
 
-TEST(ChannelResamplerRun, LayoutTable)
-{
+TEST(ChannelResamplerRun, LayoutTable) {
   for (const LayoutCase& c : kLayouts) {
     ResamplerPtr r(channel_resampler_init(c.out_channels, c.in_channels, 32000, 32000));
     ASSERT_TRUE(r);
     std::vector<int16_t> input;
-    for (int i = 0; i < 400; ++i)
-      input.insert(input.end(), c.in_frame.begin(), c.in_frame.end());
+    for (int i = 0; i < 400; ++i) input.insert(input.end(), c.in_frame.begin(), c.in_frame.end());
     int produced = 0;
     const std::vector<int16_t> out = run_block(r.get(), input, &produced);
     ASSERT_EQ(produced, 400 - 8);
@@ -138,8 +127,7 @@ TEST(ChannelResamplerRun, LayoutTable)
   }
 }
 
-TEST(ChannelResamplerRun, ShortBlocksGoIntoTheCarry)
-{
+TEST(ChannelResamplerRun, ShortBlocksGoIntoTheCarry) {
   ResamplerPtr r(channel_resampler_init(1, 1, 32000, 44100));
   // The first block yields the 8 outputs whose windows start before its first sample.
   EXPECT_EQ(run_block(r.get(), {1, 2, 3, 4, 5}).size(), 8u);
@@ -150,8 +138,7 @@ TEST(ChannelResamplerRun, ShortBlocksGoIntoTheCarry)
   EXPECT_EQ(run_block(r.get(), std::vector<int16_t>(40, 9)).size(), 19u);
 }
 
-TEST(ChannelResamplerRun, EmptyFirstBlockYieldsNothing)
-{
+TEST(ChannelResamplerRun, EmptyFirstBlockYieldsNothing) {
   ResamplerPtr r(channel_resampler_init(2, 2, 32000, 44100));
   int16_t out[64];
   EXPECT_EQ(channel_resampler_run(r.get(), out, nullptr, 0), 0);
@@ -162,8 +149,7 @@ TEST(ChannelResamplerRun, EmptyFirstBlockYieldsNothing)
 
 // 32000 Hz in and out, blocks of 3200 frames, +96 over 16000 outputs: the cap of 3216 frames
 // holds six blocks in a row, the distance runs out inside the fifth, the sixth drains the carry.
-TEST(ChannelResamplerRun, CompensationIsCappedPerBlock)
-{
+TEST(ChannelResamplerRun, CompensationIsCappedPerBlock) {
   ResamplerPtr r(channel_resampler_init(1, 1, 32000, 32000));
   const std::vector<int16_t> signal = music_like(3200 * 12, 7);
   auto block = [&](int k) { return std::vector<int16_t>(signal.begin() + 3200 * k, signal.begin() + 3200 * (k + 1)); };
@@ -182,8 +168,7 @@ TEST(ChannelResamplerRun, CompensationIsCappedPerBlock)
   EXPECT_EQ(r->core->step, r->core->ideal_step);
 }
 
-TEST(ChannelResamplerRun, FailedBlockAllocationDropsOnlyThatBlock)
-{
+TEST(ChannelResamplerRun, FailedBlockAllocationDropsOnlyThatBlock) {
   ResamplerPtr r(channel_resampler_init(2, 2, 32000, 44100));
   const std::vector<int16_t> input = random_samples(2 * 1000, 8);
   run_block(r.get(), input);
@@ -201,8 +186,7 @@ TEST(ChannelResamplerRun, FailedBlockAllocationDropsOnlyThatBlock)
 }
 
 // Beyond the first block's mirror and the cap, the output does not depend on the block sizes.
-TEST(ChannelResamplerRun, OutputDoesNotDependOnBlockSplit)
-{
+TEST(ChannelResamplerRun, OutputDoesNotDependOnBlockSplit) {
   const int kConfigs[][4] = {
       // out_channels, in_channels, out_rate, in_rate
       {2, 2, 32000, 44100}, {2, 2, 44100, 48000}, {1, 2, 32000, 44100}, {1, 1, 48000, 32000},

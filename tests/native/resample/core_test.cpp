@@ -17,13 +17,9 @@ struct CoreDeleter {
 };
 using CorePtr = std::unique_ptr<PolyphaseResampler, CoreDeleter>;
 
-CorePtr make_core(int out_rate, int in_rate)
-{
-  return CorePtr(polyphase_init(out_rate, in_rate, 16, 10, 1.0));
-}
+CorePtr make_core(int out_rate, int in_rate) { return CorePtr(polyphase_init(out_rate, in_rate, 16, 10, 1.0)); }
 
-std::vector<int16_t> run_all(PolyphaseResampler* core, const std::vector<int16_t>& src, int* consumed)
-{
+std::vector<int16_t> run_all(PolyphaseResampler* core, const std::vector<int16_t>& src, int* consumed) {
   std::vector<int16_t> out(src.size() * 4 + 64);
   const int n = polyphase_run(core, out.data(), src.data(), consumed, static_cast<int>(src.size()),
                               static_cast<int>(out.size()), true);
@@ -31,18 +27,24 @@ std::vector<int16_t> run_all(PolyphaseResampler* core, const std::vector<int16_t
   return out;
 }
 
-TEST(PolyphaseInit, RefusesArgumentsOutOfRange)
-{
+TEST(PolyphaseInit, RefusesArgumentsOutOfRange) {
   struct Case {
     int out_rate, in_rate, filter_size, phase_bits;
     double cutoff;
   };
   const Case kRefused[] = {
-      {0, 48000, 16, 10, 1.0},  {-1, 48000, 16, 10, 1.0}, {48000, 0, 16, 10, 1.0},
-      {48000, -8, 16, 10, 1.0}, {48000, 48000, 0, 10, 1.0}, {48000, 48000, 16, -1, 1.0},
-      {48000, 48000, 16, 31, 1.0}, {48000, 48000, 16, 10, 0.0}, {48000, 48000, 16, 10, NAN},
+      {0, 48000, 16, 10, 1.0},
+      {-1, 48000, 16, 10, 1.0},
+      {48000, 0, 16, 10, 1.0},
+      {48000, -8, 16, 10, 1.0},
+      {48000, 48000, 0, 10, 1.0},
+      {48000, 48000, 16, -1, 1.0},
+      {48000, 48000, 16, 31, 1.0},
+      {48000, 48000, 16, 10, 0.0},
+      {48000, 48000, 16, 10, NAN},
       // in_rate * 1024 no longer fits in 32 bits
-      {2097152, 2097152, 16, 10, 1.0}, {INT_MAX, INT_MAX, 16, 10, 1.0},
+      {2097152, 2097152, 16, 10, 1.0},
+      {INT_MAX, INT_MAX, 16, 10, 1.0},
       // a bank of billions of coefficients
       {1, 2000000, 16, 10, 1.0},
   };
@@ -53,39 +55,34 @@ TEST(PolyphaseInit, RefusesArgumentsOutOfRange)
   EXPECT_TRUE(largest);
 }
 
-TEST(PolyphaseInit, EveryFailedAllocationReturnsNull)
-{
+TEST(PolyphaseInit, EveryFailedAllocationReturnsNull) {
   // Core, bank, scratch table: each failure in turn; LeakSanitizer checks nothing is left over.
   int failures = 0;
   for (int k = 0; k < 10; ++k) {
     resample_fail_allocation_after(k);
     CorePtr core = make_core(32000, 44100);
     resample_fail_allocation_after(-1);
-    if (core)
-      break;
+    if (core) break;
     ++failures;
   }
   EXPECT_EQ(failures, 3);
 }
 
-TEST(PolyphaseRun, EqualRatesReproduceTheInput)
-{
+TEST(PolyphaseRun, EqualRatesReproduceTheInput) {
   CorePtr core = make_core(48000, 48000);
   const std::vector<int16_t> src = music_like(4000, 1);
   int consumed = 0;
   const std::vector<int16_t> out = run_all(core.get(), src, &consumed);
   // The first output is centred on input sample 0; windows end at the source's end.
   ASSERT_EQ(out.size(), src.size() - 8);
-  for (size_t n = 0; n < out.size(); ++n)
-    ASSERT_EQ(out[n], src[n]) << n;
+  for (size_t n = 0; n < out.size(); ++n) ASSERT_EQ(out[n], src[n]) << n;
   EXPECT_EQ(consumed, static_cast<int>(src.size()) - 15);
   EXPECT_EQ(core->position, 0);
 }
 
 // Reading before the first sample must be the same as prepending the mirror image of the
 // stream's start and starting the window there.
-TEST(PolyphaseRun, FirstBlockMirrorsTheStart)
-{
+TEST(PolyphaseRun, FirstBlockMirrorsTheStart) {
   const int kRates[][2] = {{44100, 32000}, {48000, 16000}, {32000, 48000}};
   for (const auto& rates : kRates) {
     CorePtr mirrored = make_core(rates[1], rates[0]);
@@ -93,8 +90,7 @@ TEST(PolyphaseRun, FirstBlockMirrorsTheStart)
     const int centre = (mirrored->taps - 1) / 2;
     const std::vector<int16_t> src = random_samples(3000, 2);
     std::vector<int16_t> prefixed;
-    for (int k = centre; k >= 1; --k)
-      prefixed.push_back(src[k]);
+    for (int k = centre; k >= 1; --k) prefixed.push_back(src[k]);
     prefixed.insert(prefixed.end(), src.begin(), src.end());
     extended->position = 0;
 
@@ -108,8 +104,7 @@ TEST(PolyphaseRun, FirstBlockMirrorsTheStart)
   }
 }
 
-TEST(PolyphaseRun, ShortFirstBlockYieldsTheMirroredOutputsOnly)
-{
+TEST(PolyphaseRun, ShortFirstBlockYieldsTheMirroredOutputsOnly) {
   // 44100 -> 32000: 23 taps, window start -11 samples, 1411.2 phases per output: the outputs
   // whose windows start before sample 0 are n = 0..7, even from 5 samples.
   CorePtr core = make_core(32000, 44100);
@@ -127,8 +122,7 @@ TEST(PolyphaseRun, ShortFirstBlockYieldsTheMirroredOutputsOnly)
   EXPECT_EQ(core->position, 25);
 }
 
-TEST(PolyphaseRun, EmptySourceOrDestinationYieldsNothing)
-{
+TEST(PolyphaseRun, EmptySourceOrDestinationYieldsNothing) {
   CorePtr core = make_core(32000, 44100);
   const PolyphaseResampler before = *core;
   int16_t sample = 5, out[4] = {};
@@ -141,8 +135,7 @@ TEST(PolyphaseRun, EmptySourceOrDestinationYieldsNothing)
   EXPECT_EQ(std::memcmp(&before, core.get(), sizeof before), 0);
 }
 
-TEST(PolyphaseRun, UpdateFalseLeavesTheState)
-{
+TEST(PolyphaseRun, UpdateFalseLeavesTheState) {
   CorePtr core = make_core(32000, 44100);
   polyphase_compensate(core.get(), 40, 100);
   const PolyphaseResampler before = *core;
@@ -156,8 +149,7 @@ TEST(PolyphaseRun, UpdateFalseLeavesTheState)
 }
 
 // Input at full scale, signed like the coefficients of one row, drives the sum past 16 bits.
-TEST(PolyphaseRun, OvershootSaturates)
-{
+TEST(PolyphaseRun, OvershootSaturates) {
   for (int sign : {1, -1}) {
     CorePtr core = make_core(32000, 48000);
     const int taps = core->taps;
@@ -178,8 +170,7 @@ TEST(PolyphaseRun, OvershootSaturates)
   }
 }
 
-TEST(PolyphaseCompensate, DistanceOfZeroOrLessChangesNothing)
-{
+TEST(PolyphaseCompensate, DistanceOfZeroOrLessChangesNothing) {
   CorePtr core = make_core(48000, 48000);
   const PolyphaseResampler before = *core;
   polyphase_compensate(core.get(), 96, 0);
@@ -188,8 +179,7 @@ TEST(PolyphaseCompensate, DistanceOfZeroOrLessChangesNothing)
   EXPECT_EQ(std::memcmp(&before, core.get(), sizeof before), 0);
 }
 
-TEST(PolyphaseCompensate, ShiftsTheOutputCountOverTheDistance)
-{
+TEST(PolyphaseCompensate, ShiftsTheOutputCountOverTheDistance) {
   const std::vector<int16_t> src = music_like(60000, 4);
   int consumed = 0;
   CorePtr plain = make_core(48000, 48000);
@@ -205,8 +195,7 @@ TEST(PolyphaseCompensate, ShiftsTheOutputCountOverTheDistance)
   }
 }
 
-TEST(PolyphaseCompensate, RemainingDistanceCarriesAcrossBlocks)
-{
+TEST(PolyphaseCompensate, RemainingDistanceCarriesAcrossBlocks) {
   CorePtr core = make_core(48000, 48000);
   polyphase_compensate(core.get(), 10, 1000);
   const std::vector<int16_t> src = music_like(600, 5);
@@ -219,8 +208,7 @@ TEST(PolyphaseCompensate, RemainingDistanceCarriesAcrossBlocks)
 
 // A step beyond any sensible compensation must not drive the read position backwards or
 // past the end of the source.
-TEST(PolyphaseCompensate, ExtremeStepsStayInsideTheSource)
-{
+TEST(PolyphaseCompensate, ExtremeStepsStayInsideTheSource) {
   const std::vector<int16_t> src = random_samples(4000, 6);
   for (int delta : {INT_MIN, -5000000, 24000, 48000, INT_MAX}) {
     CorePtr core = make_core(48000, 48000);

@@ -13,8 +13,7 @@
 
 namespace {
 
-uint64_t fnv1a(uint64_t hash, const void* data, size_t bytes)
-{
+uint64_t fnv1a(uint64_t hash, const void* data, size_t bytes) {
   const unsigned char* p = static_cast<const unsigned char*>(data);
   for (size_t i = 0; i < bytes; ++i) {
     hash ^= p[i];
@@ -32,23 +31,21 @@ const Conversion kConversions[] = {
     {6, 2, 16000, 48000}, {2, 1, 44100, 22050}, {1, 1, 22050, 44100}, {2, 2, 48000, 48000},
 };
 
-uint64_t checksum_all()
-{
+uint64_t checksum_all() {
   uint64_t hash = 0xCBF29CE484222325ull;
   for (const Conversion& c : kConversions) {
     ChannelResampler* r = channel_resampler_init(c.out_channels, c.in_channels, c.out_rate, c.in_rate);
-    if (!r)
-      return 0;
+    if (!r) return 0;
     const std::vector<int16_t> input = music_like(static_cast<size_t>(c.in_rate) * 3 * c.in_channels, c.in_rate);
     TestRandom rng(static_cast<uint64_t>(c.out_rate) + c.out_channels);
     const int total_frames = c.in_rate * 3;
     for (int at = 0, block = 0; at < total_frames; ++block) {
       const int frames = std::min(rng.range(1, c.in_rate / 10), total_frames - at);
       // Drift corrections as the filter makes them: spread over half a second, now and then.
-      if (block % 7 == 3)
-        polyphase_compensate(r->core, rng.range(-400, 400), c.in_rate / 2);
+      if (block % 7 == 3) polyphase_compensate(r->core, rng.range(-400, 400), c.in_rate / 2);
       std::vector<int16_t> out((static_cast<size_t>(frames * r->ratio) + 16) * c.out_channels);
-      const int produced = channel_resampler_run(r, out.data(), input.data() + static_cast<size_t>(at) * c.in_channels, frames);
+      const int produced =
+          channel_resampler_run(r, out.data(), input.data() + static_cast<size_t>(at) * c.in_channels, frames);
       hash = fnv1a(hash, out.data(), static_cast<size_t>(produced) * c.out_channels * sizeof(int16_t));
       at += frames;
     }
@@ -60,12 +57,10 @@ uint64_t checksum_all()
 
 constexpr uint64_t kExpected = 0xE244332F41DF2295ull;
 
-TEST(ResampleIdentity, SameBytesInEveryBuild)
-{
+TEST(ResampleIdentity, SameBytesInEveryBuild) {
   const ResampleIsa saved = resample_isa();
   for (ResampleIsa isa : {ResampleIsa::Reference, ResampleIsa::Sse2, ResampleIsa::Avx2}) {
-    if (!resample_set_isa(isa))
-      continue;
+    if (!resample_set_isa(isa)) continue;
     const uint64_t hash = checksum_all();
     std::printf("%s: 0x%016" PRIX64 "\n", resample_isa_name(isa), hash);
     EXPECT_EQ(hash, kExpected) << resample_isa_name(isa);

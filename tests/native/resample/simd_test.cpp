@@ -25,17 +25,14 @@ class IsaScope {
   ResampleIsa m_saved;
 };
 
-std::vector<ResampleIsa> simd_isas()
-{
+std::vector<ResampleIsa> simd_isas() {
   std::vector<ResampleIsa> isas;
   for (ResampleIsa isa : {ResampleIsa::Sse2, ResampleIsa::Avx2})
-    if (resample_isa_supported(isa))
-      isas.push_back(isa);
+    if (resample_isa_supported(isa)) isas.push_back(isa);
   return isas;
 }
 
-void expect_same_state(const PolyphaseResampler& a, const PolyphaseResampler& b, const std::string& where)
-{
+void expect_same_state(const PolyphaseResampler& a, const PolyphaseResampler& b, const std::string& where) {
   EXPECT_EQ(a.position, b.position) << where;
   EXPECT_EQ(a.fraction, b.fraction) << where;
   EXPECT_EQ(a.step, b.step) << where;
@@ -58,16 +55,15 @@ const Config kConfigs[] = {
 // path), at tap counts that fill whole vectors and ones that do not, and a step of period 6 that
 // must take the general path.
 const Config kPeriodicConfigs[] = {
-    {48000, 32000, 16}, {48000, 32000, 24}, {48000, 32000, 32}, {48000, 16000, 16}, {48000, 24000, 16},
-    {48000, 36000, 16}, {48000, 36000, 32}, {48000, 48000, 16}, {44100, 44100, 24}, {48000, 8000, 16},
-    {48000, 32000, 20},
+    {48000, 32000, 16}, {48000, 32000, 24}, {48000, 32000, 32}, {48000, 16000, 16},
+    {48000, 24000, 16}, {48000, 36000, 16}, {48000, 36000, 32}, {48000, 48000, 16},
+    {44100, 44100, 24}, {48000, 8000, 16},  {48000, 32000, 20},
 };
 
 // Feeds both cores the same blocks, with random block and destination sizes (every small size
 // included) and, when compensate is set, random compensations in between, and compares outputs
 // and state every time.
-void compare_streams(ResampleIsa isa, const Config& cfg, uint64_t seed, bool compensate = true)
-{
+void compare_streams(ResampleIsa isa, const Config& cfg, uint64_t seed, bool compensate = true) {
   IsaScope scope;
   CorePtr ref(polyphase_init(cfg.out_rate, cfg.in_rate, cfg.filter_size, 10, 1.0));
   CorePtr simd(polyphase_init(cfg.out_rate, cfg.in_rate, cfg.filter_size, 10, 1.0));
@@ -86,16 +82,17 @@ void compare_streams(ResampleIsa isa, const Config& cfg, uint64_t seed, bool com
     std::vector<int16_t> out_ref(dst_size + 1, 0x1111), out_simd(dst_size + 1, 0x2222);
     int used_ref = -1, used_simd = -2;
     resample_set_isa(ResampleIsa::Reference);
-    const int n_ref = polyphase_run(ref.get(), out_ref.data(), src.data(), &used_ref, static_cast<int>(src.size()), dst_size, true);
+    const int n_ref =
+        polyphase_run(ref.get(), out_ref.data(), src.data(), &used_ref, static_cast<int>(src.size()), dst_size, true);
     resample_set_isa(isa);
-    const int n_simd = polyphase_run(simd.get(), out_simd.data(), src.data(), &used_simd, static_cast<int>(src.size()), dst_size, true);
+    const int n_simd = polyphase_run(simd.get(), out_simd.data(), src.data(), &used_simd, static_cast<int>(src.size()),
+                                     dst_size, true);
     const std::string where = std::string(resample_isa_name(isa)) + " " + std::to_string(cfg.in_rate) + "->" +
                               std::to_string(cfg.out_rate) + " taps " + std::to_string(ref->taps) + " block " +
                               std::to_string(block);
     ASSERT_EQ(n_ref, n_simd) << where;
     ASSERT_EQ(used_ref, used_simd) << where;
-    for (int i = 0; i < n_ref; ++i)
-      ASSERT_EQ(out_ref[i], out_simd[i]) << where << " sample " << i;
+    for (int i = 0; i < n_ref; ++i) ASSERT_EQ(out_ref[i], out_simd[i]) << where << " sample " << i;
     for (int i = n_ref; i <= dst_size; ++i)
       ASSERT_EQ(out_simd[i], 0x2222) << where << " wrote past its outputs at " << i;
     expect_same_state(*ref, *simd, where);
@@ -109,36 +106,28 @@ void compare_streams(ResampleIsa isa, const Config& cfg, uint64_t seed, bool com
   }
 }
 
-TEST(ResampleSimd, MatchesReferenceOnRandomStreams)
-{
+TEST(ResampleSimd, MatchesReferenceOnRandomStreams) {
   const std::vector<ResampleIsa> isas = simd_isas();
-  if (isas.empty())
-    GTEST_SKIP() << "no SIMD variant on this CPU";
+  if (isas.empty()) GTEST_SKIP() << "no SIMD variant on this CPU";
   uint64_t seed = 100;
   for (ResampleIsa isa : isas)
-    for (const Config& cfg : kConfigs)
-      compare_streams(isa, cfg, ++seed);
+    for (const Config& cfg : kConfigs) compare_streams(isa, cfg, ++seed);
 }
 
-TEST(ResampleSimd, MatchesReferenceOnRepeatingStepsAcrossBlockSizes)
-{
+TEST(ResampleSimd, MatchesReferenceOnRepeatingStepsAcrossBlockSizes) {
   const std::vector<ResampleIsa> isas = simd_isas();
-  if (isas.empty())
-    GTEST_SKIP() << "no SIMD variant on this CPU";
+  if (isas.empty()) GTEST_SKIP() << "no SIMD variant on this CPU";
   uint64_t seed = 500;
   for (ResampleIsa isa : isas)
     for (const Config& cfg : kPeriodicConfigs)
-      for (bool compensate : {false, true})
-        compare_streams(isa, cfg, ++seed, compensate);
+      for (bool compensate : {false, true}) compare_streams(isa, cfg, ++seed, compensate);
 }
 
 // Banks made to provoke the 32-bit wrap of the accumulator and pmaddwd's one overflow
 // ((-32768)^2 twice in one pair): the wrapped sums must still agree bit for bit.
-TEST(ResampleSimd, MatchesReferenceWhenTheAccumulatorWraps)
-{
+TEST(ResampleSimd, MatchesReferenceWhenTheAccumulatorWraps) {
   const std::vector<ResampleIsa> isas = simd_isas();
-  if (isas.empty())
-    GTEST_SKIP() << "no SIMD variant on this CPU";
+  if (isas.empty()) GTEST_SKIP() << "no SIMD variant on this CPU";
   for (ResampleIsa isa : isas) {
     for (int filter_size : {16, 18, 23, 24, 32, 48, 13}) {
       IsaScope scope;
@@ -152,8 +141,7 @@ TEST(ResampleSimd, MatchesReferenceWhenTheAccumulatorWraps)
         ref->bank[i] = simd->bank[i] = v;
       }
       std::vector<int16_t> src(30000);
-      for (auto& s : src)
-        s = rng.range(0, 2) ? -32768 : rng.sample();
+      for (auto& s : src) s = rng.range(0, 2) ? -32768 : rng.sample();
       polyphase_compensate(ref.get(), 777, 9000);
       polyphase_compensate(simd.get(), 777, 9000);
       std::vector<int16_t> out_ref(40000), out_simd(40000);
@@ -170,8 +158,7 @@ TEST(ResampleSimd, MatchesReferenceWhenTheAccumulatorWraps)
   }
 }
 
-TEST(ResampleSimd, ForcedOffUsesTheReference)
-{
+TEST(ResampleSimd, ForcedOffUsesTheReference) {
   IsaScope scope;
   EXPECT_TRUE(resample_set_isa(ResampleIsa::Reference));
   EXPECT_EQ(resample_isa(), ResampleIsa::Reference);

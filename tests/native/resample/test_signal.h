@@ -7,8 +7,7 @@
 class TestRandom {
  public:
   explicit TestRandom(uint64_t seed) : m_state(seed * 0x9E3779B97F4A7C15ull + 1) {}
-  uint32_t next()
-  {
+  uint32_t next() {
     m_state ^= m_state << 13;
     m_state ^= m_state >> 7;
     m_state ^= m_state << 17;
@@ -22,18 +21,15 @@ class TestRandom {
 };
 
 // Random full-scale samples.
-inline std::vector<int16_t> random_samples(std::size_t count, uint64_t seed)
-{
+inline std::vector<int16_t> random_samples(std::size_t count, uint64_t seed) {
   TestRandom rng(seed);
   std::vector<int16_t> v(count);
-  for (auto& s : v)
-    s = rng.sample();
+  for (auto& s : v) s = rng.sample();
   return v;
 }
 
 // Two triangle waves and a little noise: a band-limited-ish signal that stays below full scale.
-inline std::vector<int16_t> music_like(std::size_t count, uint64_t seed)
-{
+inline std::vector<int16_t> music_like(std::size_t count, uint64_t seed) {
   TestRandom rng(seed);
   std::vector<int16_t> v(count);
   for (std::size_t i = 0; i < count; ++i) {

@@ -48,9 +48,7 @@ class GuardedBuffer {
   const uint8_t* data() const { return data_; }
   size_t size() const { return size_; }
   uint8_t& operator[](size_t i) { return data_[i]; }
-  bool operator==(const GuardedBuffer& o) const {
-    return size_ == o.size_ && std::memcmp(data_, o.data_, size_) == 0;
-  }
+  bool operator==(const GuardedBuffer& o) const { return size_ == o.size_ && std::memcmp(data_, o.data_, size_) == 0; }
 
  private:
   static size_t PageSize() {

@@ -29,9 +29,7 @@ class PlanarCases : public ::testing::TestWithParam<Isa> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Levels, PlanarCases, ::testing::ValuesIn(AllLevels()),
-                         [](const ::testing::TestParamInfo<Isa>& i) {
-                           return std::string(planar::IsaName(i.param));
-                         });
+                         [](const ::testing::TestParamInfo<Isa>& i) { return std::string(planar::IsaName(i.param)); });
 
 Bytes Guarded(void (*convert)(const uint8_t*, uint8_t*, int, int), const Bytes& frame, int W, int H) {
   GuardedBuffer src(frame.size());
@@ -42,7 +40,9 @@ Bytes Guarded(void (*convert)(const uint8_t*, uint8_t*, int, int), const Bytes& 
 }
 
 // One packed frame from per-pixel-pair values, in either byte order.
-struct Pair { uint8_t yLeft, u, yRight, v; };
+struct Pair {
+  uint8_t yLeft, u, yRight, v;
+};
 Bytes Packed(const std::vector<Pair>& pairs, bool uyvy) {
   Bytes out;
   for (const Pair& p : pairs) {
@@ -63,7 +63,9 @@ TEST_P(PlanarCases, TwoByTwoFramesGiveLumaThenVThenU) {
 }
 
 TEST_P(PlanarCases, ChromaAveragesRoundHalfUp) {
-  struct Case { uint8_t top, bottom, average; };
+  struct Case {
+    uint8_t top, bottom, average;
+  };
   const Case kCases[] = {{10, 11, 11}, {0, 255, 128}, {0, 1, 1}, {0, 0, 0}, {254, 255, 255}, {255, 255, 255}};
   for (const Case& c : kCases) {
     for (bool uyvy : {false, true}) {
@@ -83,9 +85,9 @@ TEST_P(PlanarCases, PlanesOfALargerFrame) {
       const uint8_t b = static_cast<uint8_t>(16 * r + 4 * p);
       pairs.push_back({b, static_cast<uint8_t>(b + 1), static_cast<uint8_t>(b + 2), static_cast<uint8_t>(b + 3)});
     }
-  const Bytes expected = {0,  2,  4,  6,  16, 18, 20, 22, 32, 34, 36, 38, 48, 50, 52, 54,
-                          11, 15, 43, 47,   // V: (3 + 19 + 1) >> 1, ...
-                          9,  13, 41, 45};  // U
+  const Bytes expected = {0,  2,  4,  6,  16, 18, 20, 22, 32, 34,
+                          36, 38, 48, 50, 52, 54, 11, 15, 43, 47,  // V: (3 + 19 + 1) >> 1, ...
+                          9,  13, 41, 45};                         // U
   EXPECT_EQ(Guarded(Yuy2ToYv12, Packed(pairs, false), 4, 4), expected);
   EXPECT_EQ(Guarded(UyvyToYv12, Packed(pairs, true), 4, 4), expected);
 }
@@ -161,7 +163,9 @@ TEST_P(PlanarCases, ScaleYv12SamplesEachPlaneAtItsOwnSize) {
   ScaleYv12(src.data(), sw, sh, dst.data(), dw, dh);
 
   EXPECT_EQ(Prefix(SampledColumns(sw, dw), 6), (std::vector<int>{0, 2, 4, 6, 8, 11}));
-  struct Plane { int srcOffset, dstOffset, sw, sh, dw, dh; };
+  struct Plane {
+    int srcOffset, dstOffset, sw, sh, dw, dh;
+  };
   const Plane planes[] = {{0, 0, sw, sh, dw, dh},
                           {sw * sh, dw * dh, sw / 2, sh / 2, dw / 2, dh / 2},
                           {sw * sh * 5 / 4, dw * dh * 5 / 4, sw / 2, sh / 2, dw / 2, dh / 2}};

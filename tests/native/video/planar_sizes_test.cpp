@@ -6,14 +6,16 @@
 
 namespace {
 
-struct Sizes { int a, b, c, d; bool accepted; };
+struct Sizes {
+  int a, b, c, d;
+  bool accepted;
+};
 
 TEST(PlanarSizes, PackedToYv12TakesEvenPositiveSizes) {
   const Sizes kCases[] = {
-      {2, 2, 0, 0, true},        {320, 240, 0, 0, true},   {1920, 1080, 0, 0, true},
-      {1, 2, 0, 0, false},       {2, 1, 0, 0, false},      {3, 4, 0, 0, false},
-      {0, 2, 0, 0, false},       {2, 0, 0, 0, false},      {-2, 2, 0, 0, false},
-      {2, -240, 0, 0, false},    {32768, 32766, 0, 0, true},  // 2 W H just fits 32 bits
+      {2, 2, 0, 0, true},          {320, 240, 0, 0, true}, {1920, 1080, 0, 0, true},   {1, 2, 0, 0, false},
+      {2, 1, 0, 0, false},         {3, 4, 0, 0, false},    {0, 2, 0, 0, false},        {2, 0, 0, 0, false},
+      {-2, 2, 0, 0, false},        {2, -240, 0, 0, false}, {32768, 32766, 0, 0, true},  // 2 W H just fits 32 bits
       {32768, 32768, 0, 0, false},
   };
   for (const Sizes& s : kCases) EXPECT_EQ(PackedToYv12Accepts(s.a, s.b), s.accepted) << s.a << "x" << s.b;
@@ -21,27 +23,26 @@ TEST(PlanarSizes, PackedToYv12TakesEvenPositiveSizes) {
 
 TEST(PlanarSizes, ScalersTakePositiveSizesUpToTheLargestSourceSide) {
   const Sizes kPlane[] = {
-      {3, 5, 7, 9, true},         {1, 1, 1, 1, true},        {65538, 1, 1, 1, true},
-      {65539, 1, 1, 1, false},    {1, 65539, 1, 1, false},   {65538, 32767, 2, 2, true},
-      {65538, 32768, 2, 2, false}, {2, 2, 0, 2, false},      {2, 2, 2, -2, false},
-      {0, 2, 2, 2, false},        {2, 2, 65539, 2, true},
+      {3, 5, 7, 9, true},      {1, 1, 1, 1, true},         {65538, 1, 1, 1, true},      {65539, 1, 1, 1, false},
+      {1, 65539, 1, 1, false}, {65538, 32767, 2, 2, true}, {65538, 32768, 2, 2, false}, {2, 2, 0, 2, false},
+      {2, 2, 2, -2, false},    {0, 2, 2, 2, false},        {2, 2, 65539, 2, true},
   };
   for (const Sizes& s : kPlane)
     EXPECT_EQ(ScalePlaneAccepts(s.a, s.b, s.c, s.d), s.accepted) << s.a << "x" << s.b << " to " << s.c << "x" << s.d;
 
   const Sizes kYv12[] = {
-      {720, 576, 320, 240, true}, {176, 144, 320, 240, true}, {320, 240, 320, 240, true},
-      {2, 2, 2, 2, true},         {721, 576, 320, 240, false}, {720, 575, 320, 240, false},
-      {720, 576, 321, 240, false}, {720, 576, 320, 0, false},   {-720, 576, 320, 240, false},
-      {720, -576, 320, 240, false}, {65538, 2, 2, 2, true},     {65540, 2, 2, 2, false},
+      {720, 576, 320, 240, true},   {176, 144, 320, 240, true},  {320, 240, 320, 240, true},
+      {2, 2, 2, 2, true},           {721, 576, 320, 240, false}, {720, 575, 320, 240, false},
+      {720, 576, 321, 240, false},  {720, 576, 320, 0, false},   {-720, 576, 320, 240, false},
+      {720, -576, 320, 240, false}, {65538, 2, 2, 2, true},      {65540, 2, 2, 2, false},
   };
   for (const Sizes& s : kYv12)
     EXPECT_EQ(ScaleYv12Accepts(s.a, s.b, s.c, s.d), s.accepted) << s.a << "x" << s.b << " to " << s.c << "x" << s.d;
 }
 
 TEST(PlanarSizes, MedianTakesAnyPositiveSize) {
-  const Sizes kCases[] = {{1, 1, 0, 0, true},  {1, 7, 0, 0, true},      {7, 1, 0, 0, true},
-                          {0, 1, 0, 0, false}, {1, -1, 0, 0, false},    {46340, 46340, 0, 0, true},
+  const Sizes kCases[] = {{1, 1, 0, 0, true},         {1, 7, 0, 0, true},   {7, 1, 0, 0, true},
+                          {0, 1, 0, 0, false},        {1, -1, 0, 0, false}, {46340, 46340, 0, 0, true},
                           {46341, 46341, 0, 0, false}};
   for (const Sizes& s : kCases) EXPECT_EQ(Median3x3LumaAccepts(s.a, s.b), s.accepted) << s.a << "x" << s.b;
 }

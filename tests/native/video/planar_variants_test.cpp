@@ -16,7 +16,9 @@ namespace {
 using planar::Isa;
 using planar::Kernels;
 
-struct Size { int w, h; };
+struct Size {
+  int w, h;
+};
 const Size kRealSizes[] = {{176, 144}, {320, 240}, {640, 480}, {720, 576}, {1280, 720}, {1920, 1080}};
 
 std::vector<Isa> Variants() {
