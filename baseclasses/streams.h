@@ -1,6 +1,7 @@
 // Everything a filter or page of this library builds on.
 #pragma once
 #include "platform.h"
+#include "com_ptr.h"
 #include "critsec.h"
 #include "unknown.h"
 #include "media_type.h"
