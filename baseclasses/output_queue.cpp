@@ -1,14 +1,9 @@
 #include "output_queue.h"
 
-#include <vector>
-
-COutputQueue::COutputQueue(IPin* pInputPin, HRESULT* phr, BOOL bAuto, BOOL bQueue, LONG lBatchSize, BOOL bBatchExact,
-                           LONG lListSize, DWORD dwPriority, bool)
+COutputQueue::COutputQueue(IPin* pInputPin, HRESULT* phr, LONG lListSize, DWORD dwPriority)
     : CBaseObject(L"COutputQueue"),
       m_pPin(pInputPin),
       m_pInputPin(nullptr),
-      m_lBatchSize(lBatchSize < 1 ? 1 : lBatchSize),
-      m_bBatchExact(bBatchExact),
       m_lListSize(lListSize < 0 ? 0 : lListSize),
       m_pHead(nullptr),
       m_pTail(nullptr),
@@ -19,8 +14,6 @@ COutputQueue::COutputQueue(IPin* pInputPin, HRESULT* phr, BOOL bAuto, BOOL bQueu
       m_bFlushing(false),
       m_bFlushRequested(false),
       m_bTerminate(false),
-      m_bSendAnyway(false),
-      m_bDelivering(false),
       m_hWake(nullptr),
       m_hFlushDone(nullptr),
       m_hThread(nullptr),
@@ -36,9 +29,6 @@ COutputQueue::COutputQueue(IPin* pInputPin, HRESULT* phr, BOOL bAuto, BOOL bQueu
     *phr = hr;
     return;
   }
-  if (bAuto) bQueue = m_pInputPin->ReceiveCanBlock() == S_OK;
-  if (!bQueue) return;
-
   m_hWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   m_hFlushDone = CreateEventW(nullptr, TRUE, TRUE, nullptr);
   if (!m_hWake || !m_hFlushDone) {
@@ -134,33 +124,14 @@ void COutputQueue::FreeEntries() {
 }
 
 HRESULT COutputQueue::Receive(IMediaSample* pSample) {
-  long processed = 0;
-  return ReceiveMultiple(&pSample, 1, &processed);
-}
-
-HRESULT COutputQueue::ReceiveMultiple(IMediaSample** ppSamples, long nSamples, long* nSamplesProcessed) {
-  *nSamplesProcessed = 0;
   if (!IsQueued()) {
-    // Direct delivery on the caller's thread; the lock is not held across the downstream call.
-    HRESULT hr = LockedAdmission();
-    if (hr == S_OK) {
-      hr = PassDownstream(ppSamples, nSamples, nSamplesProcessed);
-      if (hr != S_OK) KeepResult(hr);
-    }
-    for (long i = 0; i < nSamples; ++i) ppSamples[i]->Release();
-    return hr;
+    pSample->Release();
+    return E_UNEXPECTED;
   }
-
   CAutoLock lock(&m_csQueue);
   HRESULT hr = Admission();
-  for (long i = 0; i < nSamples; ++i) {
-    if (hr == S_OK && Append(EntryKind::Sample, ppSamples[i])) {
-      ++*nSamplesProcessed;
-    } else {
-      if (hr == S_OK) hr = E_OUTOFMEMORY;
-      ppSamples[i]->Release();
-    }
-  }
+  if (hr == S_OK && !Append(EntryKind::Sample, pSample)) hr = E_OUTOFMEMORY;
+  if (hr != S_OK) pSample->Release();
   SetEvent(m_hWake);
   return hr;
 }
@@ -170,19 +141,13 @@ HRESULT COutputQueue::ReceiveMultiple(IMediaSample** ppSamples, long nSamples, l
 // renderer handling it calls back upstream for seeking while upstream holds its locks to pass
 // EndFlush to us, and EndFlush waits for the worker.
 void COutputQueue::EOS() {
-  if (!IsQueued()) {
-    if (LockedAdmission() == S_OK) m_pPin->EndOfStream();
-    return;
-  }
+  if (!IsQueued()) return;
   CAutoLock lock(&m_csQueue);
   if (Admission() == S_OK && Append(EntryKind::EndOfStream, nullptr)) SetEvent(m_hWake);
 }
 
 void COutputQueue::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) {
-  if (!IsQueued()) {
-    if (KeptResult() == S_OK) m_pPin->NewSegment(tStart, tStop, dRate);
-    return;
-  }
+  if (!IsQueued()) return;
   CAutoLock lock(&m_csQueue);
   if (m_hr != S_OK) return;
   // Two entries, the marker and the segment's values, linked together or not at all.
@@ -200,68 +165,30 @@ void COutputQueue::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, doubl
 }
 
 void COutputQueue::BeginFlush() {
-  if (IsQueued()) {
+  if (!IsQueued()) return;
+  {
     CAutoLock lock(&m_csQueue);
     m_bFlushing = true;
     FreeEntries();
     m_bFlushRequested = true;
     ResetEvent(m_hFlushDone);
     SetEvent(m_hWake);
-  } else {
-    CAutoLock lock(&m_csQueue);
-    m_bFlushing = true;
   }
   // Downstream drops what it holds at once, which also frees a worker blocked inside it.
   m_pPin->BeginFlush();
 }
 
 void COutputQueue::EndFlush() {
-  if (IsQueued()) {
-    // The worker confirms once its current delivery has returned and the list is empty.
-    WaitForSingleObject(m_hFlushDone, INFINITE);
-  }
+  if (!IsQueued()) return;
+  // The worker confirms once its current delivery has returned and the list is empty.
+  WaitForSingleObject(m_hFlushDone, INFINITE);
   m_pPin->EndFlush();
   CAutoLock lock(&m_csQueue);
   m_bFlushing = false;
   m_hr = S_OK;
 }
 
-void COutputQueue::SendAnyway() {
-  if (!IsQueued()) return;
-  CAutoLock lock(&m_csQueue);
-  m_bSendAnyway = true;
-  SetEvent(m_hWake);
-}
-
-BOOL COutputQueue::IsIdle() {
-  if (!IsQueued()) return TRUE;
-  CAutoLock lock(&m_csQueue);
-  return (m_nQueued == 0 && !m_bDelivering) ? TRUE : FALSE;
-}
-
-// A batch of one goes through Receive: every pin implements it with the most care, and some
-// (the platform's Sample Grabber) refuse ReceiveMultiple while paused but take Receive.
-HRESULT COutputQueue::PassDownstream(IMediaSample** samples, long count, long* processed) {
-  if (count == 1) {
-    *processed = 0;
-    HRESULT hr = m_pInputPin->Receive(samples[0]);
-    if (hr == S_OK) *processed = 1;
-    return hr;
-  }
-  return m_pInputPin->ReceiveMultiple(samples, count, processed);
-}
-
 HRESULT COutputQueue::Admission() { return (m_hr == S_OK && m_bFlushing) ? S_FALSE : m_hr; }
-
-HRESULT COutputQueue::LockedAdmission() {
-  CAutoLock lock(&m_csQueue);
-  return Admission();
-}
-
-HRESULT COutputQueue::KeptResult() {
-  CAutoLock lock(&m_csQueue);
-  return m_hr;
-}
 
 void COutputQueue::KeepResult(HRESULT hr) {
   CAutoLock lock(&m_csQueue);
@@ -271,75 +198,46 @@ void COutputQueue::KeepResult(HRESULT hr) {
 
 DWORD WINAPI COutputQueue::InitialThreadProc(LPVOID pv) { return static_cast<COutputQueue*>(pv)->ThreadProc(); }
 
-void COutputQueue::DeliverBatch(IMediaSample** samples, long count) {
-  if (count == 0) return;
+// Through Receive: the platform's Sample Grabber refuses ReceiveMultiple unless it is running,
+// though samples flow while the graph is paused, waiting for its renderers.
+void COutputQueue::DeliverSample(IMediaSample* sample) {
   HRESULT hr;
   {
     CAutoLock lock(&m_csQueue);
     hr = m_hr;
   }
-  if (hr == S_OK) {
-    long processed = 0;
-    hr = PassDownstream(samples, count, &processed);
-  }
-  // Keep a refusal before the buffers go back to the pool: a Receive woken by a freed buffer
+  if (hr == S_OK) hr = m_pInputPin->Receive(sample);
+  // Keep a refusal before the buffer goes back to the pool: a Receive woken by a freed buffer
   // must already see it.
   if (hr != S_OK) KeepResult(hr);
-  for (long i = 0; i < count; ++i) samples[i]->Release();
+  sample->Release();
 }
 
 DWORD COutputQueue::ThreadProc() {
-  std::vector<IMediaSample*> batch;
-  batch.reserve(static_cast<size_t>(m_lBatchSize));
   for (;;) {
     Entry* e = nullptr;
     Entry* values = nullptr;  // a new segment's times, taken with its marker
+    IMediaSample* sample = nullptr;
     {
       CAutoLock lock(&m_csQueue);
-      m_bDelivering = false;
       if (m_bFlushRequested) {
         m_bFlushRequested = false;
         SetEvent(m_hFlushDone);
       }
       if (m_bTerminate) break;
-      if (m_pHead) {
-        bool controlFollows = false;
-        long samplesAhead = 0;
-        for (Entry* p = m_pHead; p; p = p->next) {
-          if (p->kind == EntryKind::Sample)
-            ++samplesAhead;
-          else {
-            controlFollows = true;
-            break;
-          }
-        }
-        // A sample waits for its batch to fill only when exact batches are asked for.
-        bool ready = m_pHead->kind != EntryKind::Sample || !m_bBatchExact || samplesAhead >= m_lBatchSize ||
-                     controlFollows || m_bSendAnyway;
-        if (ready) {
-          e = PopFront();
-          m_bDelivering = true;
-          m_bSendAnyway = false;
-          // Taken in the same lock as the marker: a flush in between would leave the marker
-          // to take whatever is queued next as its times.
-          if (e->kind == EntryKind::NewSegment) values = PopFront();
-          if (e->kind == EntryKind::Sample) {
-            batch.push_back(e->sample);
-            Recycle(e);
-            e = nullptr;
-            while (static_cast<LONG>(batch.size()) < m_lBatchSize && m_pHead && m_pHead->kind == EntryKind::Sample) {
-              Entry* next = PopFront();
-              batch.push_back(next->sample);
-              Recycle(next);
-            }
-          }
-        }
+      e = PopFront();
+      // Taken in the same lock as the marker: a flush in between would leave the marker to take
+      // whatever is queued next as its times.
+      if (e && e->kind == EntryKind::NewSegment) values = PopFront();
+      if (e && e->kind == EntryKind::Sample) {
+        sample = e->sample;
+        Recycle(e);
+        e = nullptr;
       }
     }
-    if (!batch.empty()) {
+    if (sample) {
       if (m_hEventPop) SetEvent(m_hEventPop);
-      DeliverBatch(batch.data(), static_cast<long>(batch.size()));
-      batch.clear();
+      DeliverSample(sample);
       continue;
     }
     if (e) {

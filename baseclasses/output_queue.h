@@ -7,23 +7,17 @@
 
 class COutputQueue : public CBaseObject {
  public:
-  // pInputPin is the downstream pin. bAuto: use a thread only when its Receive can block;
-  // bQueue: always use one. Batches of lBatchSize go out through ReceiveMultiple; with
-  // bBatchExact a partial batch waits for more (or for SendAnyway). lListSize nodes are cached.
-  COutputQueue(IPin* pInputPin, HRESULT* phr, BOOL bAuto = TRUE, BOOL bQueue = TRUE, LONG lBatchSize = 1,
-               BOOL bBatchExact = FALSE, LONG lListSize = 10, DWORD dwPriority = THREAD_PRIORITY_NORMAL,
-               bool bFlushingOpt = false);
+  // pInputPin is the downstream pin; every sample goes to it by itself, from the worker thread.
+  // lListSize nodes are cached.
+  COutputQueue(IPin* pInputPin, HRESULT* phr, LONG lListSize = 10, DWORD dwPriority = THREAD_PRIORITY_NORMAL);
   ~COutputQueue() override;
 
   // Takes over the caller's reference to pSample. Returns the kept downstream failure, if any.
   HRESULT Receive(IMediaSample* pSample);
-  HRESULT ReceiveMultiple(IMediaSample** ppSamples, long nSamples, long* nSamplesProcessed);
   void EOS();
   void NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate);
   void BeginFlush();
   void EndFlush();
-  void SendAnyway();
-  BOOL IsIdle();
   void SetPopEvent(HANDLE hEvent) { m_hEventPop = hEvent; }
 
  protected:
@@ -45,20 +39,15 @@ class COutputQueue : public CBaseObject {
   Entry* PopFront() MIVO_REQUIRES(m_csQueue);
   void Recycle(Entry* e) MIVO_REQUIRES(m_csQueue);
   void FreeEntries() MIVO_REQUIRES(m_csQueue);
-  void DeliverBatch(IMediaSample** samples, long count);
-  HRESULT PassDownstream(IMediaSample** samples, long count, long* processed);
+  void DeliverSample(IMediaSample* sample);
   // What a new sample or end of stream gets: the kept downstream result, S_FALSE while flushing.
   HRESULT Admission() MIVO_REQUIRES(m_csQueue);
-  HRESULT LockedAdmission() MIVO_EXCLUDES(m_csQueue);
-  // The kept downstream result, and keeping a new one.
-  HRESULT KeptResult() MIVO_EXCLUDES(m_csQueue);
+  // Keeps a downstream result other than S_OK, unless one is kept already or a flush is on.
   void KeepResult(HRESULT hr) MIVO_EXCLUDES(m_csQueue);
   bool IsQueued() const { return m_hThread != nullptr; }
 
   IPin* m_pPin;               // downstream pin, held
   IMemInputPin* m_pInputPin;  // its transport, held
-  const LONG m_lBatchSize;
-  const BOOL m_bBatchExact;
   const LONG m_lListSize;
 
   // Guards the list and the flags below. Taken by the streaming thread, the worker and control
@@ -74,10 +63,8 @@ class COutputQueue : public CBaseObject {
   bool m_bFlushing MIVO_GUARDED_BY(m_csQueue);
   bool m_bFlushRequested MIVO_GUARDED_BY(m_csQueue);  // the worker has yet to confirm the discard of a flush
   bool m_bTerminate MIVO_GUARDED_BY(m_csQueue);
-  bool m_bSendAnyway MIVO_GUARDED_BY(m_csQueue);
-  bool m_bDelivering MIVO_GUARDED_BY(m_csQueue);  // the worker is inside a downstream call
-  HANDLE m_hWake;                                 // auto-reset: work for the worker
-  HANDLE m_hFlushDone;                            // manual-reset: set when no flush is pending
+  HANDLE m_hWake;       // auto-reset: work for the worker
+  HANDLE m_hFlushDone;  // manual-reset: set when no flush is pending
   HANDLE m_hThread;
   HANDLE m_hEventPop;  // optional, set whenever the worker takes an entry
 };

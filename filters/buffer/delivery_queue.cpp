@@ -1,8 +1,7 @@
 #include "delivery_queue.h"
 
 CDeliveryQueue::CDeliveryQueue(IPin* pInputPin, HRESULT* phr)
-    : COutputQueue(pInputPin, phr, FALSE /* bAuto */, TRUE /* bQueue */, 1 /* lBatchSize */, FALSE /* bBatchExact */,
-                   10 /* lListSize */, THREAD_PRIORITY_NORMAL, false /* bFlushingOpt */) {}
+    : COutputQueue(pInputPin, phr, 10 /* lListSize */, THREAD_PRIORITY_NORMAL) {}
 
 LONG CDeliveryQueue::GetQueuedCount() {
   if (!IsQueued()) return -1;

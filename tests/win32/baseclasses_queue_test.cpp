@@ -53,32 +53,29 @@ struct QueueFixture {
 }  // namespace
 
 TEST_F(BaseClassesTest, OutputQueueKeepsTheOrderOfSamplesSegmentsAndEndOfStream) {
-  for (BOOL queued : {TRUE, FALSE}) {
-    SCOPED_TRACE(queued ? "worker thread" : "direct delivery");
-    QueueFixture f;
-    HRESULT hr = S_OK;
-    auto* q = new COutputQueue(f.sink->InputPin(), &hr, FALSE, queued);
-    ASSERT_EQ(hr, S_OK);
-    EXPECT_EQ(q->Receive(f.Sample(1)), S_OK);
-    EXPECT_EQ(q->Receive(f.Sample(2)), S_OK);
-    q->NewSegment(10, 20, 0.5);
-    EXPECT_EQ(q->Receive(f.Sample(3)), S_OK);
-    q->EOS();
-    ASSERT_TRUE(f.sink->WaitForEndOfStream(kBound)) << "end of stream never arrived";
-    EXPECT_EQ(f.sink->Events(), (std::vector<SinkEvent>{SinkEvent::Sample, SinkEvent::Sample, SinkEvent::NewSegment,
-                                                        SinkEvent::Sample, SinkEvent::EndOfStream}));
-    EXPECT_EQ(f.Tags(), (std::vector<uint8_t>{1, 2, 3}));
-    EXPECT_EQ(f.sink->segmentStart, 10);
-    EXPECT_EQ(f.sink->segmentStop, 20);
-    EXPECT_EQ(f.sink->segmentRate, 0.5);
-    delete q;
-  }
+  QueueFixture f;
+  HRESULT hr = S_OK;
+  auto* q = new COutputQueue(f.sink->InputPin(), &hr);
+  ASSERT_EQ(hr, S_OK);
+  EXPECT_EQ(q->Receive(f.Sample(1)), S_OK);
+  EXPECT_EQ(q->Receive(f.Sample(2)), S_OK);
+  q->NewSegment(10, 20, 0.5);
+  EXPECT_EQ(q->Receive(f.Sample(3)), S_OK);
+  q->EOS();
+  ASSERT_TRUE(f.sink->WaitForEndOfStream(kBound)) << "end of stream never arrived";
+  EXPECT_EQ(f.sink->Events(), (std::vector<SinkEvent>{SinkEvent::Sample, SinkEvent::Sample, SinkEvent::NewSegment,
+                                                      SinkEvent::Sample, SinkEvent::EndOfStream}));
+  EXPECT_EQ(f.Tags(), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(f.sink->segmentStart, 10);
+  EXPECT_EQ(f.sink->segmentStop, 20);
+  EXPECT_EQ(f.sink->segmentRate, 0.5);
+  delete q;
 }
 
 TEST_F(BaseClassesTest, OutputQueueKeepsADownstreamFailureUntilAFlushEnds) {
   QueueFixture f;
   HRESULT hr = S_OK;
-  auto* q = new COutputQueue(f.sink->InputPin(), &hr, FALSE, TRUE);
+  auto* q = new COutputQueue(f.sink->InputPin(), &hr);
   ASSERT_EQ(hr, S_OK);
   f.sink->receiveResult = E_FAIL;
   f.sink->Block();
@@ -111,107 +108,90 @@ TEST_F(BaseClassesTest, OutputQueueKeepsADownstreamFailureUntilAFlushEnds) {
   CloseHandle(popped);
 }
 
-TEST_F(BaseClassesTest, DirectOutputQueueKeepsADownstreamFailureUntilAFlushEnds) {
-  QueueFixture f;
-  HRESULT hr = S_OK;
-  auto* q = new COutputQueue(f.sink->InputPin(), &hr, FALSE, FALSE);
-  ASSERT_EQ(hr, S_OK);
-  f.sink->receiveResult = E_FAIL;
-  EXPECT_EQ(q->Receive(f.Sample(1)), E_FAIL);
-  EXPECT_EQ(q->Receive(f.Sample(2)), E_FAIL);
-  q->EOS();
-  EXPECT_EQ(f.sink->SampleCount(), 1u);
-  EXPECT_EQ(f.sink->EndOfStreamCount(), 0);
-  q->BeginFlush();
-  q->EndFlush();
-  f.sink->receiveResult = S_OK;
-  EXPECT_EQ(q->Receive(f.Sample(3)), S_OK);
-  EXPECT_EQ(f.Tags(), (std::vector<uint8_t>{1, 3}));
-  delete q;
-}
-
-// Exact batches keep samples waiting in the list, where a flush or the destructor finds them.
+// What waits in the list while downstream holds the worker is discarded by a flush, and the
+// flush frees the worker.
 TEST_F(BaseClassesTest, OutputQueueFlushDiscardsWhatIsQueued) {
   QueueFixture f;
   HRESULT hr = S_OK;
-  auto* q = new COutputQueue(f.sink->InputPin(), &hr, FALSE, TRUE, 3, TRUE);
+  auto* q = new COutputQueue(f.sink->InputPin(), &hr);
   ASSERT_EQ(hr, S_OK);
-  IMediaSample* s1 = f.Sample(1);
+  f.sink->Block();
+  EXPECT_EQ(q->Receive(f.Sample(1)), S_OK);
+  ASSERT_TRUE(f.sink->WaitUntilBlocked(kBound)) << "the first sample never reached the sink";
   IMediaSample* s2 = f.Sample(2);
-  s1->AddRef();
+  IMediaSample* s3 = f.Sample(3);
   s2->AddRef();
-  EXPECT_EQ(q->Receive(s1), S_OK);
+  s3->AddRef();
   EXPECT_EQ(q->Receive(s2), S_OK);
+  EXPECT_EQ(q->Receive(s3), S_OK);
   q->BeginFlush();
   q->EndFlush();
-  EXPECT_EQ(Refs(s1), 1);
   EXPECT_EQ(Refs(s2), 1);
-  s1->Release();
+  EXPECT_EQ(Refs(s3), 1);
   s2->Release();
+  s3->Release();
 
-  EXPECT_EQ(q->Receive(f.Sample(3)), S_OK);
-  q->SendAnyway();
-  ASSERT_TRUE(f.sink->WaitForSamples(1, kBound));
-  for (uint8_t tag : {4, 5, 6}) EXPECT_EQ(q->Receive(f.Sample(tag)), S_OK);
-  ASSERT_TRUE(f.sink->WaitForSamples(4, kBound)) << "a full batch was not delivered";
-  // A control entry does not wait behind a partial batch.
-  EXPECT_EQ(q->Receive(f.Sample(7)), S_OK);
+  f.sink->Unblock();
+  EXPECT_EQ(q->Receive(f.Sample(4)), S_OK);
   q->EOS();
   ASSERT_TRUE(f.sink->WaitForEndOfStream(kBound));
-  EXPECT_EQ(f.sink->Events(),
-            (std::vector<SinkEvent>{SinkEvent::BeginFlush, SinkEvent::EndFlush, SinkEvent::Sample, SinkEvent::Sample,
-                                    SinkEvent::Sample, SinkEvent::Sample, SinkEvent::Sample, SinkEvent::EndOfStream}));
-  EXPECT_EQ(f.Tags(), (std::vector<uint8_t>{3, 4, 5, 6, 7}));
+  EXPECT_EQ(f.sink->Events(), (std::vector<SinkEvent>{SinkEvent::Sample, SinkEvent::BeginFlush, SinkEvent::EndFlush,
+                                                      SinkEvent::Sample, SinkEvent::EndOfStream}));
+  EXPECT_EQ(f.Tags(), (std::vector<uint8_t>{1, 4}));
   delete q;
 }
 
 // End of stream between BeginFlush and EndFlush belongs to the discarded data and never goes out.
 TEST_F(BaseClassesTest, OutputQueueDropsEndOfStreamDuringAFlush) {
-  for (BOOL queued : {TRUE, FALSE}) {
-    SCOPED_TRACE(queued ? "worker thread" : "direct delivery");
-    QueueFixture f;
-    HRESULT hr = S_OK;
-    auto* q = new COutputQueue(f.sink->InputPin(), &hr, FALSE, queued);
-    ASSERT_EQ(hr, S_OK);
-    q->BeginFlush();
-    q->EOS();
-    q->EndFlush();
-    EXPECT_EQ(q->Receive(f.Sample(1)), S_OK);
-    q->EOS();
-    ASSERT_TRUE(f.sink->WaitForEndOfStream(kBound)) << "the end of stream after the flush never arrived";
-    EXPECT_EQ(f.sink->Events(), (std::vector<SinkEvent>{SinkEvent::BeginFlush, SinkEvent::EndFlush, SinkEvent::Sample,
-                                                        SinkEvent::EndOfStream}));
-    delete q;
-  }
+  QueueFixture f;
+  HRESULT hr = S_OK;
+  auto* q = new COutputQueue(f.sink->InputPin(), &hr);
+  ASSERT_EQ(hr, S_OK);
+  q->BeginFlush();
+  q->EOS();
+  q->EndFlush();
+  EXPECT_EQ(q->Receive(f.Sample(1)), S_OK);
+  q->EOS();
+  ASSERT_TRUE(f.sink->WaitForEndOfStream(kBound)) << "the end of stream after the flush never arrived";
+  EXPECT_EQ(f.sink->Events(), (std::vector<SinkEvent>{SinkEvent::BeginFlush, SinkEvent::EndFlush, SinkEvent::Sample,
+                                                      SinkEvent::EndOfStream}));
+  delete q;
 }
 
+// Downstream holds the worker while the queue is destroyed, then refuses what it held: whatever
+// was queued behind is released undelivered, by the worker or by the destructor.
 TEST_F(BaseClassesTest, DestroyingTheOutputQueueReleasesWhatIsQueued) {
   QueueFixture f;
   HRESULT hr = S_OK;
-  auto* q = new COutputQueue(f.sink->InputPin(), &hr, FALSE, TRUE, 3, TRUE);
+  auto* q = new COutputQueue(f.sink->InputPin(), &hr);
   ASSERT_EQ(hr, S_OK);
-  IMediaSample* s1 = f.Sample(1);
+  f.sink->receiveResult = E_FAIL;
+  f.sink->Block();
+  EXPECT_EQ(q->Receive(f.Sample(1)), S_OK);
+  ASSERT_TRUE(f.sink->WaitUntilBlocked(kBound)) << "the first sample never reached the sink";
   IMediaSample* s2 = f.Sample(2);
-  s1->AddRef();
+  IMediaSample* s3 = f.Sample(3);
   s2->AddRef();
-  EXPECT_EQ(q->Receive(s1), S_OK);
+  s3->AddRef();
   EXPECT_EQ(q->Receive(s2), S_OK);
+  EXPECT_EQ(q->Receive(s3), S_OK);
   CTestThread destroyer([q] {
     delete q;
     return S_OK;
   });
+  f.sink->Unblock();
   ASSERT_TRUE(destroyer.Wait()) << "the destructor did not stop its worker";
-  EXPECT_EQ(Refs(s1), 1);
   EXPECT_EQ(Refs(s2), 1);
-  s1->Release();
+  EXPECT_EQ(Refs(s3), 1);
   s2->Release();
-  EXPECT_EQ(f.sink->SampleCount(), 0u) << "a batch that never filled was delivered";
+  s3->Release();
+  EXPECT_EQ(f.Tags(), (std::vector<uint8_t>{1})) << "a sample queued behind a refusal was delivered";
 }
 
 TEST_F(BaseClassesTest, OutputQueueOnAPinWithoutTransportFails) {
   CCopyFilter* filter = CCopyFilter::Create();
   HRESULT hr = S_OK;
-  auto* q = new COutputQueue(filter->Out(), &hr, FALSE, TRUE);
+  auto* q = new COutputQueue(filter->Out(), &hr);
   EXPECT_EQ(hr, E_NOINTERFACE);
   delete q;
   filter->Release();
