@@ -38,8 +38,6 @@ STDMETHODIMP CBaseFilter::GetClassID(CLSID* pClsID) {
   return S_OK;
 }
 
-bool CBaseFilter::IsActive() const { return m_State == State_Paused || m_State == State_Running; }
-
 STDMETHODIMP CBaseFilter::Stop() {
   CAutoLock lock(m_pLock);
   HRESULT hr = S_OK;

@@ -60,10 +60,8 @@ class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup {
   LONG GetPinVersion() const { return m_PinVersion; }
   void IncrementPinVersion() { InterlockedIncrement(&m_PinVersion); }
 
-  bool IsActive() const;
   bool IsStopped() const { return m_State == State_Stopped; }
   FILTER_STATE State() const { return m_State; }
-  REFERENCE_TIME StartTime() const { return m_tStart; }
   // Unreferenced; the graph changes only while the filter joins or leaves it.
   IFilterGraph* GetFilterGraph() {
     CAutoLock lock(&m_csInfo);

@@ -37,11 +37,9 @@ class CAMEvent {
   CAMEvent(const CAMEvent&) = delete;
   CAMEvent& operator=(const CAMEvent&) = delete;
   operator HANDLE() const { return m_hEvent; }
-  bool IsValid() const { return m_hEvent != nullptr; }
   void Set() { SetEvent(m_hEvent); }
   void Reset() { ResetEvent(m_hEvent); }
   BOOL Wait(DWORD dwTimeout = INFINITE) { return WaitForSingleObject(m_hEvent, dwTimeout) == WAIT_OBJECT_0; }
-  BOOL Check() { return Wait(0); }
 
  private:
   HANDLE m_hEvent;

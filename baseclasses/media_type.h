@@ -23,17 +23,10 @@ class CMediaType : public AM_MEDIA_TYPE {
 
   HRESULT Set(const AM_MEDIA_TYPE& rt);
   HRESULT Set(const CMediaType& rt) { return Set(static_cast<const AM_MEDIA_TYPE&>(rt)); }
-  bool IsValid() const { return majortype != GUID_NULL; }
 
-  const GUID* Type() const { return &majortype; }
   void SetType(const GUID* p) { majortype = *p; }
-  const GUID* Subtype() const { return &subtype; }
   void SetSubtype(const GUID* p) { subtype = *p; }
-  const GUID* FormatType() const { return &formattype; }
   void SetFormatType(const GUID* p) { formattype = *p; }
-  BOOL IsFixedSize() const { return bFixedSizeSamples; }
-  BOOL IsTemporalCompressed() const { return bTemporalCompression; }
-  ULONG GetSampleSize() const { return bFixedSizeSamples ? lSampleSize : 0; }
   void SetSampleSize(ULONG sz);
   void SetVariableSize() { bFixedSizeSamples = FALSE; }
   void SetTemporalCompression(BOOL b) { bTemporalCompression = b; }
