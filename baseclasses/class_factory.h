@@ -1,5 +1,7 @@
 // The module's class table and the class objects built from it.
 #pragma once
+#include <new>
+
 #include "base_filter.h"
 #include "unknown.h"
 
@@ -15,6 +17,19 @@ struct CFactoryTemplate {
 
   bool IsClassID(REFCLSID rclsid) const { return IsEqualCLSID(*m_ClsID, rclsid) != FALSE; }
   CUnknown* CreateInstance(IUnknown* pOuter, HRESULT* phr) const { return m_lpfnNew(pOuter, phr); }
+};
+
+// Gives T the creation function of its class-table row, T::CreateInstance: a new T(pOuter, phr),
+// or null and E_OUTOFMEMORY when it cannot be allocated. T's constructor may report a failure in
+// *phr; the class object then destroys the new object. T befriends it when its constructor is private.
+template <class T>
+class CFactoryCreated {
+ public:
+  static CUnknown* CreateInstance(IUnknown* pOuter, HRESULT* phr) {
+    T* object = new (std::nothrow) T(pOuter, phr);
+    if (!object) *phr = E_OUTOFMEMORY;
+    return object;
+  }
 };
 
 // Defined by the module: its rows, in lookup and registration order.

@@ -4,14 +4,14 @@
 
 #include "class_factory.h"
 
-CBasePropertyPage::CBasePropertyPage(const wchar_t* pName, IUnknown* pOuter, int dialogId, int titleId)
+CBasePropertyPage::CBasePropertyPage(const wchar_t* pName, IUnknown* pOuter, int dialogId, int titleId, UINT refreshMs)
     : CUnknown(pName, pOuter),
       m_hwnd(nullptr),
       m_Dlg(dialogId),
       m_TitleId(titleId),
+      m_nRefreshMs(refreshMs),
       m_pPageSite(nullptr),
-      m_bDirty(false),
-      m_bObjectSet(false) {}
+      m_bDirty(false) {}
 
 CBasePropertyPage::~CBasePropertyPage() {
   if (m_hwnd) DestroyWindow(m_hwnd);
@@ -51,7 +51,24 @@ INT_PTR CALLBACK CBasePropertyPage::DialogProc(HWND hwnd, UINT uMsg, WPARAM wPar
   return page->OnReceiveMessage(hwnd, uMsg, wParam, lParam);
 }
 
-INT_PTR CBasePropertyPage::OnReceiveMessage(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+// Destroying the dialog destroys its timer too.
+INT_PTR CBasePropertyPage::OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM) {
+  if (m_nRefreshMs == 0) return FALSE;
+  switch (uMsg) {
+    case WM_INITDIALOG:
+      SetTimer(hwnd, kRefreshTimer, m_nRefreshMs, nullptr);
+      break;
+    case WM_TIMER:
+      if (wParam == kRefreshTimer) OnRefresh(hwnd);
+      break;
+    case WM_CLOSE:
+      KillTimer(hwnd, kRefreshTimer);
+      break;
+    default:
+      break;
+  }
+  return FALSE;
+}
 
 STDMETHODIMP CBasePropertyPage::Activate(HWND hwndParent, LPCRECT prect, BOOL) {
   if (!prect) return E_POINTER;
@@ -121,12 +138,9 @@ STDMETHODIMP CBasePropertyPage::GetPageInfo(PROPPAGEINFO* pPageInfo) {
 STDMETHODIMP CBasePropertyPage::SetObjects(ULONG cObjects, IUnknown** ppUnk) {
   if (cObjects == 1) {
     if (!ppUnk || !*ppUnk) return E_POINTER;
-    HRESULT hr = OnConnect(*ppUnk);
-    m_bObjectSet = SUCCEEDED(hr);
-    return hr;
+    return OnConnect(*ppUnk);
   }
   if (cObjects == 0) {
-    m_bObjectSet = false;
     return OnDisconnect();
   }
   return E_UNEXPECTED;
@@ -150,8 +164,7 @@ STDMETHODIMP CBasePropertyPage::Move(LPCRECT prect) {
 STDMETHODIMP CBasePropertyPage::IsPageDirty() { return m_bDirty ? S_OK : S_FALSE; }
 
 STDMETHODIMP CBasePropertyPage::Apply() {
-  if (!m_bObjectSet || !m_pPageSite) return E_UNEXPECTED;
-  if (!m_bDirty) return S_OK;
+  if (!m_bDirty) return S_FALSE;
   HRESULT hr = OnApplyChanges();
   if (SUCCEEDED(hr)) m_bDirty = false;
   return hr;

@@ -12,7 +12,9 @@
 class CBasePropertyPage : public CUnknown, public IPropertyPage {
  public:
   // dialogId and titleId name the page's dialog template and tab title in the module's resources.
-  CBasePropertyPage(const wchar_t* pName, IUnknown* pOuter, int dialogId, int titleId);
+  // A page whose fields show live state gives refreshMs: OnRefresh then runs that often while the
+  // dialog exists, on the dialog's timer kRefreshTimer.
+  CBasePropertyPage(const wchar_t* pName, IUnknown* pOuter, int dialogId, int titleId, UINT refreshMs = 0);
   ~CBasePropertyPage() override;
 
   DECLARE_IUNKNOWN
@@ -27,6 +29,8 @@ class CBasePropertyPage : public CUnknown, public IPropertyPage {
   STDMETHODIMP Show(UINT nCmdShow) override;
   STDMETHODIMP Move(LPCRECT prect) override;
   STDMETHODIMP IsPageDirty() override;
+  // S_FALSE when not dirty; otherwise OnApplyChanges, and the dirty flag cleared when it succeeds.
+  // No object or page site is required: with no filter connected a page writes nothing.
   STDMETHODIMP Apply() override;
   STDMETHODIMP Help(LPCOLESTR pszHelpDir) override;
   STDMETHODIMP TranslateAccelerator(MSG* pMsg) override;
@@ -37,7 +41,11 @@ class CBasePropertyPage : public CUnknown, public IPropertyPage {
   virtual HRESULT OnActivate() { return S_OK; }
   virtual HRESULT OnDeactivate() { return S_OK; }
   virtual HRESULT OnApplyChanges() { return S_OK; }
+  virtual void OnRefresh(HWND) {}
+  // The base's handling, which a page's own handling passes every message on to: the refresh timer.
   virtual INT_PTR OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+  static constexpr UINT_PTR kRefreshTimer = 10001;
 
   // The dialog's size in pixels, as the frame must lay it out.
   SIZE DialogSize() const;
@@ -49,9 +57,9 @@ class CBasePropertyPage : public CUnknown, public IPropertyPage {
   HWND m_hwnd;  // the dialog while active, else null
   const int m_Dlg;
   const int m_TitleId;
+  const UINT m_nRefreshMs;         // 0: no refresh
   IPropertyPageSite* m_pPageSite;  // held
   bool m_bDirty;
-  bool m_bObjectSet;
 
  private:
   static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);

@@ -39,14 +39,9 @@ int SelectedNumber(HWND hwnd, int id) {
 
 }  // namespace
 
-CUnknown* CAudioResampleProperties::CreateInstance(IUnknown* pOuter, HRESULT* phr) {
-  auto* page = new (std::nothrow) CAudioResampleProperties(pOuter);
-  if (!page) *phr = E_OUTOFMEMORY;
-  return page;
-}
-
-CAudioResampleProperties::CAudioResampleProperties(IUnknown* pOuter)
-    : CBasePropertyPage(nullptr, pOuter, IDD_AUDIORESAMPLE_PAGE, IDS_AUDIORESAMPLE_TITLE), m_pAudioResample(nullptr) {}
+CAudioResampleProperties::CAudioResampleProperties(IUnknown* pOuter, HRESULT*)
+    : CBasePropertyPage(nullptr, pOuter, IDD_AUDIORESAMPLE_PAGE, IDS_AUDIORESAMPLE_TITLE, 1000),
+      m_pAudioResample(nullptr) {}
 
 CAudioResampleProperties::~CAudioResampleProperties() { OnDisconnect(); }
 
@@ -78,7 +73,6 @@ INT_PTR CAudioResampleProperties::OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM 
       FillList(hwnd, IDC_SAMPLERATES, kRateList, 5, rate);
       CheckDlgButton(hwnd, IDC_COMPENSATE, compensate ? BST_CHECKED : BST_UNCHECKED);
       CheckDlgButton(hwnd, IDC_RESAMPLE, resample ? BST_CHECKED : BST_UNCHECKED);
-      SetTimer(hwnd, IDT_REFRESH, 1000, nullptr);
       m_bDirty = true;
       break;
     }
@@ -87,33 +81,28 @@ INT_PTR CAudioResampleProperties::OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM 
       if (id >= IDC_COMPENSATE && id <= IDC_SAMPLERATES) MarkDirtyAndNotify();
       break;
     }
-    case WM_TIMER: {
-      int rate = 0, channels = 0, bits = 0;
-      if (m_pAudioResample) m_pAudioResample->GetInputFormat(&rate, &channels, &bits);
-      wchar_t text[200];
-      swprintf(text, 200, L"input channels   : %d", channels);
-      SetDlgItemTextW(hwnd, IDC_INPUT_CHANNELS, text);
-      swprintf(text, 200, L"input samplerate : %d", rate);
-      SetDlgItemTextW(hwnd, IDC_INPUT_SAMPLERATE, text);
-      break;
-    }
-    case WM_CLOSE:
-      KillTimer(hwnd, IDT_REFRESH);
-      break;
     default:
       break;
   }
   return CBasePropertyPage::OnReceiveMessage(hwnd, uMsg, wParam, lParam);
 }
 
-STDMETHODIMP CAudioResampleProperties::Apply() {
-  if (!m_bDirty) return S_FALSE;
+void CAudioResampleProperties::OnRefresh(HWND hwnd) {
+  int rate = 0, channels = 0, bits = 0;
+  if (m_pAudioResample) m_pAudioResample->GetInputFormat(&rate, &channels, &bits);
+  wchar_t text[200];
+  swprintf(text, 200, L"input channels   : %d", channels);
+  SetDlgItemTextW(hwnd, IDC_INPUT_CHANNELS, text);
+  swprintf(text, 200, L"input samplerate : %d", rate);
+  SetDlgItemTextW(hwnd, IDC_INPUT_SAMPLERATE, text);
+}
+
+HRESULT CAudioResampleProperties::OnApplyChanges() {
   if (m_pAudioResample && m_hwnd) {
     m_pAudioResample->SetOutputFormat(SelectedNumber(m_hwnd, IDC_SAMPLERATES), SelectedNumber(m_hwnd, IDC_CHANNELS),
                                       16);
     m_pAudioResample->SetCompensate(IsDlgButtonChecked(m_hwnd, IDC_COMPENSATE) == BST_CHECKED ? TRUE : FALSE);
     m_pAudioResample->SetResample(IsDlgButtonChecked(m_hwnd, IDC_RESAMPLE) == BST_CHECKED ? TRUE : FALSE);
   }
-  m_bDirty = false;
   return S_OK;
 }

@@ -5,22 +5,21 @@
 
 #include "streams.h"
 
-class CAudioResampleProperties : public CBasePropertyPage {
+class CAudioResampleProperties : public CBasePropertyPage, public CFactoryCreated<CAudioResampleProperties> {
  public:
-  static CUnknown* CreateInstance(IUnknown* pOuter, HRESULT* phr);
   ~CAudioResampleProperties() override;
-
-  // IPropertyPage
-  STDMETHODIMP Apply() override;
 
   // CBasePropertyPage overrides
   HRESULT OnConnect(IUnknown* pUnknown) override;
   HRESULT OnDisconnect() override;
   HRESULT OnActivate() override;
+  HRESULT OnApplyChanges() override;
+  void OnRefresh(HWND hwnd) override;
   INT_PTR OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
  private:
-  explicit CAudioResampleProperties(IUnknown* pOuter);
+  friend class CFactoryCreated<CAudioResampleProperties>;
+  CAudioResampleProperties(IUnknown* pOuter, HRESULT* phr);
 
   IAudioResample* m_pAudioResample;  // held while connected
 };

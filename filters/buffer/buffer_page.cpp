@@ -3,7 +3,7 @@
 #include "resource.h"
 
 CBufferSettingsPage::CBufferSettingsPage(IUnknown* pOuter, int dialogId, int titleId, bool withSkip)
-    : CBasePropertyPage(nullptr, pOuter, dialogId, titleId),
+    : CBasePropertyPage(nullptr, pOuter, dialogId, titleId, 1000),
       m_pBufferFilter(nullptr),
       m_pBufferFilter2(nullptr),
       m_bWithSkip(withSkip) {}
@@ -42,7 +42,6 @@ INT_PTR CBufferSettingsPage::OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wPara
         if (m_pBufferFilter2) m_pBufferFilter2->GetSkipFirstFrames(&skip);
         SetDlgItemInt(hwnd, IDC_SKIPFRAMES, static_cast<UINT>(skip), FALSE);
       }
-      SetTimer(hwnd, IDT_REFRESH, 1000, nullptr);
       m_bDirty = true;
       break;
     }
@@ -52,43 +51,32 @@ INT_PTR CBufferSettingsPage::OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wPara
       if (id == IDC_BUFFERS || id == IDC_COPYBUFFER || (m_bWithSkip && id == IDC_SKIPFRAMES)) MarkDirtyAndNotify();
       break;
     }
-    case WM_TIMER: {
-      LONG count = 0, free = 0;
-      if (m_pBufferFilter) {
-        m_pBufferFilter->GetBufferCount(&count);
-        m_pBufferFilter->GetFreeBufferCount(&free);
-      }
-      SetDlgItemInt(hwnd, IDC_STATE_BUFFERS, static_cast<UINT>(count), FALSE);
-      SetDlgItemInt(hwnd, IDC_STATE_FREEBUFFERS, static_cast<UINT>(free), FALSE);
-      break;
-    }
-    case WM_CLOSE:
-      KillTimer(hwnd, IDT_REFRESH);
-      break;
     default:
       break;
   }
   return CBasePropertyPage::OnReceiveMessage(hwnd, uMsg, wParam, lParam);
 }
 
-STDMETHODIMP CBufferSettingsPage::Apply() {
-  if (!m_bDirty) return S_FALSE;
+void CBufferSettingsPage::OnRefresh(HWND hwnd) {
+  LONG count = 0, free = 0;
+  if (m_pBufferFilter) {
+    m_pBufferFilter->GetBufferCount(&count);
+    m_pBufferFilter->GetFreeBufferCount(&free);
+  }
+  SetDlgItemInt(hwnd, IDC_STATE_BUFFERS, static_cast<UINT>(count), FALSE);
+  SetDlgItemInt(hwnd, IDC_STATE_FREEBUFFERS, static_cast<UINT>(free), FALSE);
+}
+
+HRESULT CBufferSettingsPage::OnApplyChanges() {
   if (m_pBufferFilter && m_hwnd) {
     m_pBufferFilter->SetBufferCount(static_cast<LONG>(ReadDialogInteger(m_hwnd, IDC_BUFFERS, false)));
     m_pBufferFilter->SetCopyBuffer(IsDlgButtonChecked(m_hwnd, IDC_COPYBUFFER) == BST_CHECKED ? 1 : 0);
   }
-  m_bDirty = false;
   if (m_bWithSkip && m_pBufferFilter2 && m_hwnd) {
     m_pBufferFilter2->SetSkipFirstFrames(static_cast<LONG>(ReadDialogInteger(m_hwnd, IDC_SKIPFRAMES, false)));
   }
   return S_OK;
 }
 
-CUnknown* CBufferFilterProperties::CreateInstance(IUnknown* pOuter, HRESULT* phr) {
-  auto* page = new (std::nothrow) CBufferFilterProperties(pOuter);
-  if (!page) *phr = E_OUTOFMEMORY;
-  return page;
-}
-
-CBufferFilterProperties::CBufferFilterProperties(IUnknown* pOuter)
+CBufferFilterProperties::CBufferFilterProperties(IUnknown* pOuter, HRESULT*)
     : CBufferSettingsPage(pOuter, IDD_BUFFERS_PAGE, IDS_BUFFERS_TITLE, true) {}

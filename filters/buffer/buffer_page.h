@@ -10,13 +10,12 @@ class CBufferSettingsPage : public CBasePropertyPage {
  public:
   ~CBufferSettingsPage() override;
 
-  // IPropertyPage
-  STDMETHODIMP Apply() override;
-
   // CBasePropertyPage overrides
   HRESULT OnConnect(IUnknown* pUnknown) override;
   HRESULT OnDisconnect() override;
   HRESULT OnActivate() override;
+  HRESULT OnApplyChanges() override;
+  void OnRefresh(HWND hwnd) override;
   INT_PTR OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
  protected:
@@ -30,10 +29,9 @@ class CBufferSettingsPage : public CBasePropertyPage {
   const bool m_bWithSkip;
 };
 
-class CBufferFilterProperties : public CBufferSettingsPage {
+class CBufferFilterProperties : public CBufferSettingsPage, public CFactoryCreated<CBufferFilterProperties> {
  public:
-  static CUnknown* CreateInstance(IUnknown* pOuter, HRESULT* phr);
-
  private:
-  explicit CBufferFilterProperties(IUnknown* pOuter);
+  friend class CFactoryCreated<CBufferFilterProperties>;
+  CBufferFilterProperties(IUnknown* pOuter, HRESULT* phr);
 };

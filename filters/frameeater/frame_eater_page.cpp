@@ -14,13 +14,7 @@ constexpr int kRateCount = sizeof(kRates) / sizeof(kRates[0]);
 
 }  // namespace
 
-CUnknown* CVideoFrameEaterProperties::CreateInstance(IUnknown* pOuter, HRESULT* phr) {
-  auto* page = new (std::nothrow) CVideoFrameEaterProperties(pOuter);
-  if (!page) *phr = E_OUTOFMEMORY;
-  return page;
-}
-
-CVideoFrameEaterProperties::CVideoFrameEaterProperties(IUnknown* pOuter)
+CVideoFrameEaterProperties::CVideoFrameEaterProperties(IUnknown* pOuter, HRESULT*)
     : CBasePropertyPage(nullptr, pOuter, IDD_FRAMEEATER_PAGE, IDS_FRAMEEATER_TITLE), m_pVideoFrameEater(nullptr) {}
 
 CVideoFrameEaterProperties::~CVideoFrameEaterProperties() { ReleaseControl(&m_pVideoFrameEater); }
@@ -77,8 +71,7 @@ INT_PTR CVideoFrameEaterProperties::OnReceiveMessage(HWND hwnd, UINT uMsg, WPARA
   return CBasePropertyPage::OnReceiveMessage(hwnd, uMsg, wParam, lParam);
 }
 
-STDMETHODIMP CVideoFrameEaterProperties::Apply() {
-  if (!m_bDirty) return S_FALSE;
+HRESULT CVideoFrameEaterProperties::OnApplyChanges() {
   if (m_pVideoFrameEater && m_hwnd) {
     wchar_t text[64] = {};
     LRESULT selected = SendDlgItemMessageW(m_hwnd, IDC_FRAMERATE, CB_GETCURSEL, 0, 0);
@@ -90,6 +83,5 @@ STDMETHODIMP CVideoFrameEaterProperties::Apply() {
     m_pVideoFrameEater->SetFrameRate(wcstod(text, nullptr));
     m_pVideoFrameEater->SetCompensate(IsDlgButtonChecked(m_hwnd, IDC_COMPENSATE) == BST_CHECKED ? TRUE : FALSE);
   }
-  m_bDirty = false;
   return S_OK;
 }

@@ -4,22 +4,20 @@
 
 #include "streams.h"
 
-class CVideoFrameEaterProperties : public CBasePropertyPage {
+class CVideoFrameEaterProperties : public CBasePropertyPage, public CFactoryCreated<CVideoFrameEaterProperties> {
  public:
-  static CUnknown* CreateInstance(IUnknown* pOuter, HRESULT* phr);
   ~CVideoFrameEaterProperties() override;
-
-  // IPropertyPage
-  STDMETHODIMP Apply() override;
 
   // CBasePropertyPage overrides
   HRESULT OnConnect(IUnknown* pUnknown) override;
   HRESULT OnDisconnect() override;
   HRESULT OnActivate() override;
+  HRESULT OnApplyChanges() override;
   INT_PTR OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
  private:
-  explicit CVideoFrameEaterProperties(IUnknown* pOuter);
+  friend class CFactoryCreated<CVideoFrameEaterProperties>;
+  CVideoFrameEaterProperties(IUnknown* pOuter, HRESULT* phr);
   void FillRateList(HWND hwnd);
 
   IVideoFrameEater* m_pVideoFrameEater;  // held while connected

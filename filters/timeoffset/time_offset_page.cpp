@@ -8,13 +8,7 @@ constexpr REFERENCE_TIME kUnitsPerMillisecond = 10000;
 
 }  // namespace
 
-CUnknown* CTimeOffsetFilterProp::CreateInstance(IUnknown* pOuter, HRESULT* phr) {
-  auto* page = new (std::nothrow) CTimeOffsetFilterProp(pOuter);
-  if (!page) *phr = E_OUTOFMEMORY;
-  return page;
-}
-
-CTimeOffsetFilterProp::CTimeOffsetFilterProp(IUnknown* pOuter)
+CTimeOffsetFilterProp::CTimeOffsetFilterProp(IUnknown* pOuter, HRESULT*)
     : CBasePropertyPage(nullptr, pOuter, IDD_TIMEOFFSET_PAGE, IDS_TIMEOFFSET_TITLE), m_pTimeOffset(nullptr) {}
 
 CTimeOffsetFilterProp::~CTimeOffsetFilterProp() { ReleaseControl(&m_pTimeOffset); }
@@ -54,9 +48,7 @@ INT_PTR CTimeOffsetFilterProp::OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wPa
   return CBasePropertyPage::OnReceiveMessage(hwnd, uMsg, wParam, lParam);
 }
 
-STDMETHODIMP CTimeOffsetFilterProp::Apply() {
-  if (!m_bDirty) return S_FALSE;
-  m_bDirty = false;
+HRESULT CTimeOffsetFilterProp::OnApplyChanges() {
   const int64_t ms = m_hwnd ? ReadDialogInteger(m_hwnd, IDC_TIMEOFFSET, true) : 0;
   if (m_pTimeOffset) m_pTimeOffset->SetTimeOffset(ms * kUnitsPerMillisecond);
   return S_OK;

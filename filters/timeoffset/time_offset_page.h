@@ -4,22 +4,20 @@
 
 #include "streams.h"
 
-class CTimeOffsetFilterProp : public CBasePropertyPage {
+class CTimeOffsetFilterProp : public CBasePropertyPage, public CFactoryCreated<CTimeOffsetFilterProp> {
  public:
-  static CUnknown* CreateInstance(IUnknown* pOuter, HRESULT* phr);
   ~CTimeOffsetFilterProp() override;
-
-  // IPropertyPage
-  STDMETHODIMP Apply() override;
 
   // CBasePropertyPage overrides
   HRESULT OnConnect(IUnknown* pUnknown) override;
   HRESULT OnDisconnect() override;
   HRESULT OnActivate() override;
+  HRESULT OnApplyChanges() override;
   INT_PTR OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
  private:
-  explicit CTimeOffsetFilterProp(IUnknown* pOuter);
+  friend class CFactoryCreated<CTimeOffsetFilterProp>;
+  CTimeOffsetFilterProp(IUnknown* pOuter, HRESULT* phr);
 
   ITimeOffsetFilter* m_pTimeOffset;  // held while connected
 };

@@ -4,19 +4,18 @@
 #include "buffer_page.h"
 
 // "Mivo VideoBufferFilter Properties": the buffer page's dialog, its skip field left unused.
-class CVideoBufferFilterProperties : public CBufferSettingsPage {
+class CVideoBufferFilterProperties : public CBufferSettingsPage, public CFactoryCreated<CVideoBufferFilterProperties> {
  public:
-  static CUnknown* CreateInstance(IUnknown* pOuter, HRESULT* phr);
-
  private:
-  explicit CVideoBufferFilterProperties(IUnknown* pOuter);
+  friend class CFactoryCreated<CVideoBufferFilterProperties>;
+  CVideoBufferFilterProperties(IUnknown* pOuter, HRESULT* phr);
 };
 
 // "Mivo VideoBufferFilter Properties1": a dialog of its own, without the skip field.
-class CVideoBufferFilterProperties1 : public CBufferSettingsPage {
+class CVideoBufferFilterProperties1 : public CBufferSettingsPage,
+                                      public CFactoryCreated<CVideoBufferFilterProperties1> {
  public:
-  static CUnknown* CreateInstance(IUnknown* pOuter, HRESULT* phr);
-
  private:
-  explicit CVideoBufferFilterProperties1(IUnknown* pOuter);
+  friend class CFactoryCreated<CVideoBufferFilterProperties1>;
+  CVideoBufferFilterProperties1(IUnknown* pOuter, HRESULT* phr);
 };
