@@ -30,6 +30,29 @@ HRESULT CreatePosPassThru(IUnknown* pOuter, IPin* pPin, IUnknown** ppPassThru, C
   return S_OK;
 }
 
+CSeekingPassThru::~CSeekingPassThru() {
+  if (IUnknown* passThru = m_pPassThru.load()) passThru->Release();
+}
+
+HRESULT CSeekingPassThru::Query(IUnknown* pOuter, IPin* pPin, CBaseInputPin* pFlushGuard, REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  IUnknown* passThru = m_pPassThru.load();
+  if (!passThru) {
+    IUnknown* created = nullptr;
+    HRESULT hr = CreatePosPassThru(pOuter, pPin, &created, pFlushGuard);
+    if (FAILED(hr)) {
+      *ppv = nullptr;
+      return hr;
+    }
+    if (m_pPassThru.compare_exchange_strong(passThru, created)) {
+      passThru = created;
+    } else {
+      created->Release();  // another thread published one first; passThru now holds it
+    }
+  }
+  return passThru->QueryInterface(riid, ppv);
+}
+
 HRESULT CPosPassThru::GetPeerSeeking(IMediaSeeking** ppMS) {
   *ppMS = nullptr;
   IPin* peer = nullptr;

@@ -1,5 +1,7 @@
 // IMediaSeeking and IMediaPosition answered by passing every call to the pin upstream of ours.
 #pragma once
+#include <atomic>
+
 #include "platform.h"
 #include "unknown.h"
 
@@ -71,3 +73,22 @@ class CPosPassThru : public CUnknown, public IMediaSeeking, public IMediaPositio
 // Creates a pass-through aggregated by pOuter; the caller owns the returned non-delegating reference.
 // With pFlushGuard, queries are refused while that input pin flushes (RefuseQueriesWhileFlushing).
 HRESULT CreatePosPassThru(IUnknown* pOuter, IPin* pPin, IUnknown** ppPassThru, CBaseInputPin* pFlushGuard = nullptr);
+
+// The one seeking pass-through of a pin or a filter, made on the first IMediaSeeking or
+// IMediaPosition request. Neighbours ask from their streaming threads while handling our calls (the
+// platform's Sample Grabber does on end of stream), so no lock: the first one published wins.
+class CSeekingPassThru {
+ public:
+  CSeekingPassThru() = default;
+  CSeekingPassThru(const CSeekingPassThru&) = delete;
+  CSeekingPassThru& operator=(const CSeekingPassThru&) = delete;
+  ~CSeekingPassThru();
+
+  static bool Answers(REFIID riid) { return riid == IID_IMediaSeeking || riid == IID_IMediaPosition; }
+  // riid from the pass-through over pPin, aggregated by pOuter; a failed creation (no pin yet:
+  // E_POINTER) is returned with a null *ppv and tried again on the next request.
+  HRESULT Query(IUnknown* pOuter, IPin* pPin, CBaseInputPin* pFlushGuard, REFIID riid, void** ppv);
+
+ private:
+  std::atomic<IUnknown*> m_pPassThru{nullptr};  // the non-delegating reference, owned
+};

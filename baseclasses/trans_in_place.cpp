@@ -1,5 +1,7 @@
 #include "trans_in_place.h"
 
+#include "com_ptr.h"
+
 // ---- input pin
 
 CTransInPlaceInputPin::CTransInPlaceInputPin(const wchar_t* pObjectName, CTransInPlaceFilter* pFilter, HRESULT* phr,
@@ -167,33 +169,16 @@ HRESULT CTransInPlaceFilter::Copy(IMediaSample* pSource, IMediaSample** ppCopy) 
 }
 
 HRESULT CTransInPlaceFilter::Receive(IMediaSample* pSample) {
-  AM_SAMPLE2_PROPERTIES* props = m_pInput->SampleProps();
-  if (props->dwStreamId != AM_STREAM_MEDIA) return m_pOutput->Deliver(pSample);
+  if (!IsMediaSample()) return m_pOutput->Deliver(pSample);
 
-  IMediaSample* pWork = pSample;
+  ComPtr<IMediaSample> work;
   if (NeedsCopy()) {
-    HRESULT hr = Copy(pSample, &pWork);
+    HRESULT hr = Copy(pSample, work.ReleaseAndGetAddressOf());
     if (FAILED(hr)) return hr;
-    if (m_pInput->IsFlushing()) {
-      pWork->Release();
-      return S_FALSE;
-    }
+    // The wait for a buffer may have outlasted a flush that began meanwhile: the sample is stale.
+    if (m_pInput->IsFlushing()) return S_FALSE;
   } else {
-    pWork->AddRef();
+    work = ComPtr<IMediaSample>(pSample);
   }
-
-  HRESULT hr = Transform(pWork);
-  if (hr == S_OK) {
-    hr = m_pOutput->Deliver(pWork);
-    m_bSampleSkipped = false;
-  } else if (hr == S_FALSE) {
-    m_bSampleSkipped = true;
-    if (!m_bQualityChanged) {
-      NotifyEvent(EC_QUALITY_CHANGE, 0, 0);
-      m_bQualityChanged = true;
-    }
-    hr = S_OK;
-  }
-  pWork->Release();
-  return hr;
+  return DeliverVerdict(work.Get(), Transform(work.Get()));
 }

@@ -1,6 +1,6 @@
 #include "transform_filter.h"
 
-#include "pos_passthru.h"
+#include "com_ptr.h"
 
 // ---- input pin
 
@@ -91,35 +91,15 @@ STDMETHODIMP CTransformInputPin::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIM
 
 CTransformOutputPin::CTransformOutputPin(const wchar_t* pObjectName, CTransformFilter* pFilter, HRESULT* phr,
                                          const wchar_t* pName)
-    : CBaseOutputPin(pObjectName, pFilter, &pFilter->m_csFilter, phr, pName),
-      m_pTransformFilter(pFilter),
-      m_pPosition(nullptr) {}
+    : CBaseOutputPin(pObjectName, pFilter, &pFilter->m_csFilter, phr, pName), m_pTransformFilter(pFilter) {}
 
-CTransformOutputPin::~CTransformOutputPin() {
-  if (IUnknown* position = m_pPosition.load()) position->Release();
-}
+CTransformOutputPin::~CTransformOutputPin() = default;
 
-// Downstream asks for seeking from its streaming thread while handling our calls (the platform's
-// Sample Grabber does on end of stream), so no lock: the first pass-through to be published wins.
 HRESULT STDMETHODCALLTYPE CTransformOutputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
-  if (riid == IID_IMediaPosition || riid == IID_IMediaSeeking) {
-    IUnknown* position = m_pPosition.load();
-    if (!position) {
-      IUnknown* created = nullptr;
-      HRESULT hr = CreatePosPassThru(GetOwner(), static_cast<IPin*>(m_pTransformFilter->m_pInput), &created,
-                                     m_pTransformFilter->m_pInput);
-      if (FAILED(hr)) {
-        *ppv = nullptr;
-        return hr;
-      }
-      if (m_pPosition.compare_exchange_strong(position, created)) {
-        position = created;
-      } else {
-        created->Release();  // another thread published one first; position now holds it
-      }
-    }
-    return position->QueryInterface(riid, ppv);
+  if (CSeekingPassThru::Answers(riid)) {
+    CTransformInputPin* in = m_pTransformFilter->m_pInput;
+    return m_Position.Query(GetOwner(), in, in, riid, ppv);
   }
   return CBaseOutputPin::NonDelegatingQueryInterface(riid, ppv);
 }
@@ -172,11 +152,9 @@ STDMETHODIMP CTransformOutputPin::Notify(IBaseFilter*, Quality q) {
   CTransformInputPin* in = m_pTransformFilter->m_pInput;
   IPin* upstream = in ? in->GetConnected() : nullptr;
   if (!upstream) return VFW_E_NOT_FOUND;
-  IQualityControl* qc = nullptr;
-  if (FAILED(upstream->QueryInterface(IID_IQualityControl, reinterpret_cast<void**>(&qc)))) return VFW_E_NOT_FOUND;
-  hr = qc->Notify(static_cast<IBaseFilter*>(m_pTransformFilter), q);
-  qc->Release();
-  return hr;
+  ComPtr<IQualityControl> qc;
+  if (FAILED(upstream->QueryInterface(IID_IQualityControl, qc.ReleaseAndGetVoidAddress()))) return VFW_E_NOT_FOUND;
+  return qc->Notify(static_cast<IBaseFilter*>(m_pTransformFilter), q);
 }
 
 // ---- filter
@@ -328,28 +306,28 @@ void CTransformFilter::CopySampleProperties(IMediaSample* pSource, IMediaSample*
 }
 
 HRESULT CTransformFilter::Receive(IMediaSample* pSample) {
-  AM_SAMPLE2_PROPERTIES* props = m_pInput->SampleProps();
-  if (props->dwStreamId != AM_STREAM_MEDIA) return m_pOutput->Deliver(pSample);
+  if (!IsMediaSample()) return m_pOutput->Deliver(pSample);
+  return DeliverTransformed(pSample);
+}
 
-  IMediaSample* pOut = nullptr;
-  HRESULT hr = InitializeOutputSample(pSample, &pOut);
+bool CTransformFilter::IsMediaSample() const { return m_pInput->SampleProps()->dwStreamId == AM_STREAM_MEDIA; }
+
+HRESULT CTransformFilter::DeliverTransformed(IMediaSample* pIn) {
+  ComPtr<IMediaSample> out;
+  HRESULT hr = InitializeOutputSample(pIn, out.ReleaseAndGetAddressOf());
   if (FAILED(hr)) return hr;
-  // The wait for a buffer may have outlasted a flush that began meanwhile.
-  if (m_pInput->IsFlushing()) {
-    pOut->Release();
-    return S_FALSE;
-  }
+  // The wait for a buffer may have outlasted a flush that began meanwhile: the sample is stale.
+  if (m_pInput->IsFlushing()) return S_FALSE;
+  return DeliverVerdict(out.Get(), Transform(pIn, out.Get()));
+}
 
-  hr = Transform(pSample, pOut);
-  if (FAILED(hr)) {
-    pOut->Release();
+HRESULT CTransformFilter::DeliverVerdict(IMediaSample* pOut, HRESULT hrTransform) {
+  if (hrTransform == S_OK) {
+    const HRESULT hr = m_pOutput->Deliver(pOut);
+    m_bSampleSkipped = false;
     return hr;
   }
-  if (hr == S_OK) {
-    hr = m_pOutput->Deliver(pOut);
-    m_bSampleSkipped = false;
-  } else if (hr == S_FALSE) {
-    pOut->Release();
+  if (hrTransform == S_FALSE) {
     m_bSampleSkipped = true;
     if (!m_bQualityChanged) {
       NotifyEvent(EC_QUALITY_CHANGE, 0, 0);
@@ -357,8 +335,21 @@ HRESULT CTransformFilter::Receive(IMediaSample* pSample) {
     }
     return S_OK;
   }
-  pOut->Release();
-  return hr;
+  return hrTransform;
+}
+
+HRESULT CTransformFilter::DecideBufferSizeFromUpstream(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest,
+                                                       LONG minBuffers, LONG minBufferBytes) {
+  if (!m_pInput || !m_pInput->IsConnected()) return E_UNEXPECTED;
+  if (FAILED(m_pInput->UpstreamBufferProperties(pRequest))) return E_UNEXPECTED;
+  if (pRequest->cBuffers < minBuffers) pRequest->cBuffers = minBuffers;
+  if (pRequest->cbBuffer < minBufferBytes) pRequest->cbBuffer = minBufferBytes;
+
+  ALLOCATOR_PROPERTIES actual = {};
+  const HRESULT hr = pAlloc->SetProperties(pRequest, &actual);
+  if (FAILED(hr)) return hr;
+  if (actual.cBuffers < pRequest->cBuffers || actual.cbBuffer < pRequest->cbBuffer) return E_FAIL;
+  return S_OK;
 }
 
 HRESULT CTransformFilter::EndOfStream() {

@@ -3,6 +3,7 @@
 #include "base_filter.h"
 #include "input_pin.h"
 #include "output_pin.h"
+#include "pos_passthru.h"
 
 class CTransformFilter;
 
@@ -51,7 +52,7 @@ class CTransformOutputPin : public CBaseOutputPin {
 
  protected:
   CTransformFilter* m_pTransformFilter;
-  std::atomic<IUnknown*> m_pPosition;  // the pass-through, created on the first seeking request
+  CSeekingPassThru m_Position;  // over the input pin, refusing queries while it flushes
 };
 
 class CTransformFilter : public CBaseFilter {
@@ -91,8 +92,6 @@ class CTransformFilter : public CBaseFilter {
   // The received sample's times, flags and media times onto pDest (not its attached type).
   void CopySampleProperties(IMediaSample* pSource, IMediaSample* pDest);
 
-  CCritSec* FilterLock() { return &m_csFilter; }
-  CCritSec* ReceiveLock() { return &m_csReceive; }
   CTransformInputPin* InputPin() const { return m_pInput; }
   CTransformOutputPin* OutputPin() const { return m_pOutput; }
 
@@ -101,6 +100,21 @@ class CTransformFilter : public CBaseFilter {
   virtual bool CreatePins();
   // Takes both pins, or deletes both when either is missing or hr failed.
   bool InstallPins(CTransformInputPin* pInput, CTransformOutputPin* pOutput, HRESULT hr);
+
+  // The steps of Receive, for a transform that delivers other than one copy per received sample.
+  // The sample being received carries media, not stream control (which passes on as it is).
+  bool IsMediaSample() const;
+  // One output sample for pIn: a buffer from InitializeOutputSample; S_FALSE and nothing delivered
+  // when a flush began while it waited for the buffer; else Transform, and its verdict delivered.
+  HRESULT DeliverTransformed(IMediaSample* pIn) MIVO_REQUIRES(m_csReceive);
+  // Transform's verdict on pOut: S_OK delivers it; S_FALSE drops it as skipped, sends
+  // EC_QUALITY_CHANGE once a run and gives S_OK; any other result is returned undelivered.
+  HRESULT DeliverVerdict(IMediaSample* pOut, HRESULT hrTransform) MIVO_REQUIRES(m_csReceive);
+  // An output pool shaped like upstream's buffers (UpstreamBufferProperties): their size (at least
+  // minBufferBytes), alignment and prefix, and at least minBuffers of them. E_UNEXPECTED while the
+  // input is unconnected, E_FAIL when the allocator grants less.
+  HRESULT DecideBufferSizeFromUpstream(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest, LONG minBuffers = 0,
+                                       LONG minBufferBytes = 0);
 
   // Lock order: m_csFilter, then m_csReceive, then the derived filter's locks, then the innermost
   // locks of the base classes (a pin's connection and allocator locks, m_csPins, m_csInfo, a queue's

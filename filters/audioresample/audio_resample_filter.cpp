@@ -58,17 +58,10 @@ void GetFormat(const WAVEFORMATEX& wfx, int* pRate, int* pChannels, int* pBits) 
 
 }  // namespace
 
-CUnknown* CAudioResample::CreateInstance(IUnknown* pOuter, HRESULT* phr) {
-  auto* filter = new (std::nothrow) CAudioResample(pOuter, phr);
-  if (!filter) *phr = E_OUTOFMEMORY;
-  return filter;
-}
-
 CAudioResample::CAudioResample(IUnknown* pOuter, HRESULT* phr)
     : CTransformFilter(nullptr, pOuter, CLSID_MivoAudioResample),
       m_wfxIn(),
       m_wfxOut(MakeWaveFormat(32000, 1, 16)),
-      m_pPosition(nullptr),
       m_pResampler(nullptr),
       m_bInitialized(FALSE),
       m_llBytesOut(0),
@@ -81,31 +74,21 @@ CAudioResample::CAudioResample(IUnknown* pOuter, HRESULT* phr)
   *phr = S_OK;
 }
 
-CAudioResample::~CAudioResample() {
-  if (m_pPosition) m_pPosition->Release();
-  CloseResampler();
-}
+CAudioResample::~CAudioResample() { CloseResampler(); }
 
 HRESULT STDMETHODCALLTYPE CAudioResample::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
   CAutoLock lock(&m_csNegotiation);
   if (riid == IID_IAudioResample) return GetInterface(static_cast<IAudioResample*>(this), ppv);
   if (riid == IID_ISpecifyPropertyPages) return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
-  if (riid == IID_IMediaPosition || riid == IID_IMediaSeeking) {
-    if (!m_pPosition) {
-      CBasePin* input = GetPin(0);
-      if (!input) {
-        *ppv = nullptr;
-        return E_OUTOFMEMORY;
-      }
-      HRESULT hr = CreatePosPassThru(GetOwner(), static_cast<IPin*>(input), &m_pPosition);
-      if (FAILED(hr)) {
-        m_pPosition = nullptr;
-        *ppv = nullptr;
-        return hr;
-      }
+  if (CSeekingPassThru::Answers(riid)) {
+    // The pins are made on the first request for one; without them there is no memory.
+    CBasePin* input = GetPin(0);
+    if (!input) {
+      *ppv = nullptr;
+      return E_OUTOFMEMORY;
     }
-    return m_pPosition->QueryInterface(riid, ppv);
+    return m_Position.Query(GetOwner(), input, nullptr, riid, ppv);
   }
   return CTransformFilter::NonDelegatingQueryInterface(riid, ppv);
 }

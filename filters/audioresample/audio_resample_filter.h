@@ -9,10 +9,11 @@
 #include "channel_resampler.h"
 #include "streams.h"
 
-class CAudioResample : public CTransformFilter, public IAudioResample, public ISpecifyPropertyPages {
+class CAudioResample : public CTransformFilter,
+                       public IAudioResample,
+                       public ISpecifyPropertyPages,
+                       public CFactoryCreated<CAudioResample> {
  public:
-  static CUnknown* CreateInstance(IUnknown* pOuter, HRESULT* phr);
-
   DECLARE_IUNKNOWN
   HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
   ~CAudioResample() override;
@@ -40,6 +41,7 @@ class CAudioResample : public CTransformFilter, public IAudioResample, public IS
   STDMETHODIMP GetPages(CAUUID* pPages) override;
 
  private:
+  friend class CFactoryCreated<CAudioResample>;
   CAudioResample(IUnknown* pOuter, HRESULT* phr);
 
   // Streaming steps, under m_csSettings but for FollowOutputFormat.
@@ -58,9 +60,8 @@ class CAudioResample : public CTransformFilter, public IAudioResample, public IS
   CCritSec m_csSettings MIVO_ACQUIRED_AFTER(m_csReceive);
   WAVEFORMATEX m_wfxIn MIVO_GUARDED_BY(m_csSettings);  // as last proposed to CheckInputType or set by SetInputFormat
   WAVEFORMATEX m_wfxOut MIVO_GUARDED_BY(m_csSettings);
-  CCritSec m_csNegotiation;  // guards m_pPosition; held by QueryInterface, GetPages and the type checks
-  IUnknown* m_pPosition
-      MIVO_GUARDED_BY(m_csNegotiation);  // seeking pass-through over the input pin, created on first request
+  CCritSec m_csNegotiation;     // held by QueryInterface, GetPages and the type checks
+  CSeekingPassThru m_Position;  // over the input pin, created on the first seeking request
 
   // streaming state (m_csSettings)
   ChannelResampler* m_pResampler MIVO_GUARDED_BY(m_csSettings);

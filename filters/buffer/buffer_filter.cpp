@@ -3,12 +3,6 @@
 #include <cstring>
 #include <new>
 
-CUnknown* CBufferFilter::CreateInstance(IUnknown* pOuter, HRESULT* phr) {
-  auto* filter = new (std::nothrow) CBufferFilter(pOuter, phr);
-  if (!filter) *phr = E_OUTOFMEMORY;
-  return filter;
-}
-
 CBufferFilter::CBufferFilter(IUnknown* pOuter, HRESULT* phr)
     : CTransformFilter(L"Mivo BufferFilter", pOuter, CLSID_MivoBufferFilter),
       m_nBufferCount(2),
@@ -58,7 +52,7 @@ HRESULT CBufferFilter::DecideBufferSize(IMemAllocator* pAllocator, ALLOCATOR_PRO
     CAutoLock lock(&m_csSettings);
     minBuffers = m_nBufferCount;
   }
-  return DecideBufferSizeFromUpstream(m_pInput, pAllocator, pProp, minBuffers);
+  return DecideBufferSizeFromUpstream(pAllocator, pProp, minBuffers);
 }
 
 HRESULT CBufferFilter::StartStreaming() {
@@ -72,43 +66,13 @@ HRESULT CBufferFilter::StartStreaming() {
 // a downstream that has stopped taking samples.
 HRESULT CBufferFilter::StopStreaming() { return S_OK; }
 
+// A skipped sample takes no output buffer; stream control is never counted.
 HRESULT CBufferFilter::Receive(IMediaSample* pSample) {
-  if (m_pInput->SampleProps()->dwStreamId != AM_STREAM_MEDIA) return m_pOutput->Deliver(pSample);
-  if (m_nFramesToSkip > 0) {
+  if (IsMediaSample() && m_nFramesToSkip > 0) {
     --m_nFramesToSkip;
     return S_OK;
   }
-
-  IMediaSample* pOut = nullptr;
-  HRESULT hr = InitializeOutputSample(pSample, &pOut);
-  if (FAILED(hr)) return hr;
-  // The wait for a free buffer may have outlasted a flush: this sample belongs to the old data.
-  if (m_pInput->IsFlushing()) {
-    pOut->Release();
-    return S_FALSE;
-  }
-
-  hr = Transform(pSample, pOut);
-  if (FAILED(hr)) {
-    pOut->Release();
-    return hr;
-  }
-  if (hr == S_OK) {
-    hr = m_pOutput->Deliver(pOut);
-    m_bSampleSkipped = false;
-    pOut->Release();
-    return hr;
-  }
-  pOut->Release();
-  if (hr == S_FALSE) {
-    m_bSampleSkipped = true;
-    if (!m_bQualityChanged) {
-      NotifyEvent(EC_QUALITY_CHANGE, 0, 0);
-      m_bQualityChanged = true;
-    }
-    return S_OK;
-  }
-  return hr;
+  return CTransformFilter::Receive(pSample);
 }
 
 HRESULT CBufferFilter::Transform(IMediaSample* pIn, IMediaSample* pOut) {

@@ -12,10 +12,9 @@
 class CBufferFilter : public CTransformFilter,
                       public IBufferFilter,
                       public IBufferFilter2,
-                      public ISpecifyPropertyPages {
+                      public ISpecifyPropertyPages,
+                      public CFactoryCreated<CBufferFilter> {
  public:
-  static CUnknown* CreateInstance(IUnknown* pOuter, HRESULT* phr);
-
   DECLARE_IUNKNOWN
   HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
   ~CBufferFilter() override;
@@ -48,6 +47,7 @@ class CBufferFilter : public CTransformFilter,
   STDMETHODIMP GetPages(CAUUID* pPages) override;
 
  private:
+  friend class CFactoryCreated<CBufferFilter>;
   CBufferFilter(IUnknown* pOuter, HRESULT* phr);
   CBufferFilterOutputPin* BufferingOutput() const { return static_cast<CBufferFilterOutputPin*>(m_pOutput); }
   // IBufferFilter's methods, on this filter's settings.

@@ -97,17 +97,3 @@ HRESULT CBufferFilterOutputPin::SetWorkerPriority(int priority) {
   if (!m_pOutputQueue) return E_UNEXPECTED;
   return m_pOutputQueue->SetWorkerPriority(priority) ? S_OK : E_FAIL;
 }
-
-HRESULT DecideBufferSizeFromUpstream(CBaseInputPin* pInput, IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest,
-                                     LONG minBuffers, LONG minBufferBytes) {
-  if (!pInput || !pInput->IsConnected()) return E_UNEXPECTED;
-  if (FAILED(pInput->UpstreamBufferProperties(pRequest))) return E_UNEXPECTED;
-  if (pRequest->cBuffers < minBuffers) pRequest->cBuffers = minBuffers;
-  if (pRequest->cbBuffer < minBufferBytes) pRequest->cbBuffer = minBufferBytes;
-
-  ALLOCATOR_PROPERTIES actual = {};
-  const HRESULT hr = pAlloc->SetProperties(pRequest, &actual);
-  if (FAILED(hr)) return hr;
-  if (actual.cBuffers < pRequest->cBuffers || actual.cbBuffer < pRequest->cbBuffer) return E_FAIL;
-  return S_OK;
-}

@@ -36,8 +36,3 @@ class CBufferFilterOutputPin : public CTransformOutputPin {
   // the filter lock alone keeps it alive (the flushes), and this lock alone (the control calls).
   CDeliveryQueue* m_pOutputQueue MIVO_GUARDED_BY(m_csQueuePointer);
 };
-
-// Allocator negotiation shared by the buffering filters: the upstream buffers' size (at least
-// minBufferBytes), alignment and prefix, and at least minBuffers of them.
-HRESULT DecideBufferSizeFromUpstream(CBaseInputPin* pInput, IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest,
-                                     LONG minBuffers, LONG minBufferBytes = 0);

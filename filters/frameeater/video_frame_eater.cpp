@@ -18,41 +18,22 @@ REFERENCE_TIME Later(REFERENCE_TIME t, int k, int64_t d) {
 
 }  // namespace
 
-CUnknown* CVideoFrameEater::CreateInstance(IUnknown* pOuter, HRESULT* phr) {
-  auto* filter = new (std::nothrow) CVideoFrameEater(pOuter, phr);
-  if (!filter) *phr = E_OUTOFMEMORY;
-  return filter;
-}
-
 CVideoFrameEater::CVideoFrameEater(IUnknown* pOuter, HRESULT*)
     : CTransformFilter(nullptr, pOuter, CLSID_MivoVideoFrameEater),
-      m_pPosition(nullptr),
       m_bCompensate(TRUE),
       m_bResetPacer(TRUE),
-      m_dFrameRate(29.97) {}
+      m_dFrameRate(29.97),
+      m_Copy{} {}
 
-CVideoFrameEater::~CVideoFrameEater() { delete m_pPosition; }
+CVideoFrameEater::~CVideoFrameEater() = default;
 
 HRESULT STDMETHODCALLTYPE CVideoFrameEater::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
   CAutoLock lock(&m_csNegotiation);
   if (!ppv) return E_POINTER;
   if (riid == IID_IVideoFrameEater) return GetInterface(static_cast<IVideoFrameEater*>(this), ppv);
   if (riid == IID_ISpecifyPropertyPages) return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
-  if (riid == IID_IMediaPosition || riid == IID_IMediaSeeking) {
-    if (!m_pPosition) {
-      HRESULT hr = S_OK;
-      auto* position = new (std::nothrow) CPosPassThru(nullptr, GetOwner(), &hr, static_cast<IPin*>(m_pInput));
-      if (!position) return E_OUTOFMEMORY;
-      if (FAILED(hr)) {
-        // Without an input pin there is nothing to pass requests to; a later request tries again.
-        delete position;
-        *ppv = nullptr;
-        return hr;
-      }
-      m_pPosition = position;
-    }
-    return m_pPosition->NonDelegatingQueryInterface(riid, ppv);
-  }
+  // Without an input pin yet there is nothing to pass requests to; a later request tries again.
+  if (CSeekingPassThru::Answers(riid)) return m_Position.Query(GetOwner(), m_pInput, nullptr, riid, ppv);
   return CTransformFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 
@@ -78,20 +59,28 @@ HRESULT CVideoFrameEater::GetMediaType(int iPosition, CMediaType* pmt) {
   return S_OK;
 }
 
+// Every input payload then fits one output buffer, and as many frames can be in flight.
 HRESULT CVideoFrameEater::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) {
-  if (!m_pInput || !m_pInput->IsConnected()) return E_UNEXPECTED;
-  // Every input payload then fits one output buffer, and as many frames can be in flight.
-  HRESULT hr = m_pInput->UpstreamBufferProperties(pProp);
-  if (FAILED(hr)) return E_UNEXPECTED;
-
-  ALLOCATOR_PROPERTIES actual = {};
-  hr = pAlloc->SetProperties(pProp, &actual);
-  if (FAILED(hr)) return hr;
-  if (actual.cBuffers < pProp->cBuffers || actual.cbBuffer < pProp->cbBuffer) return E_FAIL;
-  return S_OK;
+  return DecideBufferSizeFromUpstream(pAlloc, pProp);
 }
 
-HRESULT CVideoFrameEater::Transform(IMediaSample*, IMediaSample*) { return S_OK; }
+// A bare buffer: each copy gets its own times and flags in Transform, nothing of the input's.
+HRESULT CVideoFrameEater::InitializeOutputSample(IMediaSample*, IMediaSample** ppOutSample) {
+  *ppOutSample = nullptr;
+  HRESULT hr = m_pOutput->GetDeliveryBuffer(ppOutSample, nullptr, nullptr, 0);
+  if (FAILED(hr)) return hr;
+  return *ppOutSample ? S_OK : E_UNEXPECTED;
+}
+
+// Copy m_Copy.index of the frame: its payload byte for byte, its times that many frames later.
+HRESULT CVideoFrameEater::Transform(IMediaSample* pIn, IMediaSample* pOut) {
+  REFERENCE_TIME copyStart = Later(m_Copy.start, m_Copy.index, m_Copy.duration);
+  REFERENCE_TIME copyStop = Later(m_Copy.stop, m_Copy.index, m_Copy.duration);
+  HRESULT hr = CopySampleWithTimes(pIn, pOut, &copyStart, &copyStop);
+  if (SUCCEEDED(hr) && m_Copy.index == 0 && pIn->IsDiscontinuity() == S_OK) hr = pOut->SetDiscontinuity(TRUE);
+  if (SUCCEEDED(hr) && pIn->IsPreroll() == S_OK) hr = pOut->SetPreroll(TRUE);
+  return FAILED(hr) ? hr : S_OK;
+}
 
 HRESULT CVideoFrameEater::StartStreaming() {
   CAutoLock lock(&m_csSettings);
@@ -117,7 +106,7 @@ HRESULT CVideoFrameEater::EndFlush() {
 
 HRESULT CVideoFrameEater::Receive(IMediaSample* pIn) {
   // Stream control and other non-media samples are not frames.
-  if (m_pInput->SampleProps()->dwStreamId != AM_STREAM_MEDIA) return m_pOutput->Deliver(pIn);
+  if (!IsMediaSample()) return m_pOutput->Deliver(pIn);
 
   REFERENCE_TIME start = 0, stop = 0;
   HRESULT hr = pIn->GetTime(&start, &stop);
@@ -134,8 +123,6 @@ HRESULT CVideoFrameEater::Receive(IMediaSample* pIn) {
   }
   // 0 for a rate that cannot be paced; the pacer then grants one copy, so d is never used.
   const int64_t d = FrameDurationForRate(rate);
-  const bool discontinuity = pIn->IsDiscontinuity() == S_OK;
-  const bool preroll = pIn->IsPreroll() == S_OK;
   const double startSeconds = SecondsFromReferenceTime(start);
 
   if (resetPacer) m_Pacer.Reset(startSeconds, kMaxCopies, rate);
@@ -143,22 +130,12 @@ HRESULT CVideoFrameEater::Receive(IMediaSample* pIn) {
   if (compensate) copies = m_Pacer.CopiesFor(startSeconds);
 
   for (int k = 0; k < copies; ++k) {
-    IMediaSample* pOut = nullptr;
-    hr = m_pOutput->GetDeliveryBuffer(&pOut, nullptr, nullptr, 0);
+    m_Copy = CopyTimes{start, stop, d, k};
+    hr = DeliverTransformed(pIn);
     if (FAILED(hr)) return hr;
-    if (!pOut) return hr;
-    // The wait for a buffer may have outlasted a flush that began meanwhile: the frame is stale.
-    if (m_pInput->IsFlushing()) {
-      pOut->Release();
-      return S_FALSE;
-    }
-    REFERENCE_TIME copyStart = Later(start, k, d), copyStop = Later(stop, k, d);
-    hr = CopySampleWithTimes(pIn, pOut, &copyStart, &copyStop);
-    if (SUCCEEDED(hr) && k == 0 && discontinuity) hr = pOut->SetDiscontinuity(TRUE);
-    if (SUCCEEDED(hr) && preroll) hr = pOut->SetPreroll(TRUE);
-    if (SUCCEEDED(hr)) hr = m_pOutput->Deliver(pOut);
-    pOut->Release();
-    if (FAILED(hr)) return hr;
+    // A frame that outlasted a flush is stale, and so are its later copies; a downstream S_FALSE
+    // is not the end of this frame's copies.
+    if (hr == S_FALSE && m_pInput->IsFlushing()) return S_FALSE;
   }
   return S_OK;
 }

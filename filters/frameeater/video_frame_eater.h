@@ -8,10 +8,11 @@
 #include "frame_pacer.h"
 #include "streams.h"
 
-class CVideoFrameEater : public CTransformFilter, public IVideoFrameEater, public ISpecifyPropertyPages {
+class CVideoFrameEater : public CTransformFilter,
+                         public IVideoFrameEater,
+                         public ISpecifyPropertyPages,
+                         public CFactoryCreated<CVideoFrameEater> {
  public:
-  static CUnknown* CreateInstance(IUnknown* pOuter, HRESULT* phr);
-
   DECLARE_IUNKNOWN
   // Also answers IMediaSeeking and IMediaPosition on the filter, passed upstream.
   HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
@@ -26,6 +27,7 @@ class CVideoFrameEater : public CTransformFilter, public IVideoFrameEater, publi
   HRESULT StartStreaming() MIVO_REQUIRES(m_csReceive) override;
   HRESULT StopStreaming() MIVO_REQUIRES(m_csReceive) override;
   HRESULT Receive(IMediaSample* pIn) MIVO_REQUIRES(m_csReceive) override;
+  HRESULT InitializeOutputSample(IMediaSample* pSample, IMediaSample** ppOutSample) MIVO_REQUIRES(m_csReceive) override;
   HRESULT EndFlush() override;
 
   // IVideoFrameEater
@@ -43,6 +45,7 @@ class CVideoFrameEater : public CTransformFilter, public IVideoFrameEater, publi
   static constexpr int kMaxCopies = 30;
 
  private:
+  friend class CFactoryCreated<CVideoFrameEater>;
   CVideoFrameEater(IUnknown* pOuter, HRESULT* phr);
   HRESULT CopySampleWithTimes(IMediaSample* pIn, IMediaSample* pOut, REFERENCE_TIME* pStart, REFERENCE_TIME* pStop);
 
@@ -50,11 +53,9 @@ class CVideoFrameEater : public CTransformFilter, public IVideoFrameEater, publi
   // the middle of a frame, and lets go before it waits for a buffer or delivers: a page's calls
   // never wait behind a full pool or a paused renderer. Taken after the receive lock.
   CCritSec m_csSettings MIVO_ACQUIRED_AFTER(m_csReceive);
-  // Guards m_pPosition and serialises interface lookup, the type checks and GetPages.
-  // Never held together with m_csSettings.
+  // Serialises interface lookup, the type checks and GetPages. Never held together with m_csSettings.
   CCritSec m_csNegotiation;
-  CPosPassThru* m_pPosition
-      MIVO_GUARDED_BY(m_csNegotiation);  // owned; created on the first seeking request that succeeds
+  CSeekingPassThru m_Position;  // created on the first seeking request that succeeds
 
   // settings, under m_csSettings
   BOOL m_bCompensate MIVO_GUARDED_BY(m_csSettings);  // FALSE: one copy per frame, the pacer is not consulted
@@ -62,4 +63,11 @@ class CVideoFrameEater : public CTransformFilter, public IVideoFrameEater, publi
   double m_dFrameRate MIVO_GUARDED_BY(m_csSettings);
   // streaming state, under the receive lock
   FramePacer m_Pacer MIVO_GUARDED_BY(m_csReceive);
+  // The copy Transform makes next: the frame's times, the spacing of its copies, which copy.
+  struct CopyTimes {
+    REFERENCE_TIME start, stop;
+    int64_t duration;
+    int index;
+  };
+  CopyTimes m_Copy MIVO_GUARDED_BY(m_csReceive);
 };

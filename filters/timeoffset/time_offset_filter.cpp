@@ -5,12 +5,6 @@
 
 #include "pcm_cut.h"
 
-CUnknown* CTimeOffsetFilter::CreateInstance(IUnknown* pOuter, HRESULT* phr) {
-  auto* filter = new (std::nothrow) CTimeOffsetFilter(pOuter, phr);
-  if (!filter) *phr = E_OUTOFMEMORY;
-  return filter;
-}
-
 CTimeOffsetFilter::CTimeOffsetFilter(IUnknown* pOuter, HRESULT* phr)
     : CTransInPlaceFilter(nullptr, pOuter, CLSID_MivoTimeOffset, phr, true), m_rtOffset(0) {
   *phr = S_OK;

@@ -6,10 +6,11 @@
 
 #include "streams.h"
 
-class CTimeOffsetFilter : public CTransInPlaceFilter, public ITimeOffsetFilter, public ISpecifyPropertyPages {
+class CTimeOffsetFilter : public CTransInPlaceFilter,
+                          public ITimeOffsetFilter,
+                          public ISpecifyPropertyPages,
+                          public CFactoryCreated<CTimeOffsetFilter> {
  public:
-  static CUnknown* CreateInstance(IUnknown* pOuter, HRESULT* phr);
-
   DECLARE_IUNKNOWN
   HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
   ~CTimeOffsetFilter() override;
@@ -27,6 +28,7 @@ class CTimeOffsetFilter : public CTransInPlaceFilter, public ITimeOffsetFilter, 
   STDMETHODIMP GetPages(CAUUID* pPages) override;
 
  private:
+  friend class CFactoryCreated<CTimeOffsetFilter>;
   CTimeOffsetFilter(IUnknown* pOuter, HRESULT* phr);
 
   CCritSec m_csSettings

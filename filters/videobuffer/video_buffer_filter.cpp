@@ -22,12 +22,6 @@ bool PictureOfHeader(const BITMAPINFOHEADER& header, InputPicture* picture) {
 
 }  // namespace
 
-CUnknown* CVideoBufferFilter::CreateInstance(IUnknown* pOuter, HRESULT* phr) {
-  auto* filter = new (std::nothrow) CVideoBufferFilter(pOuter, phr);
-  if (!filter) *phr = E_OUTOFMEMORY;
-  return filter;
-}
-
 CVideoBufferFilter::CVideoBufferFilter(IUnknown* pOuter, HRESULT* phr)
     : CTransformFilter(L"Mivo VideoBufferFilter", pOuter, CLSID_MivoVideoBufferFilter),
       m_nBufferCount(2),
@@ -131,7 +125,7 @@ HRESULT CVideoBufferFilter::DecideBufferSize(IMemAllocator* pAllocator, ALLOCATO
     CAutoLock lock(&m_csSettings);
     minBuffers = m_nBufferCount;
   }
-  return DecideBufferSizeFromUpstream(m_pInput, pAllocator, pProp, minBuffers, static_cast<LONG>(kOutputFrameBytes));
+  return DecideBufferSizeFromUpstream(pAllocator, pProp, minBuffers, static_cast<LONG>(kOutputFrameBytes));
 }
 
 HRESULT CVideoBufferFilter::StartStreaming() { return AllocateFrameBuffers(m_bmiInput); }
@@ -151,7 +145,7 @@ HRESULT CVideoBufferFilter::EndFlush() {
 
 HRESULT CVideoBufferFilter::Receive(IMediaSample* pSample) {
   if (m_bFlushed.exchange(false)) m_bPacerStarted = 0;
-  const bool media = m_pInput->SampleProps()->dwStreamId == AM_STREAM_MEDIA;
+  const bool media = IsMediaSample();
   // Before anything else may drop the sample: the frames after it are described by its type.
   if (media) TakeAttachedType(pSample);
   LONG copy;
@@ -182,7 +176,7 @@ HRESULT CVideoBufferFilter::Receive(IMediaSample* pSample) {
   if (PrepareFrame(pSample) != S_OK) return hrTime;
 
   for (int k = 0; k < copies; ++k) {
-    hr = DeliverFrame(pSample);
+    hr = DeliverTransformed(pSample);
     if (hr != S_OK) break;
   }
   return hr;
@@ -243,24 +237,6 @@ HRESULT CVideoBufferFilter::PrepareFrame(IMediaSample* pSample) {
   if (static_cast<size_t>(m_cbConvertBuffer) < ConvertBufferBytes(picture)) return S_FALSE;
   return PrepareOutputPicture(source, static_cast<size_t>(length), picture, m_pConvertBuffer, m_pFrameBuffer) ? S_OK
                                                                                                               : S_FALSE;
-}
-
-HRESULT CVideoBufferFilter::DeliverFrame(IMediaSample* pSample) {
-  IMediaSample* pOut = nullptr;
-  HRESULT hr = InitializeOutputSample(pSample, &pOut);
-  if (FAILED(hr)) return hr;
-  // The wait for a free buffer may have outlasted a flush: this frame belongs to the old data.
-  if (m_pInput->IsFlushing()) {
-    pOut->Release();
-    return S_FALSE;
-  }
-  hr = Transform(pSample, pOut);
-  if (hr == S_OK) {
-    hr = m_pOutput->Deliver(pOut);
-    m_bSampleSkipped = false;
-  }
-  pOut->Release();
-  return hr;
 }
 
 HRESULT CVideoBufferFilter::Transform(IMediaSample* pIn, IMediaSample* pOut) {

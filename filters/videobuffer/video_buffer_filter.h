@@ -12,10 +12,11 @@
 #include "video_buffer_output_pin.h"
 #include "video_buffer_picture.h"
 
-class CVideoBufferFilter : public CTransformFilter, public IBufferFilter, public ISpecifyPropertyPages {
+class CVideoBufferFilter : public CTransformFilter,
+                           public IBufferFilter,
+                           public ISpecifyPropertyPages,
+                           public CFactoryCreated<CVideoBufferFilter> {
  public:
-  static CUnknown* CreateInstance(IUnknown* pOuter, HRESULT* phr);
-
   DECLARE_IUNKNOWN
   HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
   ~CVideoBufferFilter() override;
@@ -44,6 +45,7 @@ class CVideoBufferFilter : public CTransformFilter, public IBufferFilter, public
   STDMETHODIMP GetPages(CAUUID* pPages) override;
 
  private:
+  friend class CFactoryCreated<CVideoBufferFilter>;
   CVideoBufferFilter(IUnknown* pOuter, HRESULT* phr);
   CBufferFilterOutputPin* BufferingOutput() const { return static_cast<CBufferFilterOutputPin*>(m_pOutput); }
   // IBufferFilter's methods, on this filter's settings.
@@ -53,7 +55,6 @@ class CVideoBufferFilter : public CTransformFilter, public IBufferFilter, public
   void TakeAttachedType(IMediaSample* pSample) MIVO_REQUIRES(m_csReceive);
   HRESULT EnsureFrameBuffers() MIVO_REQUIRES(m_csReceive);
   HRESULT PrepareFrame(IMediaSample* pSample) MIVO_REQUIRES(m_csReceive);
-  HRESULT DeliverFrame(IMediaSample* pSample) MIVO_REQUIRES(m_csReceive);
   HRESULT AllocateFrameBuffers(const BITMAPINFOHEADER& header) MIVO_REQUIRES(m_csReceive);
   void FreeFrameBuffers() MIVO_REQUIRES(m_csReceive);
 
