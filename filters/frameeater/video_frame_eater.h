@@ -39,9 +39,6 @@ class CVideoFrameEater : public CTransformFilter, public IVideoFrameEater, publi
   // ISpecifyPropertyPages
   STDMETHODIMP GetPages(CAUUID* pPages) override;
 
-  // Most copies granted for one input frame.
-  static constexpr int kMaxCopies = 30;
-
  private:
   CVideoFrameEater(IUnknown* pOuter, HRESULT* phr);
   HRESULT CopySampleWithTimes(IMediaSample* pIn, IMediaSample* pOut, REFERENCE_TIME* pStart, REFERENCE_TIME* pStop);
@@ -61,5 +58,5 @@ class CVideoFrameEater : public CTransformFilter, public IVideoFrameEater, publi
   BOOL m_bResetPacer MIVO_GUARDED_BY(m_csSettings);  // the next received frame re-arms the pacer
   double m_dFrameRate MIVO_GUARDED_BY(m_csSettings);
   // streaming state, under the receive lock
-  FramePacer m_Pacer MIVO_GUARDED_BY(m_csReceive);
+  mivo::FramePacer m_Pacer MIVO_GUARDED_BY(m_csReceive);
 };

@@ -4,10 +4,10 @@
 #include <new>
 
 using namespace videobuffer;
+using mivo::kMaxCopies;
+using mivo::SecondsFromReferenceTime;
 
 namespace {
-
-constexpr int kCopyCap = 30;
 
 // The header of a VIDEOINFOHEADER format block; false for any other block or a short one.
 bool HeaderOfType(const AM_MEDIA_TYPE& mt, BITMAPINFOHEADER* header) {
@@ -172,7 +172,7 @@ HRESULT CVideoBufferFilter::Receive(IMediaSample* pSample) {
   if (FAILED(hrTime)) return hrTime;
   const double seconds = SecondsFromReferenceTime(start);
   if (!m_bPacerStarted) {
-    m_Pacer.Reset(seconds, kCopyCap, m_dOutputRate);
+    m_Pacer.Reset(seconds, kMaxCopies, m_dOutputRate);
     m_bPacerStarted = 1;
   }
   const int copies = m_Pacer.CopiesFor(seconds);

@@ -65,7 +65,7 @@ class CVideoBufferFilter : public CTransformFilter, public IBufferFilter, public
   CCritSec m_csSettings MIVO_ACQUIRED_AFTER(m_csReceive);
   // Streaming state, under the receive lock: Receive, and StartStreaming and StopStreaming, which
   // the base calls holding it; and the input's connection, which takes it too.
-  FramePacer m_Pacer MIVO_GUARDED_BY(m_csReceive);
+  mivo::FramePacer m_Pacer MIVO_GUARDED_BY(m_csReceive);
   LONG m_bPacerStarted MIVO_GUARDED_BY(m_csReceive);         // the pacer has been reset in this run
   BITMAPINFOHEADER m_bmiInput MIVO_GUARDED_BY(m_csReceive);  // header of the frames now arriving
   BYTE* m_pConvertBuffer MIVO_GUARDED_BY(m_csReceive);       // 4:2:0 picture at input size, for packed input
