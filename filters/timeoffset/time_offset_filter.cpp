@@ -5,6 +5,9 @@
 
 #include "pcm_cut.h"
 
+using mivo::PcmBytesBeforeZero;
+using mivo::PcmDurationOf;
+
 CUnknown* CTimeOffsetFilter::CreateInstance(IUnknown* pOuter, HRESULT* phr) {
   auto* filter = new (std::nothrow) CTimeOffsetFilter(pOuter, phr);
   if (!filter) *phr = E_OUTOFMEMORY;
