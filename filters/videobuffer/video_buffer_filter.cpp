@@ -3,9 +3,7 @@
 #include <cstring>
 #include <new>
 
-using namespace videobuffer;
-using mivo::kMaxCopies;
-using mivo::SecondsFromReferenceTime;
+using namespace mivo;
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <ocidl.h>
 
 #include "frame_pacer.h"
+#include "output_picture.h"
 #include "streams.h"
 
 #include "buffer_control.h"
 #include "video_buffer_output_pin.h"
-#include "video_buffer_picture.h"
 
 class CVideoBufferFilter : public CTransformFilter, public IBufferFilter, public ISpecifyPropertyPages {
  public:
