@@ -274,8 +274,8 @@ HRESULT CVideoBufferFilter::Transform(IMediaSample* pIn, IMediaSample* pOut) {
   return S_OK;
 }
 
-BufferControl CVideoBufferFilter::Control() {
-  return BufferControl{m_csSettings, m_nBufferCount, m_bCopyBuffer, m_pOutput};
+BufferingControl CVideoBufferFilter::Control() {
+  return BufferingControl{m_csSettings, m_nBufferCount, m_bCopyBuffer, m_pOutput};
 }
 
 STDMETHODIMP CVideoBufferFilter::SetBufferCount(LONG count) { return Control().SetBufferCount(count); }

@@ -9,7 +9,7 @@
 #include "output_picture.h"
 #include "streams.h"
 
-#include "buffer_control.h"
+#include "buffering_control.h"
 #include "video_buffer_output_pin.h"
 
 class CVideoBufferFilter : public CTransformFilter, public IBufferFilter, public ISpecifyPropertyPages {
@@ -47,7 +47,7 @@ class CVideoBufferFilter : public CTransformFilter, public IBufferFilter, public
   CVideoBufferFilter(IUnknown* pOuter, HRESULT* phr);
   CBufferFilterOutputPin* BufferingOutput() const { return static_cast<CBufferFilterOutputPin*>(m_pOutput); }
   // IBufferFilter's methods, on this filter's settings.
-  BufferControl Control();
+  BufferingControl Control();
 
   // streaming steps, on the streaming thread under the receive lock
   void TakeAttachedType(IMediaSample* pSample) MIVO_REQUIRES(m_csReceive);
