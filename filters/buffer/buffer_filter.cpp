@@ -97,7 +97,9 @@ HRESULT CBufferFilter::Transform(IMediaSample* pIn, IMediaSample* pOut) {
   return S_OK;
 }
 
-BufferControl CBufferFilter::Control() { return BufferControl{m_csSettings, m_nBufferCount, m_bCopyBuffer, m_pOutput}; }
+BufferingControl CBufferFilter::Control() {
+  return BufferingControl{m_csSettings, m_nBufferCount, m_bCopyBuffer, m_pOutput};
+}
 
 STDMETHODIMP CBufferFilter::SetBufferCount(LONG count) { return Control().SetBufferCount(count); }
 STDMETHODIMP CBufferFilter::GetBufferCount(LONG* pCount) { return Control().GetBufferCount(pCount); }

@@ -7,7 +7,7 @@
 #include "buffering_output_pin.h"
 #include "streams.h"
 
-#include "buffer_control.h"
+#include "buffering_control.h"
 
 class CBufferFilter : public CTransformFilter,
                       public IBufferFilter,
@@ -51,7 +51,7 @@ class CBufferFilter : public CTransformFilter,
   CBufferFilter(IUnknown* pOuter, HRESULT* phr);
   CBufferFilterOutputPin* BufferingOutput() const { return static_cast<CBufferFilterOutputPin*>(m_pOutput); }
   // IBufferFilter's methods, on this filter's settings.
-  BufferControl Control();
+  BufferingControl Control();
 
   LONG m_nBufferCount MIVO_GUARDED_BY(m_csSettings);  // fewest output buffers asked for when the output connects
   // The settings lock: guards m_nBufferCount and the settings below. Held only to read or write

@@ -3,6 +3,10 @@
 #include <cstring>
 #include <new>
 
+using mivo::FrameDurationForRate;
+using mivo::kMaxCopies;
+using mivo::SecondsFromReferenceTime;
+
 namespace {
 
 const GUID* const kAcceptedSubtypes[] = {

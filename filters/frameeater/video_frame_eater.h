@@ -41,9 +41,6 @@ class CVideoFrameEater : public CTransformFilter,
   // ISpecifyPropertyPages
   STDMETHODIMP GetPages(CAUUID* pPages) override;
 
-  // Most copies granted for one input frame.
-  static constexpr int kMaxCopies = 30;
-
  private:
   friend class CFactoryCreated<CVideoFrameEater>;
   CVideoFrameEater(IUnknown* pOuter, HRESULT* phr);
@@ -62,7 +59,7 @@ class CVideoFrameEater : public CTransformFilter,
   BOOL m_bResetPacer MIVO_GUARDED_BY(m_csSettings);  // the next received frame re-arms the pacer
   double m_dFrameRate MIVO_GUARDED_BY(m_csSettings);
   // streaming state, under the receive lock
-  FramePacer m_Pacer MIVO_GUARDED_BY(m_csReceive);
+  mivo::FramePacer m_Pacer MIVO_GUARDED_BY(m_csReceive);
   // The copy Transform makes next: the frame's times, the spacing of its copies, which copy.
   struct CopyTimes {
     REFERENCE_TIME start, stop;

@@ -5,6 +5,9 @@
 
 #include "pcm_cut.h"
 
+using mivo::PcmBytesBeforeZero;
+using mivo::PcmDurationOf;
+
 CTimeOffsetFilter::CTimeOffsetFilter(IUnknown* pOuter, HRESULT* phr)
     : CTransInPlaceFilter(nullptr, pOuter, CLSID_MivoTimeOffset, phr, true), m_rtOffset(0) {
   *phr = S_OK;

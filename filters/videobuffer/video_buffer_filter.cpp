@@ -3,11 +3,9 @@
 #include <cstring>
 #include <new>
 
-using namespace videobuffer;
+using namespace mivo;
 
 namespace {
-
-constexpr int kCopyCap = 30;
 
 // The header of a VIDEOINFOHEADER format block; false for any other block or a short one.
 bool HeaderOfType(const AM_MEDIA_TYPE& mt, BITMAPINFOHEADER* header) {
@@ -166,7 +164,7 @@ HRESULT CVideoBufferFilter::Receive(IMediaSample* pSample) {
   if (FAILED(hrTime)) return hrTime;
   const double seconds = SecondsFromReferenceTime(start);
   if (!m_bPacerStarted) {
-    m_Pacer.Reset(seconds, kCopyCap, m_dOutputRate);
+    m_Pacer.Reset(seconds, kMaxCopies, m_dOutputRate);
     m_bPacerStarted = 1;
   }
   const int copies = m_Pacer.CopiesFor(seconds);
@@ -252,8 +250,8 @@ HRESULT CVideoBufferFilter::Transform(IMediaSample* pIn, IMediaSample* pOut) {
   return S_OK;
 }
 
-BufferControl CVideoBufferFilter::Control() {
-  return BufferControl{m_csSettings, m_nBufferCount, m_bCopyBuffer, m_pOutput};
+BufferingControl CVideoBufferFilter::Control() {
+  return BufferingControl{m_csSettings, m_nBufferCount, m_bCopyBuffer, m_pOutput};
 }
 
 STDMETHODIMP CVideoBufferFilter::SetBufferCount(LONG count) { return Control().SetBufferCount(count); }

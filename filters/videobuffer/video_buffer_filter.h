@@ -6,11 +6,11 @@
 #include <ocidl.h>
 
 #include "frame_pacer.h"
+#include "output_picture.h"
 #include "streams.h"
 
-#include "buffer_control.h"
+#include "buffering_control.h"
 #include "video_buffer_output_pin.h"
-#include "video_buffer_picture.h"
 
 class CVideoBufferFilter : public CTransformFilter,
                            public IBufferFilter,
@@ -49,7 +49,7 @@ class CVideoBufferFilter : public CTransformFilter,
   CVideoBufferFilter(IUnknown* pOuter, HRESULT* phr);
   CBufferFilterOutputPin* BufferingOutput() const { return static_cast<CBufferFilterOutputPin*>(m_pOutput); }
   // IBufferFilter's methods, on this filter's settings.
-  BufferControl Control();
+  BufferingControl Control();
 
   // streaming steps, on the streaming thread under the receive lock
   void TakeAttachedType(IMediaSample* pSample) MIVO_REQUIRES(m_csReceive);
@@ -66,7 +66,7 @@ class CVideoBufferFilter : public CTransformFilter,
   CCritSec m_csSettings MIVO_ACQUIRED_AFTER(m_csReceive);
   // Streaming state, under the receive lock: Receive, and StartStreaming and StopStreaming, which
   // the base calls holding it; and the input's connection, which takes it too.
-  FramePacer m_Pacer MIVO_GUARDED_BY(m_csReceive);
+  mivo::FramePacer m_Pacer MIVO_GUARDED_BY(m_csReceive);
   LONG m_bPacerStarted MIVO_GUARDED_BY(m_csReceive);         // the pacer has been reset in this run
   BITMAPINFOHEADER m_bmiInput MIVO_GUARDED_BY(m_csReceive);  // header of the frames now arriving
   BYTE* m_pConvertBuffer MIVO_GUARDED_BY(m_csReceive);       // 4:2:0 picture at input size, for packed input

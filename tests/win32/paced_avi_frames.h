@@ -16,10 +16,10 @@ inline int64_t SplitterFrameStart(int k) { return k * 10000000LL / 30; }
 // Frames of a 30 fps stream that a pacer at rate (no faster than 30) keeps, in order.
 inline std::vector<int> FramesKeptByPacer(int frames, double rate) {
   std::vector<int> kept;
-  FramePacer pacer;
-  pacer.Reset(0.0, 30, rate);
+  mivo::FramePacer pacer;
+  pacer.Reset(0.0, mivo::kMaxCopies, rate);
   for (int k = 0; k < frames; ++k) {
-    const int n = pacer.CopiesFor(SecondsFromReferenceTime(SplitterFrameStart(k)));
+    const int n = pacer.CopiesFor(mivo::SecondsFromReferenceTime(SplitterFrameStart(k)));
     EXPECT_LE(n, 1) << "frame " << k << " repeated";
     if (n == 1) kept.push_back(k);
   }

@@ -40,9 +40,9 @@ uint8_t* Aligned(std::vector<uint8_t>& storage, size_t bytes, size_t offset) {
 
 std::vector<int> PacedCopies() {
   std::vector<int> copies;
-  FramePacer pacer;
-  pacer.Reset(0.0, 30, 15.0);
-  for (int k = 0; k < kFrames; ++k) copies.push_back(pacer.CopiesFor(SecondsFromReferenceTime(k * k30fps)));
+  mivo::FramePacer pacer;
+  pacer.Reset(0.0, mivo::kMaxCopies, 15.0);
+  for (int k = 0; k < kFrames; ++k) copies.push_back(pacer.CopiesFor(mivo::SecondsFromReferenceTime(k * k30fps)));
   return copies;
 }
 

@@ -7,7 +7,13 @@
 #include <limits>
 #include <vector>
 
+namespace mivo_test {
 namespace {
+
+using mivo::FrameDurationForRate;
+using mivo::FramePacer;
+using mivo::IsUsableFrameRate;
+using mivo::SecondsFromReferenceTime;
 
 constexpr int kCap = 30;
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -228,3 +234,4 @@ TEST(FramePacer, LongRunDecisionsAreBitExact) {
 }
 
 }  // namespace
+}  // namespace mivo_test

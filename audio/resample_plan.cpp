@@ -17,9 +17,11 @@ int64_t DriftFrames(int64_t start, int64_t streamStart, int64_t bytesOut, uint32
 }
 
 DriftCorrection ChooseCorrection(int64_t driftFrames, uint32_t inRate) {
-  const int64_t magnitude = driftFrames < 0 ? -driftFrames : driftFrames;
+  // In unsigned arithmetic: negating INT64_MIN would overflow.
+  const uint64_t magnitude =
+      driftFrames < 0 ? uint64_t{0} - static_cast<uint64_t>(driftFrames) : static_cast<uint64_t>(driftFrames);
   if (magnitude <= 50) return DriftCorrection::None;
-  if (magnitude > static_cast<int64_t>(inRate / 2)) {
+  if (magnitude > inRate / 2) {
     return driftFrames < 0 ? DriftCorrection::SkipInput : DriftCorrection::InsertSilence;
   }
   return DriftCorrection::Spread;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+namespace mivo {
 namespace {
 
 constexpr double kUnitsPerSecond = 10000000.0;
@@ -74,3 +75,5 @@ int64_t FrameDurationForRate(double rate) {
 }
 
 double SecondsFromReferenceTime(int64_t time100ns) { return static_cast<double>(time100ns) / kUnitsPerSecond; }
+
+}  // namespace mivo

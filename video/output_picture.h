@@ -1,10 +1,10 @@
-// The video buffer filter's picture work, free of COM: which input pictures it takes, how many
-// bytes one occupies, and how one becomes the filtered 320 x 240 YV12 output picture.
+// The video buffer filter's picture work on top of the planar routines: which input pictures it
+// takes, how many bytes one occupies, and how one becomes the filtered 320 x 240 YV12 output.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-namespace videobuffer {
+namespace mivo {
 
 constexpr int kOutputWidth = 320;
 constexpr int kOutputHeight = 240;
@@ -42,4 +42,4 @@ bool PrepareOutputPicture(const uint8_t* source, size_t length, const InputPictu
 // One output copy: the median-filtered luma of frame, its chroma unchanged.
 void FilterOutputPicture(const uint8_t* frame, uint8_t* output);
 
-}  // namespace videobuffer
+}  // namespace mivo

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+namespace mivo {
+
 int64_t PcmBytesBeforeZero(int64_t startTime, uint32_t avgBytesPerSec, uint16_t blockAlign) {
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
   // -startTime itself overflows for INT64_MIN.
@@ -16,3 +18,5 @@ int64_t PcmBytesBeforeZero(int64_t startTime, uint32_t avgBytesPerSec, uint16_t 
 int64_t PcmDurationOf(int32_t remain, uint32_t avgBytesPerSec) {
   return static_cast<int64_t>(remain) * 10000000 / static_cast<int64_t>(avgBytesPerSec);
 }
+
+}  // namespace mivo

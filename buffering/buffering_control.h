@@ -3,7 +3,7 @@
 #pragma once
 #include "buffering_output_pin.h"
 
-struct BufferControl {
+struct BufferingControl {
   CCritSec& settingsLock;       // the filter's settings lock
   LONG& bufferCount;            // guarded by it
   LONG& copyBuffer;             // guarded by it

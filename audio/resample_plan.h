@@ -25,7 +25,7 @@ DriftCorrection ChooseCorrection(int64_t driftFrames, uint32_t inRate);
 int64_t SilenceBytes(int64_t driftBytes, int64_t inLength, int64_t outSize, double byteRatio, uint32_t blockAlign);
 
 // The output frames channel_resampler_run needs room for: trunc(frames x ratio) + 16, the
-// product in float as the channel layer computes it.
+// product in float as the channel layer computes it (below 2^63, as for any block it takes).
 int64_t ResamplerOutputBound(int64_t frames, float ratio);
 // The most input frames whose bound fits capacityFrames; 0 when not even one does.
 int64_t FramesThatFit(int64_t capacityFrames, float ratio);

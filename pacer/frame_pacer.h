@@ -2,6 +2,11 @@
 
 #include <cstdint>
 
+namespace mivo {
+
+// Most copies a pacing filter grants one input frame: the cap its Reset passes.
+constexpr int kMaxCopies = 30;
+
 // Decides for each input frame how many output copies it gets (0, 1 or more) so that a
 // stream follows a target frame rate. A plain value with no allocation and no lock of its
 // own: its owner's lock guards it. Used by the frame eater and the video buffer filter.
@@ -37,3 +42,5 @@ int64_t FrameDurationForRate(double rate);
 
 // A sample time in 100-ns units as the pacer's seconds, with one rounding of the division.
 double SecondsFromReferenceTime(int64_t time100ns);
+
+}  // namespace mivo

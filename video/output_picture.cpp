@@ -1,10 +1,10 @@
-#include "video_buffer_picture.h"
+#include "output_picture.h"
 
 #include <cstring>
 
 #include "planar.h"
 
-namespace videobuffer {
+namespace mivo {
 
 bool ReadInputPicture(int32_t biWidth, int32_t biHeight, uint32_t biCompression, InputPicture* picture) {
   if (biHeight == INT32_MIN) return false;
@@ -55,4 +55,4 @@ void FilterOutputPicture(const uint8_t* frame, uint8_t* output) {
   memcpy(output + kOutputLumaBytes, frame + kOutputLumaBytes, kOutputFrameBytes - kOutputLumaBytes);
 }
 
-}  // namespace videobuffer
+}  // namespace mivo

@@ -1,6 +1,6 @@
-#include "buffer_control.h"
+#include "buffering_control.h"
 
-HRESULT BufferControl::SetBufferCount(LONG count) {
+HRESULT BufferingControl::SetBufferCount(LONG count) {
   CAutoLock lock(&settingsLock);
   if (!output) return E_FAIL;
   // The count sizes the pool when the output connects; a connected pool keeps its size.
@@ -9,7 +9,7 @@ HRESULT BufferControl::SetBufferCount(LONG count) {
   return S_OK;
 }
 
-HRESULT BufferControl::GetBufferCount(LONG* pCount) {
+HRESULT BufferingControl::GetBufferCount(LONG* pCount) {
   CAutoLock lock(&settingsLock);
   if (!pCount) return E_UNEXPECTED;
   *pCount = bufferCount;
@@ -21,7 +21,7 @@ HRESULT BufferControl::GetBufferCount(LONG* pCount) {
 // lock). The pin instead guards the queue pointer with a lock of its own, taken by these calls
 // and by the pin's deactivation just to take the pointer away: the queue is destroyed only after
 // that, so a call here never touches a destroyed queue and never waits on the filter lock.
-HRESULT BufferControl::GetFreeBufferCount(LONG* pCount) {
+HRESULT BufferingControl::GetFreeBufferCount(LONG* pCount) {
   CAutoLock lock(&settingsLock);
   if (!pCount) return E_UNEXPECTED;
   LONG queued = 0;
@@ -29,20 +29,20 @@ HRESULT BufferControl::GetFreeBufferCount(LONG* pCount) {
   return S_OK;
 }
 
-HRESULT BufferControl::SetDeliveryPriority(LONG priority) {
+HRESULT BufferingControl::SetDeliveryPriority(LONG priority) {
   CAutoLock lock(&settingsLock);
   if (!output) return E_UNEXPECTED;
   // Win32 priorities, native on Windows and under Wine, go to the worker unchanged.
   return Buffering()->SetWorkerPriority(static_cast<int>(priority));
 }
 
-HRESULT BufferControl::SetCopyBuffer(LONG copy) {
+HRESULT BufferingControl::SetCopyBuffer(LONG copy) {
   CAutoLock lock(&settingsLock);
   copyBuffer = copy;
   return S_OK;
 }
 
-HRESULT BufferControl::GetCopyBuffer(LONG* pCopy) {
+HRESULT BufferingControl::GetCopyBuffer(LONG* pCopy) {
   CAutoLock lock(&settingsLock);
   if (!pCopy) return E_UNEXPECTED;
   *pCopy = copyBuffer;
