@@ -11,7 +11,8 @@ CBasePropertyPage::CBasePropertyPage(const wchar_t* pName, IUnknown* pOuter, int
       m_TitleId(titleId),
       m_nRefreshMs(refreshMs),
       m_pPageSite(nullptr),
-      m_bDirty(false) {}
+      m_bDirty(false),
+      m_bObjectSet(false) {}
 
 CBasePropertyPage::~CBasePropertyPage() {
   if (m_hwnd) DestroyWindow(m_hwnd);
@@ -138,9 +139,12 @@ STDMETHODIMP CBasePropertyPage::GetPageInfo(PROPPAGEINFO* pPageInfo) {
 STDMETHODIMP CBasePropertyPage::SetObjects(ULONG cObjects, IUnknown** ppUnk) {
   if (cObjects == 1) {
     if (!ppUnk || !*ppUnk) return E_POINTER;
-    return OnConnect(*ppUnk);
+    HRESULT hr = OnConnect(*ppUnk);
+    m_bObjectSet = SUCCEEDED(hr);
+    return hr;
   }
   if (cObjects == 0) {
+    m_bObjectSet = false;
     return OnDisconnect();
   }
   return E_UNEXPECTED;
@@ -164,10 +168,18 @@ STDMETHODIMP CBasePropertyPage::Move(LPCRECT prect) {
 STDMETHODIMP CBasePropertyPage::IsPageDirty() { return m_bDirty ? S_OK : S_FALSE; }
 
 STDMETHODIMP CBasePropertyPage::Apply() {
-  if (!m_bDirty) return S_FALSE;
+  if (!m_bObjectSet || !m_pPageSite) return E_UNEXPECTED;
+  if (!m_bDirty) return S_OK;
   HRESULT hr = OnApplyChanges();
   if (SUCCEEDED(hr)) m_bDirty = false;
   return hr;
+}
+
+STDMETHODIMP CSettingsPropertyPage::Apply() {
+  if (!m_bDirty) return S_FALSE;
+  WriteSettings();
+  m_bDirty = false;
+  return S_OK;
 }
 
 STDMETHODIMP CBasePropertyPage::Help(LPCOLESTR) { return E_NOTIMPL; }

@@ -29,8 +29,8 @@ class CBasePropertyPage : public CUnknown, public IPropertyPage {
   STDMETHODIMP Show(UINT nCmdShow) override;
   STDMETHODIMP Move(LPCRECT prect) override;
   STDMETHODIMP IsPageDirty() override;
-  // S_FALSE when not dirty; otherwise OnApplyChanges, and the dirty flag cleared when it succeeds.
-  // No object or page site is required: with no filter connected a page writes nothing.
+  // E_UNEXPECTED without an object or a page site; S_OK when not dirty; otherwise OnApplyChanges,
+  // and the dirty flag cleared when it succeeds.
   STDMETHODIMP Apply() override;
   STDMETHODIMP Help(LPCOLESTR pszHelpDir) override;
   STDMETHODIMP TranslateAccelerator(MSG* pMsg) override;
@@ -60,9 +60,24 @@ class CBasePropertyPage : public CUnknown, public IPropertyPage {
   const UINT m_nRefreshMs;         // 0: no refresh
   IPropertyPageSite* m_pPageSite;  // held
   bool m_bDirty;
+  bool m_bObjectSet;  // SetObjects connected an object
 
  private:
   static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+};
+
+// The pattern of this library's pages: Apply, overridden as a whole, writes every field through the
+// filter's setters (their results ignored) and needs neither an object nor a page site, so a page
+// with no filter connected writes nothing and still succeeds; OnApplyChanges is not called.
+class CSettingsPropertyPage : public CBasePropertyPage {
+ public:
+  using CBasePropertyPage::CBasePropertyPage;
+
+  // S_FALSE when not dirty; otherwise WriteSettings, the dirty flag cleared, and S_OK.
+  STDMETHODIMP Apply() override;
+
+ protected:
+  virtual void WriteSettings() = 0;
 };
 
 // A page's one owned reference to its filter's control interface: taken when the page connects

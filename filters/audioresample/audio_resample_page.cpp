@@ -40,7 +40,7 @@ int SelectedNumber(HWND hwnd, int id) {
 }  // namespace
 
 CAudioResampleProperties::CAudioResampleProperties(IUnknown* pOuter, HRESULT*)
-    : CBasePropertyPage(nullptr, pOuter, IDD_AUDIORESAMPLE_PAGE, IDS_AUDIORESAMPLE_TITLE, 1000),
+    : CSettingsPropertyPage(nullptr, pOuter, IDD_AUDIORESAMPLE_PAGE, IDS_AUDIORESAMPLE_TITLE, 1000),
       m_pAudioResample(nullptr) {}
 
 CAudioResampleProperties::~CAudioResampleProperties() { OnDisconnect(); }
@@ -84,7 +84,7 @@ INT_PTR CAudioResampleProperties::OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM 
     default:
       break;
   }
-  return CBasePropertyPage::OnReceiveMessage(hwnd, uMsg, wParam, lParam);
+  return CSettingsPropertyPage::OnReceiveMessage(hwnd, uMsg, wParam, lParam);
 }
 
 void CAudioResampleProperties::OnRefresh(HWND hwnd) {
@@ -97,12 +97,11 @@ void CAudioResampleProperties::OnRefresh(HWND hwnd) {
   SetDlgItemTextW(hwnd, IDC_INPUT_SAMPLERATE, text);
 }
 
-HRESULT CAudioResampleProperties::OnApplyChanges() {
+void CAudioResampleProperties::WriteSettings() {
   if (m_pAudioResample && m_hwnd) {
     m_pAudioResample->SetOutputFormat(SelectedNumber(m_hwnd, IDC_SAMPLERATES), SelectedNumber(m_hwnd, IDC_CHANNELS),
                                       16);
     m_pAudioResample->SetCompensate(IsDlgButtonChecked(m_hwnd, IDC_COMPENSATE) == BST_CHECKED ? TRUE : FALSE);
     m_pAudioResample->SetResample(IsDlgButtonChecked(m_hwnd, IDC_RESAMPLE) == BST_CHECKED ? TRUE : FALSE);
   }
-  return S_OK;
 }

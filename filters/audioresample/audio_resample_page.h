@@ -5,15 +5,15 @@
 
 #include "streams.h"
 
-class CAudioResampleProperties : public CBasePropertyPage, public CFactoryCreated<CAudioResampleProperties> {
+class CAudioResampleProperties : public CSettingsPropertyPage, public CFactoryCreated<CAudioResampleProperties> {
  public:
   ~CAudioResampleProperties() override;
 
-  // CBasePropertyPage overrides
+  // CSettingsPropertyPage overrides
   HRESULT OnConnect(IUnknown* pUnknown) override;
   HRESULT OnDisconnect() override;
   HRESULT OnActivate() override;
-  HRESULT OnApplyChanges() override;
+  void WriteSettings() override;
   void OnRefresh(HWND hwnd) override;
   INT_PTR OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 

@@ -3,7 +3,7 @@
 #include "resource.h"
 
 CBufferSettingsPage::CBufferSettingsPage(IUnknown* pOuter, int dialogId, int titleId, bool withSkip)
-    : CBasePropertyPage(nullptr, pOuter, dialogId, titleId, 1000),
+    : CSettingsPropertyPage(nullptr, pOuter, dialogId, titleId, 1000),
       m_pBufferFilter(nullptr),
       m_pBufferFilter2(nullptr),
       m_bWithSkip(withSkip) {}
@@ -54,7 +54,7 @@ INT_PTR CBufferSettingsPage::OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wPara
     default:
       break;
   }
-  return CBasePropertyPage::OnReceiveMessage(hwnd, uMsg, wParam, lParam);
+  return CSettingsPropertyPage::OnReceiveMessage(hwnd, uMsg, wParam, lParam);
 }
 
 void CBufferSettingsPage::OnRefresh(HWND hwnd) {
@@ -67,7 +67,7 @@ void CBufferSettingsPage::OnRefresh(HWND hwnd) {
   SetDlgItemInt(hwnd, IDC_STATE_FREEBUFFERS, static_cast<UINT>(free), FALSE);
 }
 
-HRESULT CBufferSettingsPage::OnApplyChanges() {
+void CBufferSettingsPage::WriteSettings() {
   if (m_pBufferFilter && m_hwnd) {
     m_pBufferFilter->SetBufferCount(static_cast<LONG>(ReadDialogInteger(m_hwnd, IDC_BUFFERS, false)));
     m_pBufferFilter->SetCopyBuffer(IsDlgButtonChecked(m_hwnd, IDC_COPYBUFFER) == BST_CHECKED ? 1 : 0);
@@ -75,7 +75,6 @@ HRESULT CBufferSettingsPage::OnApplyChanges() {
   if (m_bWithSkip && m_pBufferFilter2 && m_hwnd) {
     m_pBufferFilter2->SetSkipFirstFrames(static_cast<LONG>(ReadDialogInteger(m_hwnd, IDC_SKIPFRAMES, false)));
   }
-  return S_OK;
 }
 
 CBufferFilterProperties::CBufferFilterProperties(IUnknown* pOuter, HRESULT*)

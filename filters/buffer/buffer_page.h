@@ -6,15 +6,15 @@
 
 #include "streams.h"
 
-class CBufferSettingsPage : public CBasePropertyPage {
+class CBufferSettingsPage : public CSettingsPropertyPage {
  public:
   ~CBufferSettingsPage() override;
 
-  // CBasePropertyPage overrides
+  // CSettingsPropertyPage overrides
   HRESULT OnConnect(IUnknown* pUnknown) override;
   HRESULT OnDisconnect() override;
   HRESULT OnActivate() override;
-  HRESULT OnApplyChanges() override;
+  void WriteSettings() override;
   void OnRefresh(HWND hwnd) override;
   INT_PTR OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 

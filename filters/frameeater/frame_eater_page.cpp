@@ -15,7 +15,7 @@ constexpr int kRateCount = sizeof(kRates) / sizeof(kRates[0]);
 }  // namespace
 
 CVideoFrameEaterProperties::CVideoFrameEaterProperties(IUnknown* pOuter, HRESULT*)
-    : CBasePropertyPage(nullptr, pOuter, IDD_FRAMEEATER_PAGE, IDS_FRAMEEATER_TITLE), m_pVideoFrameEater(nullptr) {}
+    : CSettingsPropertyPage(nullptr, pOuter, IDD_FRAMEEATER_PAGE, IDS_FRAMEEATER_TITLE), m_pVideoFrameEater(nullptr) {}
 
 CVideoFrameEaterProperties::~CVideoFrameEaterProperties() { ReleaseControl(&m_pVideoFrameEater); }
 
@@ -68,10 +68,10 @@ INT_PTR CVideoFrameEaterProperties::OnReceiveMessage(HWND hwnd, UINT uMsg, WPARA
     default:
       break;
   }
-  return CBasePropertyPage::OnReceiveMessage(hwnd, uMsg, wParam, lParam);
+  return CSettingsPropertyPage::OnReceiveMessage(hwnd, uMsg, wParam, lParam);
 }
 
-HRESULT CVideoFrameEaterProperties::OnApplyChanges() {
+void CVideoFrameEaterProperties::WriteSettings() {
   if (m_pVideoFrameEater && m_hwnd) {
     wchar_t text[64] = {};
     LRESULT selected = SendDlgItemMessageW(m_hwnd, IDC_FRAMERATE, CB_GETCURSEL, 0, 0);
@@ -83,5 +83,4 @@ HRESULT CVideoFrameEaterProperties::OnApplyChanges() {
     m_pVideoFrameEater->SetFrameRate(wcstod(text, nullptr));
     m_pVideoFrameEater->SetCompensate(IsDlgButtonChecked(m_hwnd, IDC_COMPENSATE) == BST_CHECKED ? TRUE : FALSE);
   }
-  return S_OK;
 }

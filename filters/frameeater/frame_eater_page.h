@@ -4,15 +4,15 @@
 
 #include "streams.h"
 
-class CVideoFrameEaterProperties : public CBasePropertyPage, public CFactoryCreated<CVideoFrameEaterProperties> {
+class CVideoFrameEaterProperties : public CSettingsPropertyPage, public CFactoryCreated<CVideoFrameEaterProperties> {
  public:
   ~CVideoFrameEaterProperties() override;
 
-  // CBasePropertyPage overrides
+  // CSettingsPropertyPage overrides
   HRESULT OnConnect(IUnknown* pUnknown) override;
   HRESULT OnDisconnect() override;
   HRESULT OnActivate() override;
-  HRESULT OnApplyChanges() override;
+  void WriteSettings() override;
   INT_PTR OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
  private:

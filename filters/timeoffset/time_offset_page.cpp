@@ -9,7 +9,7 @@ constexpr REFERENCE_TIME kUnitsPerMillisecond = 10000;
 }  // namespace
 
 CTimeOffsetFilterProp::CTimeOffsetFilterProp(IUnknown* pOuter, HRESULT*)
-    : CBasePropertyPage(nullptr, pOuter, IDD_TIMEOFFSET_PAGE, IDS_TIMEOFFSET_TITLE), m_pTimeOffset(nullptr) {}
+    : CSettingsPropertyPage(nullptr, pOuter, IDD_TIMEOFFSET_PAGE, IDS_TIMEOFFSET_TITLE), m_pTimeOffset(nullptr) {}
 
 CTimeOffsetFilterProp::~CTimeOffsetFilterProp() { ReleaseControl(&m_pTimeOffset); }
 
@@ -45,11 +45,10 @@ INT_PTR CTimeOffsetFilterProp::OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wPa
     default:
       break;
   }
-  return CBasePropertyPage::OnReceiveMessage(hwnd, uMsg, wParam, lParam);
+  return CSettingsPropertyPage::OnReceiveMessage(hwnd, uMsg, wParam, lParam);
 }
 
-HRESULT CTimeOffsetFilterProp::OnApplyChanges() {
+void CTimeOffsetFilterProp::WriteSettings() {
   const int64_t ms = m_hwnd ? ReadDialogInteger(m_hwnd, IDC_TIMEOFFSET, true) : 0;
   if (m_pTimeOffset) m_pTimeOffset->SetTimeOffset(ms * kUnitsPerMillisecond);
-  return S_OK;
 }

@@ -4,15 +4,15 @@
 
 #include "streams.h"
 
-class CTimeOffsetFilterProp : public CBasePropertyPage, public CFactoryCreated<CTimeOffsetFilterProp> {
+class CTimeOffsetFilterProp : public CSettingsPropertyPage, public CFactoryCreated<CTimeOffsetFilterProp> {
  public:
   ~CTimeOffsetFilterProp() override;
 
-  // CBasePropertyPage overrides
+  // CSettingsPropertyPage overrides
   HRESULT OnConnect(IUnknown* pUnknown) override;
   HRESULT OnDisconnect() override;
   HRESULT OnActivate() override;
-  HRESULT OnApplyChanges() override;
+  void WriteSettings() override;
   INT_PTR OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
  private:
