@@ -106,7 +106,7 @@ int RunWorker(const Options& o) {
     std::string line = FiguresLine(*g, passed ? "ok" : "failed", figures);
     if (g->clsid) {
       StepWatchdog::Step step(watchdog, std::string(g->name) + ": DllCanUnloadNow");
-      const HRESULT unload = MivoCanUnloadNow();
+      const HRESULT unload = CanUnloadNowBesideExe();
       char text[32];
       snprintf(text, sizeof text, " unload=0x%08lx", static_cast<unsigned long>(unload));
       line += text;

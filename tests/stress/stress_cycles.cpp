@@ -77,7 +77,7 @@ bool RunCycles(const StressGraph& graph, const std::wstring& mediumPath, int cyc
   {
     Step step(watchdog, prefix + "build the graph");
     if (graph.clsid) {
-      HRESULT hr = MivoCreate(*graph.clsid, IID_IBaseFilter, reinterpret_cast<void**>(&filter));
+      HRESULT hr = CreateBesideExe(*graph.clsid, IID_IBaseFilter, reinterpret_cast<void**>(&filter));
       if (FAILED(hr)) return fail("MivoCreate", hr);
     }
     const char* failedStep = nullptr;

@@ -1,27 +1,34 @@
-// Loads mivo.ax from beside the test program and creates its classes without the registry.
+// mivo.ax from beside the test program, its classes created without the registry (the graph
+// kit's loader), and the smallest graphs the tests build around them.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "module_loader.h"
+#include "pin_lookup.h"
 #include "streams.h"
 
 namespace mivo_test {
 
-std::wstring ExeDirectory();
-std::wstring MivoPath();
-HMODULE MivoModule();  // loaded once, kept for the process
-
-HRESULT MivoGetClassObject(REFCLSID clsid, REFIID iid, void** ppv);
-HRESULT MivoCreate(REFCLSID clsid, REFIID iid, void** ppv, IUnknown* pOuter = nullptr);
-HRESULT MivoCanUnloadNow();
+using mivo::CanUnloadNowBesideExe;
+using mivo::CreateBesideExe;
+using mivo::ExeDirectory;
+using mivo::FindPin;
+using mivo::GetClassObjectBesideExe;
+using mivo::LibraryPath;
 
 // The smallest graph a filter test needs: the platform's graph manager with our source,
 // the filter under test and our sink, connected directly.
 struct Graph {
-  IGraphBuilder* graph = nullptr;
-  IMediaControl* control = nullptr;
-  IMediaFilter* mediaFilter = nullptr;
+  Graph() = default;
+  ~Graph() { Release(); }  // a failed assertion still takes the graph down
+  Graph(const Graph&) = delete;
+  Graph& operator=(const Graph&) = delete;
+
+  ComPtr<IGraphBuilder> graph;
+  ComPtr<IMediaControl> control;
+  ComPtr<IMediaFilter> mediaFilter;
   HRESULT Create();
   HRESULT Add(IBaseFilter* filter, const wchar_t* name);
   // Connects the first unconnected output of from to the first unconnected input of to.
@@ -35,9 +42,6 @@ struct Graph {
   HRESULT AddFileSource(const std::wstring& path, REFCLSID parserClsid, IBaseFilter** reader, IBaseFilter** parser);
   void Release();
 };
-
-// The first unconnected pin of that direction (any pin of it with includeConnected), referenced.
-IPin* FindPin(IBaseFilter* filter, PIN_DIRECTION dir, bool includeConnected = false);
 
 // name in the temporary directory.
 std::wstring TempFilePath(const wchar_t* name);

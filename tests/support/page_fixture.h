@@ -19,8 +19,8 @@ struct PageFixture {
   HWND dialog = nullptr;
 
   PageFixture(REFCLSID filterClsid, REFCLSID pageClsid) {
-    EXPECT_EQ(MivoCreate(filterClsid, IID_IUnknown, reinterpret_cast<void**>(&filter)), S_OK);
-    EXPECT_EQ(MivoCreate(pageClsid, IID_IPropertyPage, reinterpret_cast<void**>(&page)), S_OK);
+    EXPECT_EQ(CreateBesideExe(filterClsid, IID_IUnknown, reinterpret_cast<void**>(&filter)), S_OK);
+    EXPECT_EQ(CreateBesideExe(pageClsid, IID_IPropertyPage, reinterpret_cast<void**>(&page)), S_OK);
   }
   template <class Interface>
   Interface* Control(REFIID iid) {

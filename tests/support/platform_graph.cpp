@@ -11,16 +11,15 @@ namespace mivo_test {
 namespace {
 
 HRESULT DisconnectPin(IGraphBuilder* graph, IPin* pin) {
-  IPin* peer = nullptr;
-  if (pin->ConnectedTo(&peer) != S_OK) return S_OK;
-  HRESULT hr = graph->Disconnect(peer);
+  ComPtr<IPin> peer;
+  if (pin->ConnectedTo(peer.ReleaseAndGetAddressOf()) != S_OK) return S_OK;
+  HRESULT hr = graph->Disconnect(peer.Get());
   if (SUCCEEDED(hr)) hr = graph->Disconnect(pin);
-  peer->Release();
   return hr;
 }
 
-HRESULT CreatePlatformFilter(REFCLSID clsid, IBaseFilter** filter) {
-  return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(filter));
+HRESULT CreatePlatformFilter(REFCLSID clsid, ComPtr<IBaseFilter>* filter) {
+  return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter->ReleaseAndGetVoidAddress());
 }
 
 }  // namespace
@@ -58,40 +57,39 @@ HRESULT PlatformGraph::Build(const std::wstring& path, Medium medium, IBaseFilte
                              Upstream upstream) {
   const char* step = "create the graph";
   HRESULT hr = m_graph.Create();
-  if (SUCCEEDED(hr)) hr = m_graph.graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&m_events));
-  if (SUCCEEDED(hr)) hr = m_graph.graph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&m_seeking));
+  if (SUCCEEDED(hr)) hr = m_graph.graph.As(IID_IMediaEventEx, &m_events);
+  if (SUCCEEDED(hr)) hr = m_graph.graph.As(IID_IMediaSeeking, &m_seeking);
   if (SUCCEEDED(hr)) {
     step = "add the file source and parser";
-    hr = m_graph.AddFileSource(path, medium == Medium::Wave ? CLSID_MivoTestWaveParser : CLSID_AviSplitter, &m_reader,
-                               &m_parser);
+    hr = m_graph.AddFileSource(path, medium == Medium::Wave ? CLSID_MivoTestWaveParser : CLSID_AviSplitter,
+                               m_reader.ReleaseAndGetAddressOf(), m_parser.ReleaseAndGetAddressOf());
   }
   if (SUCCEEDED(hr)) {
     step = "add the grabbers and the renderer";
-    hr = CreateCountingGrabber(&before, &m_grabberBefore);
+    hr = CreateCountingGrabber(&before, m_grabberBefore.ReleaseAndGetAddressOf());
   }
-  if (SUCCEEDED(hr)) hr = CreateCountingGrabber(&after, &m_grabberAfter);
+  if (SUCCEEDED(hr)) hr = CreateCountingGrabber(&after, m_grabberAfter.ReleaseAndGetAddressOf());
   if (SUCCEEDED(hr)) hr = CreatePlatformFilter(kClsidNullRenderer, &m_renderer);
-  if (SUCCEEDED(hr)) hr = m_graph.Add(m_grabberBefore, L"grabber before");
-  if (SUCCEEDED(hr)) hr = m_graph.Add(m_grabberAfter, L"grabber after");
-  if (SUCCEEDED(hr)) hr = m_graph.Add(m_renderer, L"null renderer");
+  if (SUCCEEDED(hr)) hr = m_graph.Add(m_grabberBefore.Get(), L"grabber before");
+  if (SUCCEEDED(hr)) hr = m_graph.Add(m_grabberAfter.Get(), L"grabber after");
+  if (SUCCEEDED(hr)) hr = m_graph.Add(m_renderer.Get(), L"null renderer");
   if (SUCCEEDED(hr) && filter) {
     step = "add the filter";
-    m_filter = filter;
-    m_filter->AddRef();
-    hr = m_graph.Add(m_filter, L"filter under test");
+    m_filter = ComPtr<IBaseFilter>(filter);
+    hr = m_graph.Add(m_filter.Get(), L"filter under test");
   }
-  m_upstream = (m_filter && upstream == Upstream::Parser) ? m_parser : m_grabberBefore;
-  if (SUCCEEDED(hr) && m_upstream == m_grabberBefore) {
+  m_upstream = (m_filter && upstream == Upstream::Parser) ? m_parser.Get() : m_grabberBefore.Get();
+  if (SUCCEEDED(hr) && m_upstream == m_grabberBefore.Get()) {
     step = "connect the parser to the first grabber";
-    hr = m_graph.Connect(m_parser, m_grabberBefore);
+    hr = m_graph.Connect(m_parser.Get(), m_grabberBefore.Get());
   }
   if (SUCCEEDED(hr)) {
     step = m_filter ? "connect the filter between the grabbers" : "connect the grabbers";
-    hr = m_filter ? ConnectFilter() : m_graph.Connect(m_grabberBefore, m_grabberAfter);
+    hr = m_filter ? ConnectFilter() : m_graph.Connect(m_grabberBefore.Get(), m_grabberAfter.Get());
   }
   if (SUCCEEDED(hr)) {
     step = "connect the second grabber to the renderer";
-    hr = m_graph.Connect(m_grabberAfter, m_renderer);
+    hr = m_graph.Connect(m_grabberAfter.Get(), m_renderer.Get());
   }
   if (failedStep) *failedStep = FAILED(hr) ? step : nullptr;
   return hr;
@@ -101,18 +99,17 @@ HRESULT PlatformGraph::DisconnectFilter() {
   if (!m_filter) return E_UNEXPECTED;
   HRESULT hr = S_OK;
   for (PIN_DIRECTION dir : {PINDIR_INPUT, PINDIR_OUTPUT}) {
-    IPin* pin = FindPin(m_filter, dir, true);
+    ComPtr<IPin> pin = FindPin(m_filter.Get(), dir, true);
     if (!pin) return E_FAIL;
-    if (SUCCEEDED(hr)) hr = DisconnectPin(m_graph.graph, pin);
-    pin->Release();
+    if (SUCCEEDED(hr)) hr = DisconnectPin(m_graph.graph.Get(), pin.Get());
   }
   return hr;
 }
 
 HRESULT PlatformGraph::ConnectFilter() {
   if (!m_filter) return E_UNEXPECTED;
-  HRESULT hr = m_graph.Connect(m_upstream, m_filter);
-  if (SUCCEEDED(hr)) hr = m_graph.Connect(m_filter, m_grabberAfter);
+  HRESULT hr = m_graph.Connect(m_upstream, m_filter.Get());
+  if (SUCCEEDED(hr)) hr = m_graph.Connect(m_filter.Get(), m_grabberAfter.Get());
   return hr;
 }
 
@@ -163,15 +160,11 @@ void PlatformGraph::DropEvents() {
 
 void PlatformGraph::Release() {
   if (m_graph.control) m_graph.control->Stop();
-  if (m_events) m_events->Release();
-  if (m_seeking) m_seeking->Release();
-  m_events = nullptr;
-  m_seeking = nullptr;
+  m_events.Reset();
+  m_seeking.Reset();
   m_graph.Release();
-  for (IBaseFilter** f : {&m_reader, &m_parser, &m_grabberBefore, &m_grabberAfter, &m_renderer, &m_filter}) {
-    if (*f) (*f)->Release();
-    *f = nullptr;
-  }
+  for (ComPtr<IBaseFilter>* f : {&m_reader, &m_parser, &m_grabberBefore, &m_grabberAfter, &m_renderer, &m_filter})
+    f->Reset();
   m_upstream = nullptr;
 }
 

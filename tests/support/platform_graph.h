@@ -45,9 +45,9 @@ class PlatformGraph {
   HRESULT Run() { return m_graph.control->Run(); }
   HRESULT Stop() { return m_graph.control->Stop(); }
   HRESULT Pause() { return m_graph.control->Pause(); }
-  IGraphBuilder* Builder() const { return m_graph.graph; }
-  IMediaSeeking* Seeking() const { return m_seeking; }
-  IBaseFilter* Parser() const { return m_parser; }
+  IGraphBuilder* Builder() const { return m_graph.graph.Get(); }
+  IMediaSeeking* Seeking() const { return m_seeking.Get(); }
+  IBaseFilter* Parser() const { return m_parser.Get(); }
   HRESULT SeekToZero();
   // Waits for EC_COMPLETE: S_OK, E_ABORT when the bound ran out, or the code of an abort event.
   HRESULT WaitForCompletion(DWORD timeoutMs);
@@ -65,15 +65,16 @@ class PlatformGraph {
 
  private:
   Graph m_graph;
-  IMediaEventEx* m_events = nullptr;
-  IMediaSeeking* m_seeking = nullptr;
-  IBaseFilter* m_reader = nullptr;
-  IBaseFilter* m_parser = nullptr;
-  IBaseFilter* m_grabberBefore = nullptr;
-  IBaseFilter* m_grabberAfter = nullptr;
-  IBaseFilter* m_renderer = nullptr;
-  IBaseFilter* m_filter = nullptr;
-  IBaseFilter* m_upstream = nullptr;  // what our filter's input connects to: the first grabber or the parser
+  ComPtr<IMediaEventEx> m_events;
+  ComPtr<IMediaSeeking> m_seeking;
+  ComPtr<IBaseFilter> m_reader;
+  ComPtr<IBaseFilter> m_parser;
+  ComPtr<IBaseFilter> m_grabberBefore;
+  ComPtr<IBaseFilter> m_grabberAfter;
+  ComPtr<IBaseFilter> m_renderer;
+  ComPtr<IBaseFilter> m_filter;
+  IBaseFilter* m_upstream = nullptr;  // unreferenced: one of the above  // what our filter's input connects to: the
+                                      // first grabber or the parser
 };
 
 }  // namespace mivo_test

@@ -1,43 +1,26 @@
 #include "test_sink.h"
 
-#include <cstring>
-
 namespace mivo_test {
 
-CTestSinkPin::CTestSinkPin(CTestSink* pFilter, CCritSec* pLock, HRESULT* phr)
-    : CBaseInputPin(L"Test sink pin", pFilter, pLock, phr, L"Input"), m_pSink(pFilter) {}
-
-HRESULT CTestSinkPin::CheckMediaType(const CMediaType* pmt) {
-  if (!m_pSink->acceptType) return S_OK;
-  return m_pSink->acceptType(*pmt) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+CTestSink* CTestSink::Create() {
+  auto* sink = new CTestSink();
+  sink->AddRef();
+  return sink;
 }
 
-STDMETHODIMP CTestSinkPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pProps) {
-  if (!pProps) return E_POINTER;
-  if (m_pSink->requirements.cBuffers <= 0) return E_NOTIMPL;
-  *pProps = m_pSink->requirements;
+CTestSink::CTestSink()
+    : mivo::CSinkFilter(L"Test sink", mivo::SinkKind::Probe, this),
+      m_hChanged(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+
+CTestSink::~CTestSink() { CloseHandle(m_hChanged); }
+
+HRESULT CTestSink::AllocatorRequirements(ALLOCATOR_PROPERTIES* pProps) {
+  if (requirements.cBuffers <= 0) return E_NOTIMPL;
+  *pProps = requirements;
   return S_OK;
 }
 
-STDMETHODIMP CTestSinkPin::Receive(IMediaSample* pSample) {
-  long index;
-  {
-    CAutoLock admit(&m_pSink->m_csAdmit);
-    HRESULT hr = CBaseInputPin::Receive(pSample);
-    if (hr != S_OK) return hr;
-    // A stopping renderer takes nothing more, even before its state reads Stopped.
-    if (m_pSink->m_bStopping) return VFW_E_WRONG_STATE;
-    index = m_pSink->Record(pSample);
-  }
-  if (m_pSink->m_bBlocking) {
-    SetEvent(m_pSink->m_hBlocked);
-    WaitForSingleObject(m_pSink->m_hRelease, INFINITE);
-  }
-  if (m_pSink->refuseAfter >= 0 && index < m_pSink->refuseAfter) return S_OK;
-  return m_pSink->receiveResult;
-}
-
-long CTestSink::Record(IMediaSample* pSample) {
+HRESULT CTestSink::Consume(IMediaSample* pSample, std::string*) {
   ReceivedSample r;
   BYTE* data = nullptr;
   r.actualLength = pSample->GetActualDataLength();
@@ -63,124 +46,42 @@ long CTestSink::Record(IMediaSample* pSample) {
     m_events.push_back(SinkEvent::Sample);
   }
   SetEvent(m_hChanged);
-  return index;
+  if (refuseAfter >= 0 && index < refuseAfter) return S_OK;
+  return receiveResult;
 }
 
-STDMETHODIMP CTestSinkPin::EndOfStream() {
-  {
-    CAutoLock lock(&m_pSink->m_csData);
-    ++m_pSink->m_eos;
-  }
-  m_pSink->Record(SinkEvent::EndOfStream);
-  return S_OK;
-}
-
-STDMETHODIMP CTestSinkPin::BeginFlush() {
-  CBaseInputPin::BeginFlush();
-  SetEvent(m_pSink->m_hRelease);  // a flush frees a blocked Receive, as a renderer's does
-  m_pSink->Record(SinkEvent::BeginFlush);
-  return S_OK;
-}
-
-STDMETHODIMP CTestSinkPin::EndFlush() {
-  if (m_pSink->m_bBlocking) ResetEvent(m_pSink->m_hRelease);
-  ResetEvent(m_pSink->m_hBlocked);
-  CBaseInputPin::EndFlush();
-  m_pSink->Record(SinkEvent::EndFlush);
-  return S_OK;
-}
-
-STDMETHODIMP CTestSinkPin::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) {
-  CBasePin::NewSegment(tStart, tStop, dRate);
-  {
-    CAutoLock lock(&m_pSink->m_csData);
-    m_pSink->segmentStart = tStart;
-    m_pSink->segmentStop = tStop;
-    m_pSink->segmentRate = dRate;
-  }
-  m_pSink->Record(SinkEvent::NewSegment);
-  return S_OK;
-}
-
-HRESULT CTestSinkPin::Inactive() { return CBaseInputPin::Inactive(); }
-
-CTestSink* CTestSink::Create() {
-  auto* sink = new CTestSink();
-  sink->AddRef();
-  return sink;
-}
-
-CTestSink::CTestSink() : CBaseFilter(L"Test sink", nullptr, &m_csFilter, GUID_NULL) {
-  HRESULT hr = S_OK;
-  m_pPin = new CTestSinkPin(this, &m_csFilter, &hr);
-  m_hChanged = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  m_hRelease = CreateEventW(nullptr, TRUE, TRUE, nullptr);
-  m_hBlocked = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-}
-
-CTestSink::~CTestSink() {
-  delete m_pPin;
-  CloseHandle(m_hChanged);
-  CloseHandle(m_hRelease);
-  CloseHandle(m_hBlocked);
-}
-
-STDMETHODIMP CTestSink::Stop() {
-  // Refuse new samples, then release a blocked Receive before taking the filter lock, as a
-  // renderer must: otherwise a sample queued upstream could slip in while the stop is under way.
-  m_bStopping = true;
-  SetEvent(m_hRelease);
-  HRESULT hr;
-  {
-    // Waits for a Receive between its state check and its record, so none records after this.
-    CAutoLock admit(&m_csAdmit);
-    hr = CBaseFilter::Stop();
-  }
-  m_bStopping = false;
-  return hr;
-}
-
-void CTestSink::Block() {
-  m_bBlocking = true;
-  ResetEvent(m_hBlocked);
-  ResetEvent(m_hRelease);
-}
-
-void CTestSink::Unblock() {
-  m_bBlocking = false;
-  SetEvent(m_hRelease);
-}
-
-bool CTestSink::WaitUntilBlocked(DWORD timeoutMs) {
-  return WaitForSingleObject(m_hBlocked, timeoutMs) == WAIT_OBJECT_0;
-}
-
-void CTestSink::Record(SinkEvent e) {
+void CTestSink::Note(SinkEvent e) {
   {
     CAutoLock lock(&m_csData);
+    if (e == SinkEvent::EndOfStream) ++m_eos;
     m_events.push_back(e);
   }
   SetEvent(m_hChanged);
 }
 
-bool CTestSink::WaitForSamples(size_t count, DWORD timeoutMs) {
+void CTestSink::NoteSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) {
+  CAutoLock lock(&m_csData);
+  segmentStart = tStart;
+  segmentStop = tStop;
+  segmentRate = dRate;
+}
+
+bool CTestSink::WaitFor(const std::function<bool()>& done, DWORD timeoutMs) {
   DWORD deadline = GetTickCount() + timeoutMs;
   for (;;) {
-    if (SampleCount() >= count) return true;
+    if (done()) return true;
     DWORD now = GetTickCount();
     if (static_cast<LONG>(deadline - now) <= 0) return false;
     WaitForSingleObject(m_hChanged, deadline - now);
   }
 }
 
+bool CTestSink::WaitForSamples(size_t count, DWORD timeoutMs) {
+  return WaitFor([&] { return SampleCount() >= count; }, timeoutMs);
+}
+
 bool CTestSink::WaitForEndOfStream(DWORD timeoutMs) {
-  DWORD deadline = GetTickCount() + timeoutMs;
-  for (;;) {
-    if (EndOfStreamCount() > 0) return true;
-    DWORD now = GetTickCount();
-    if (static_cast<LONG>(deadline - now) <= 0) return false;
-    WaitForSingleObject(m_hChanged, deadline - now);
-  }
+  return WaitFor([&] { return EndOfStreamCount() > 0; }, timeoutMs);
 }
 
 std::vector<ReceivedSample> CTestSink::Samples() {

@@ -55,22 +55,16 @@ class ResampleGraph {
  public:
   explicit ResampleGraph(const CMediaType& mt, const std::function<void(IAudioResample*)>& configure = nullptr,
                          long sourceBufferSize = 200000, std::function<bool(const CMediaType&)> sinkAccepts = nullptr) {
-    source = CTestSource::Create(mt, 2, sourceBufferSize);
-    sink = CTestSink::Create();
+    source = ComPtr<CTestSource>::Adopt(CTestSource::Create(mt, 2, sourceBufferSize));
+    sink = ComPtr<CTestSink>::Adopt(CTestSink::Create());
     sink->acceptType = std::move(sinkAccepts);
-    EXPECT_EQ(MivoCreate(CLSID_MivoAudioResample, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
-    filter->QueryInterface(IID_IAudioResample, reinterpret_cast<void**>(&control));
-    if (configure) configure(control);
+    EXPECT_EQ(CreateBesideExe(CLSID_MivoAudioResample, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()), S_OK);
+    EXPECT_EQ(filter.As(IID_IAudioResample, &control), S_OK);
+    if (configure) configure(control.Get());
     EXPECT_EQ(graph.Create(), S_OK);
-    EXPECT_EQ(graph.AddChain(source, filter, L"resample", sink, &mt), S_OK);
+    EXPECT_EQ(graph.AddChain(source.Get(), filter.Get(), L"resample", sink.Get(), &mt), S_OK);
   }
-  ~ResampleGraph() {
-    graph.Release();
-    control->Release();
-    filter->Release();
-    source->Release();
-    sink->Release();
-  }
+  ~ResampleGraph() { graph.Release(); }
   void Run() { ASSERT_EQ(graph.control->Run(), S_OK); }
   // Sends one block; the sample the sink received for it, or an empty record if none came.
   ReceivedSample Send(const std::vector<int16_t>& frames, REFERENCE_TIME start, REFERENCE_TIME stop,
@@ -90,10 +84,10 @@ class ResampleGraph {
 
   ComInit com;
   Graph graph;
-  CTestSource* source = nullptr;
-  CTestSink* sink = nullptr;
-  IBaseFilter* filter = nullptr;
-  IAudioResample* control = nullptr;
+  ComPtr<CTestSource> source;
+  ComPtr<CTestSink> sink;
+  ComPtr<IBaseFilter> filter;
+  ComPtr<IAudioResample> control;
 };
 
 REFERENCE_TIME Duration(size_t frames, int rate) { return static_cast<REFERENCE_TIME>(frames) * 10000000 / rate; }
@@ -121,26 +115,26 @@ TEST(AudioResample, OffersTheConfiguredFormatThenTenFixedOnes) {
   ComInit com;
   for (int configuredRate : {32000, 11025}) {
     SCOPED_TRACE(configuredRate);
-    CTestSource* source = CTestSource::Create(PcmType(44100, 2));
-    IBaseFilter* filter = nullptr;
-    ASSERT_EQ(MivoCreate(CLSID_MivoAudioResample, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
-    IAudioResample* control = nullptr;
-    filter->QueryInterface(IID_IAudioResample, reinterpret_cast<void**>(&control));
+    auto source = ComPtr<CTestSource>::Adopt(CTestSource::Create(PcmType(44100, 2)));
+    ComPtr<IBaseFilter> filter;
+    ASSERT_EQ(CreateBesideExe(CLSID_MivoAudioResample, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()), S_OK);
+    ComPtr<IAudioResample> control;
+    ASSERT_EQ(filter.As(IID_IAudioResample, &control), S_OK);
     if (configuredRate != 32000) control->SetOutputFormat(configuredRate, 2, 16);
     Graph graph;
     ASSERT_EQ(graph.Create(), S_OK);
-    graph.Add(source, L"source");
-    graph.Add(filter, L"resample");
-    IPin* output = FindPin(filter, PINDIR_OUTPUT);
-    IEnumMediaTypes* types = nullptr;
-    ASSERT_EQ(output->EnumMediaTypes(&types), S_OK);
+    graph.Add(source.Get(), L"source");
+    graph.Add(filter.Get(), L"resample");
+    ComPtr<IPin> output = FindPin(filter.Get(), PINDIR_OUTPUT);
+    ASSERT_TRUE(output);
+    ComPtr<IEnumMediaTypes> types;
+    ASSERT_EQ(output->EnumMediaTypes(types.ReleaseAndGetAddressOf()), S_OK);
     AM_MEDIA_TYPE* mt = nullptr;
     EXPECT_NE(types->Next(1, &mt, nullptr), S_OK) << "no output type before the input is connected";
-    types->Release();
 
     CMediaType in = PcmType(44100, 2);
-    ASSERT_EQ(graph.Connect(source, filter, &in), S_OK);
-    ASSERT_EQ(output->EnumMediaTypes(&types), S_OK);
+    ASSERT_EQ(graph.Connect(source.Get(), filter.Get(), &in), S_OK);
+    ASSERT_EQ(output->EnumMediaTypes(types.ReleaseAndGetAddressOf()), S_OK);
     const int expected[][2] = {{configuredRate, configuredRate == 32000 ? 1 : 2},
                                {16000, 1},
                                {16000, 2},
@@ -159,23 +153,21 @@ TEST(AudioResample, OffersTheConfiguredFormatThenTenFixedOnes) {
       DeleteMediaType(mt);
     }
     EXPECT_EQ(types->Next(1, &mt, nullptr), S_FALSE) << "eleven types, no more";
-    types->Release();
-    output->Release();
+    types.Reset();
+    output.Reset();
     graph.Release();
-    control->Release();
-    filter->Release();
-    source->Release();
   }
-  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+  EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
 }
 
 TEST(AudioResample, RefusesAnythingButSixteenBitPcmAndKeepsTheHeaderOfARefusedWidth) {
   ComInit com;
-  IBaseFilter* filter = nullptr;
-  ASSERT_EQ(MivoCreate(CLSID_MivoAudioResample, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
-  IAudioResample* control = nullptr;
-  filter->QueryInterface(IID_IAudioResample, reinterpret_cast<void**>(&control));
-  IPin* input = FindPin(filter, PINDIR_INPUT);
+  ComPtr<IBaseFilter> filter;
+  ASSERT_EQ(CreateBesideExe(CLSID_MivoAudioResample, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()), S_OK);
+  ComPtr<IAudioResample> control;
+  ASSERT_EQ(filter.As(IID_IAudioResample, &control), S_OK);
+  ComPtr<IPin> input = FindPin(filter.Get(), PINDIR_INPUT);
+  ASSERT_TRUE(input);
 
   int rate = -1, channels = -1, bits = -1;
   EXPECT_EQ(control->GetInputFormat(&rate, &channels, &bits), S_OK);
@@ -209,9 +201,9 @@ TEST(AudioResample, RefusesAnythingButSixteenBitPcmAndKeepsTheHeaderOfARefusedWi
     r.spoil(mt);
     EXPECT_NE(input->QueryAccept(&mt), S_OK);
   }
-  input->Release();
-  control->Release();
-  filter->Release();
+  input.Reset();
+  control.Reset();
+  filter.Reset();
 }
 
 TEST(AudioResample, UnusableFormatsConnectAndThenEverySampleIsDropped) {
@@ -246,7 +238,7 @@ TEST(AudioResample, UnusableFormatsConnectAndThenEverySampleIsDropped) {
     }
     EXPECT_EQ(g.sink->SampleCount(), 0u);
   }
-  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+  EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
 }
 
 TEST(AudioResample, DefaultOutputIsThirtyTwoKilohertzMonoFromTheLeftChannelWithTheInputsTimes) {
@@ -552,8 +544,8 @@ TEST(AudioResample, AnInputFormatSetWhileRunningDoesNotChangeTheFramesRead) {
 
 TEST(AudioResample, SettersStoreAndGettersWriteWhatTheyCanBeforeAnsweringEPointer) {
   ComInit com;
-  IAudioResample* control = nullptr;
-  ASSERT_EQ(MivoCreate(CLSID_MivoAudioResample, IID_IAudioResample, reinterpret_cast<void**>(&control)), S_OK);
+  ComPtr<IAudioResample> control;
+  ASSERT_EQ(CreateBesideExe(CLSID_MivoAudioResample, IID_IAudioResample, control.ReleaseAndGetVoidAddress()), S_OK);
   int rate = 0, channels = 0, bits = 0;
   EXPECT_EQ(control->GetOutputFormat(&rate, &channels, &bits), S_OK);
   EXPECT_EQ(rate, 32000);
@@ -578,7 +570,7 @@ TEST(AudioResample, SettersStoreAndGettersWriteWhatTheyCanBeforeAnsweringEPointe
       int v[3] = {-1, -1, -1};
       int* p[3] = {&v[0], &v[1], &v[2]};
       p[missing] = nullptr;
-      EXPECT_EQ((control->*g.get)(p[0], p[1], p[2]), E_POINTER);
+      EXPECT_EQ((control.Get()->*g.get)(p[0], p[1], p[2]), E_POINTER);
       for (int i = 0; i < 3; ++i) EXPECT_EQ(v[i], i == missing ? -1 : g.values[i]);
     }
   }
@@ -588,30 +580,29 @@ TEST(AudioResample, SettersStoreAndGettersWriteWhatTheyCanBeforeAnsweringEPointe
   EXPECT_EQ(control->GetCompensate(&compensate), S_OK);
   EXPECT_EQ(compensate, 5);
 
-  ISpecifyPropertyPages* pages = nullptr;
-  ASSERT_EQ(control->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&pages)), S_OK);
+  ComPtr<ISpecifyPropertyPages> pages;
+  ASSERT_EQ(control.As(IID_ISpecifyPropertyPages, &pages), S_OK);
   CAUUID list = {};
   EXPECT_EQ(pages->GetPages(&list), S_OK);
   ASSERT_EQ(list.cElems, 1u);
   EXPECT_EQ(list.pElems[0], CLSID_MivoAudioResampleProperties);
   CoTaskMemFree(list.pElems);
   EXPECT_EQ(pages->GetPages(nullptr), E_INVALIDARG);
-  pages->Release();
+  pages.Reset();
 
   // Seeking on the filter object: one pass-through for both interfaces.
-  IMediaSeeking* seeking = nullptr;
-  IMediaPosition* position = nullptr;
-  ASSERT_EQ(control->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking)), S_OK);
-  ASSERT_EQ(control->QueryInterface(IID_IMediaPosition, reinterpret_cast<void**>(&position)), S_OK);
-  IUnknown* a = nullptr;
-  IUnknown* b = nullptr;
-  seeking->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&a));
-  control->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&b));
-  EXPECT_EQ(a, b) << "the pass-through is aggregated by the filter";
-  a->Release();
-  b->Release();
-  seeking->Release();
-  position->Release();
-  control->Release();
-  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+  ComPtr<IMediaSeeking> seeking;
+  ComPtr<IMediaPosition> position;
+  ASSERT_EQ(control.As(IID_IMediaSeeking, &seeking), S_OK);
+  ASSERT_EQ(control.As(IID_IMediaPosition, &position), S_OK);
+  ComPtr<IUnknown> a, b;
+  seeking.As(IID_IUnknown, &a);
+  control.As(IID_IUnknown, &b);
+  EXPECT_EQ(a.Get(), b.Get()) << "the pass-through is aggregated by the filter";
+  a.Reset();
+  b.Reset();
+  seeking.Reset();
+  position.Reset();
+  control.Reset();
+  EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
 }

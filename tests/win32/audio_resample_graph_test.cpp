@@ -50,7 +50,7 @@ TEST(AudioResampleGraph, WaveFileThroughThePlatformParserComesOutAtTheNewRateWit
     IBaseFilter* parser = nullptr;
     ASSERT_EQ(graph.AddFileSource(path, CLSID_MivoTestWaveParser, &reader, &parser), S_OK);
     IBaseFilter* resample = nullptr;
-    ASSERT_EQ(MivoCreate(CLSID_MivoAudioResample, IID_IBaseFilter, reinterpret_cast<void**>(&resample)), S_OK);
+    ASSERT_EQ(CreateBesideExe(CLSID_MivoAudioResample, IID_IBaseFilter, reinterpret_cast<void**>(&resample)), S_OK);
     IAudioResample* control = nullptr;
     ASSERT_EQ(resample->QueryInterface(IID_IAudioResample, reinterpret_cast<void**>(&control)), S_OK);
     ASSERT_EQ(control->SetOutputFormat(outRate, 2, 16), S_OK);
@@ -106,5 +106,5 @@ TEST(AudioResampleGraph, WaveFileThroughThePlatformParserComesOutAtTheNewRateWit
   }
   DeleteFileW(path.c_str());
   EXPECT_EQ(CBaseObject::ObjectsActive(), liveAtStart);
-  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+  EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
 }

@@ -65,7 +65,7 @@ TEST(AudioResamplePage, ListsSelectionAndWhatApplyWrites) {
     EXPECT_EQ(on, TRUE);
     EXPECT_EQ(f.page->Apply(), S_FALSE);
   }
-  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+  EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
 }
 
 TEST(AudioResamplePage, RefreshShowsTheInputFormatAndControlsMarkDirty) {

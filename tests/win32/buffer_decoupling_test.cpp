@@ -138,7 +138,7 @@ TEST(BufferDecoupling, StopFlushAndSeekReleaseUpstreamAndTheWorkerWithoutLeaks) 
       g.Stop();
     }
     EXPECT_EQ(CBaseObject::ObjectsActive(), liveBefore) << "our source and sink leaked";
-    EXPECT_EQ(MivoCanUnloadNow(), S_OK) << "an object of mivo.ax is still alive";
+    EXPECT_EQ(CanUnloadNowBesideExe(), S_OK) << "an object of mivo.ax is still alive";
   }
 }
 

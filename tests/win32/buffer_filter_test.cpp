@@ -62,7 +62,7 @@ TEST(BufferFilter, ControlInterfacesAnswerEveryCodeWhileStopped) {
 TEST(BufferFilter, BufferCountIsStoredUncheckedWhileTheOutputIsUnconnected) {
   ComInit com;
   IBufferFilter* control = nullptr;
-  ASSERT_EQ(MivoCreate(CLSID_MivoBufferFilter, IID_IBufferFilter, reinterpret_cast<void**>(&control)), S_OK);
+  ASSERT_EQ(CreateBesideExe(CLSID_MivoBufferFilter, IID_IBufferFilter, reinterpret_cast<void**>(&control)), S_OK);
   for (LONG count : {0, -3, 1, 64}) {
     LONG v = 12345;
     EXPECT_EQ(control->SetBufferCount(count), S_OK);
@@ -70,13 +70,13 @@ TEST(BufferFilter, BufferCountIsStoredUncheckedWhileTheOutputIsUnconnected) {
     EXPECT_EQ(v, count);
   }
   control->Release();
-  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+  EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
 }
 
 TEST(BufferFilter, ObjectInterfacesPinsAndPages) {
   ComInit com;
   IUnknown* unknown = nullptr;
-  ASSERT_EQ(MivoCreate(CLSID_MivoBufferFilter, IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
+  ASSERT_EQ(CreateBesideExe(CLSID_MivoBufferFilter, IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
   for (REFIID iid : {IID_IBufferFilter, IID_IBufferFilter2, IID_ISpecifyPropertyPages, IID_IBaseFilter,
                      IID_IMediaFilter, IID_IPersist}) {
     IUnknown* p = nullptr;
@@ -117,7 +117,7 @@ TEST(BufferFilter, ObjectInterfacesPinsAndPages) {
   pins->Release();
   filter->Release();
   unknown->Release();
-  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+  EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
 }
 
 TEST(BufferFilter, OutputOffersExactlyTheInputTypeAndAcceptsItWithAnyFormatBlock) {
@@ -163,7 +163,8 @@ TEST(BufferFilter, PoolTakesUpstreamBuffersAndAtLeastTheCount) {
   for (const PoolCase& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.sourceBuffers << " upstream buffers, setting " << c.setting);
     BufferGraph g(Stereo44(), c.sourceBuffers, c.sourceSize, c.setting);
-    IMemAllocator* pool = static_cast<CBaseInputPin*>(static_cast<CTestSinkPin*>(g.sink->InputPin()))->PeekAllocator();
+    IMemAllocator* pool =
+        static_cast<CBaseInputPin*>(static_cast<mivo::CSinkInputPin*>(g.sink->InputPin()))->PeekAllocator();
     ASSERT_NE(pool, nullptr);
     ALLOCATOR_PROPERTIES props = {};
     ASSERT_EQ(pool->GetProperties(&props), S_OK);

@@ -29,7 +29,7 @@ TEST(BufferGraph, WaveFileThroughThePlatformParserArrivesByteForByte) {
     IBaseFilter* parser = nullptr;
     ASSERT_EQ(graph.AddFileSource(path, CLSID_MivoTestWaveParser, &reader, &parser), S_OK);
     IBaseFilter* buffer = nullptr;
-    ASSERT_EQ(MivoCreate(CLSID_MivoBufferFilter, IID_IBaseFilter, reinterpret_cast<void**>(&buffer)), S_OK);
+    ASSERT_EQ(CreateBesideExe(CLSID_MivoBufferFilter, IID_IBaseFilter, reinterpret_cast<void**>(&buffer)), S_OK);
     IBufferFilter* control = nullptr;
     ASSERT_EQ(buffer->QueryInterface(IID_IBufferFilter, reinterpret_cast<void**>(&control)), S_OK);
     ASSERT_EQ(control->SetBufferCount(6), S_OK);
@@ -73,5 +73,5 @@ TEST(BufferGraph, WaveFileThroughThePlatformParserArrivesByteForByte) {
   }
   DeleteFileW(path.c_str());
   EXPECT_EQ(CBaseObject::ObjectsActive(), liveAtStart);
-  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+  EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
 }

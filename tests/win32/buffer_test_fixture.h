@@ -43,7 +43,7 @@ class BufferGraph {
       : type(mt) {
     source = CTestSource::Create(mt, sourceBuffers, sourceSize);
     sink = CTestSink::Create();
-    EXPECT_EQ(MivoCreate(CLSID_MivoBufferFilter, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
+    EXPECT_EQ(CreateBesideExe(CLSID_MivoBufferFilter, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
     EXPECT_EQ(filter->QueryInterface(IID_IBufferFilter, reinterpret_cast<void**>(&control)), S_OK);
     EXPECT_EQ(filter->QueryInterface(IID_IBufferFilter2, reinterpret_cast<void**>(&control2)), S_OK);
     if (bufferCount >= 0) {

@@ -118,7 +118,7 @@ TEST(ControlWhileBlocked, EveryControlCallReturnsWhileTheStreamingThreadIsStuckD
       return true;
     };
     IBaseFilter* filter = nullptr;
-    ASSERT_EQ(MivoCreate(*c.clsid, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
+    ASSERT_EQ(CreateBesideExe(*c.clsid, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
     {
       Graph graph;
       ASSERT_EQ(graph.Create(), S_OK);
@@ -161,5 +161,5 @@ TEST(ControlWhileBlocked, EveryControlCallReturnsWhileTheStreamingThreadIsStuckD
     sink->Release();
     source->Release();
   }
-  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+  EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
 }

@@ -43,7 +43,7 @@ TEST(FrameEaterGraph, AviFramesThroughThePlatformSplitterArePacedTo15AndSeekingR
     IBaseFilter* splitter = nullptr;
     ASSERT_EQ(graph.AddFileSource(path, CLSID_AviSplitter, &reader, &splitter), S_OK);
     IBaseFilter* eater = nullptr;
-    ASSERT_EQ(MivoCreate(CLSID_MivoVideoFrameEater, IID_IBaseFilter, reinterpret_cast<void**>(&eater)), S_OK);
+    ASSERT_EQ(CreateBesideExe(CLSID_MivoVideoFrameEater, IID_IBaseFilter, reinterpret_cast<void**>(&eater)), S_OK);
     CTestSink* sink = CTestSink::Create();
     ASSERT_EQ(graph.Add(eater, L"eater"), S_OK);
     ASSERT_EQ(graph.Add(sink, L"sink"), S_OK);
@@ -105,5 +105,5 @@ TEST(FrameEaterGraph, AviFramesThroughThePlatformSplitterArePacedTo15AndSeekingR
     sink->Release();
   }
   DeleteFileW(path.c_str());
-  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+  EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
 }

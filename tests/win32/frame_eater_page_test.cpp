@@ -46,7 +46,7 @@ TEST(FrameEaterPage, RateListSelectionAndWhatApplyWrites) {
     EXPECT_EQ(rate, c.applied);
     EXPECT_EQ(f.page->Apply(), S_FALSE);
   }
-  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+  EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
 }
 
 TEST(FrameEaterPage, CompensateCheckBoxAndDirtyMarking) {

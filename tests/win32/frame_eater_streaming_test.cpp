@@ -31,7 +31,7 @@ class FrameEaterGraph {
   explicit FrameEaterGraph(long bufferSize = 65536) : type(VideoType(MEDIASUBTYPE_YUY2, 32, 16, k30fps)) {
     source = CTestSource::Create(type, 4, bufferSize);
     sink = CTestSink::Create();
-    EXPECT_EQ(MivoCreate(CLSID_MivoVideoFrameEater, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
+    EXPECT_EQ(CreateBesideExe(CLSID_MivoVideoFrameEater, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
     filter->QueryInterface(IID_IVideoFrameEater, reinterpret_cast<void**>(&control));
     EXPECT_EQ(graph.Create(), S_OK);
     EXPECT_EQ(graph.AddChain(source, filter, L"eater", sink, &type), S_OK);
@@ -424,24 +424,22 @@ TEST(FrameEater, OutputBuffersMatchTheInputAllocator) {
 
 TEST(FrameEater, SeekingOnTheFilterNeedsItsPinsAndThenPassesUpstream) {
   ComInit com;
-  IBaseFilter* filter = nullptr;
-  ASSERT_EQ(MivoCreate(CLSID_MivoVideoFrameEater, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
-  IMediaSeeking* seeking = reinterpret_cast<IMediaSeeking*>(1);
-  EXPECT_EQ(filter->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking)), E_POINTER);
-  EXPECT_EQ(seeking, nullptr);
-  IPin* in = FindPin(filter, PINDIR_INPUT);  // the pins come to exist
-  ASSERT_NE(in, nullptr);
-  in->Release();
-  ASSERT_EQ(filter->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking)), S_OK);
-  // Unconnected, a request has nowhere to go; the pass-through still answers.
-  LONGLONG duration = 0;
-  EXPECT_EQ(seeking->GetDuration(&duration), E_NOTIMPL);
-  IMediaPosition* position = nullptr;
-  ASSERT_EQ(filter->QueryInterface(IID_IMediaPosition, reinterpret_cast<void**>(&position)), S_OK);
-  position->Release();
-  seeking->Release();
-  filter->Release();
-  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+  {
+    ComPtr<IBaseFilter> filter;
+    ASSERT_EQ(CreateBesideExe(CLSID_MivoVideoFrameEater, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()), S_OK);
+    IMediaSeeking* missing = reinterpret_cast<IMediaSeeking*>(1);
+    EXPECT_EQ(filter->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&missing)), E_POINTER);
+    EXPECT_EQ(missing, nullptr);
+    ASSERT_TRUE(FindPin(filter.Get(), PINDIR_INPUT));  // the pins come to exist
+    ComPtr<IMediaSeeking> seeking;
+    ASSERT_EQ(filter.As(IID_IMediaSeeking, &seeking), S_OK);
+    // Unconnected, a request has nowhere to go; the pass-through still answers.
+    LONGLONG duration = 0;
+    EXPECT_EQ(seeking->GetDuration(&duration), E_NOTIMPL);
+    ComPtr<IMediaPosition> position;
+    ASSERT_EQ(filter.As(IID_IMediaPosition, &position), S_OK);
+  }
+  EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
 }
 
 TEST(FrameEater, NonMediaSamplesPassAsTheyAreAndDoNotCountAsFrames) {

@@ -57,7 +57,7 @@ struct PeImage {
 }  // namespace
 
 TEST(Module, IsA32BitDllExportingTheFiveEntryPointsByName) {
-  PeImage pe(MivoPath());
+  PeImage pe(LibraryPath());
   ASSERT_NE(pe.nt, nullptr);
   EXPECT_EQ(pe.nt->Signature, IMAGE_NT_SIGNATURE);
   EXPECT_EQ(pe.nt->FileHeader.Machine, IMAGE_FILE_MACHINE_I386);
@@ -75,7 +75,7 @@ TEST(Module, IsA32BitDllExportingTheFiveEntryPointsByName) {
 }
 
 TEST(Module, ImportsOnlySystemDlls) {
-  PeImage pe(MivoPath());
+  PeImage pe(LibraryPath());
   ASSERT_NE(pe.nt, nullptr);
   const auto& dir = pe.nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
   auto* import = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(pe.At(dir.VirtualAddress));
@@ -95,16 +95,16 @@ TEST(Module, ClassObjectLookup) {
   ComInit com;
   void* out = reinterpret_cast<void*>(1);
   // The interface is checked before the class identifier.
-  EXPECT_EQ(MivoGetClassObject(CLSID_MivoTimeOffset, IID_IPersist, &out), E_NOINTERFACE);
+  EXPECT_EQ(GetClassObjectBesideExe(CLSID_MivoTimeOffset, IID_IPersist, &out), E_NOINTERFACE);
   EXPECT_EQ(out, nullptr);
   out = reinterpret_cast<void*>(1);
-  EXPECT_EQ(MivoGetClassObject(CLSID_NULL, IID_IClassFactory, &out), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(GetClassObjectBesideExe(CLSID_NULL, IID_IClassFactory, &out), CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(out, nullptr);
   out = reinterpret_cast<void*>(1);
-  EXPECT_EQ(MivoGetClassObject(CLSID_NULL, IID_IPersist, &out), E_NOINTERFACE);
+  EXPECT_EQ(GetClassObjectBesideExe(CLSID_NULL, IID_IPersist, &out), E_NOINTERFACE);
 
   IUnknown* unknown = nullptr;
-  ASSERT_EQ(MivoGetClassObject(CLSID_MivoTimeOffset, IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
+  ASSERT_EQ(GetClassObjectBesideExe(CLSID_MivoTimeOffset, IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
   IClassFactory* factory = nullptr;
   ASSERT_EQ(unknown->QueryInterface(IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
   IBaseFilter* filter = nullptr;
@@ -115,13 +115,13 @@ TEST(Module, ClassObjectLookup) {
   filter->Release();
   factory->Release();
   unknown->Release();
-  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+  EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
 }
 
 TEST(Module, CreateInstanceArgumentsAndAggregation) {
   ComInit com;
   IClassFactory* factory = nullptr;
-  ASSERT_EQ(MivoGetClassObject(CLSID_MivoTimeOffset, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+  ASSERT_EQ(GetClassObjectBesideExe(CLSID_MivoTimeOffset, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
   EXPECT_EQ(factory->CreateInstance(nullptr, IID_IBaseFilter, nullptr), E_POINTER);
 
   void* out = reinterpret_cast<void*>(1);
@@ -161,30 +161,30 @@ TEST(Module, CreateInstanceArgumentsAndAggregation) {
   EXPECT_EQ(outer.inner->Release(), 0u);
   outer.inner = nullptr;
   factory->Release();
-  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+  EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
 }
 
 TEST(Module, CanUnloadNowWhileClassObjectsOrLocksRemain) {
   ComInit com;
-  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+  EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
   IClassFactory* factory = nullptr;
-  ASSERT_EQ(MivoGetClassObject(CLSID_MivoTimeOffset, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
-  EXPECT_EQ(MivoCanUnloadNow(), S_FALSE);
+  ASSERT_EQ(GetClassObjectBesideExe(CLSID_MivoTimeOffset, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+  EXPECT_EQ(CanUnloadNowBesideExe(), S_FALSE);
   factory->LockServer(TRUE);
   factory->Release();
-  EXPECT_EQ(MivoCanUnloadNow(), S_FALSE);
-  ASSERT_EQ(MivoGetClassObject(CLSID_MivoTimeOffset, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+  EXPECT_EQ(CanUnloadNowBesideExe(), S_FALSE);
+  ASSERT_EQ(GetClassObjectBesideExe(CLSID_MivoTimeOffset, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
   factory->LockServer(FALSE);
   factory->Release();
-  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+  EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
 }
 
 TEST(Module, FiltersDoNotRegisterThemselvesThroughIAMovieSetup) {
   ComInit com;
   IAMovieSetup* setup = nullptr;
-  ASSERT_EQ(MivoCreate(CLSID_MivoTimeOffset, IID_IAMovieSetup, reinterpret_cast<void**>(&setup)), S_OK);
+  ASSERT_EQ(CreateBesideExe(CLSID_MivoTimeOffset, IID_IAMovieSetup, reinterpret_cast<void**>(&setup)), S_OK);
   EXPECT_EQ(setup->Register(), S_FALSE);
   EXPECT_EQ(setup->Unregister(), S_FALSE);
   setup->Release();
-  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+  EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
 }

@@ -18,7 +18,7 @@ TEST(Pages, ApplyWithoutAFilterWritesNothingAndSucceeds) {
   for (const CLSID* clsid : pages) {
     SCOPED_TRACE(testing::Message() << clsid->Data1);
     IPropertyPage* page = nullptr;
-    ASSERT_EQ(MivoCreate(*clsid, IID_IPropertyPage, reinterpret_cast<void**>(&page)), S_OK);
+    ASSERT_EQ(CreateBesideExe(*clsid, IID_IPropertyPage, reinterpret_cast<void**>(&page)), S_OK);
     RecordingPageSite site;
     PageParent parent;
     ASSERT_EQ(page->SetPageSite(&site), S_OK);
@@ -33,5 +33,5 @@ TEST(Pages, ApplyWithoutAFilterWritesNothingAndSucceeds) {
     EXPECT_EQ(page->Release(), 0u);
     EXPECT_EQ(site.refs, 1);
   }
-  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+  EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
 }

@@ -55,20 +55,18 @@ inline std::wstring ShortMediumPath(const wchar_t* prefix, const FilterCase& c) 
           .c_str());
 }
 
-// Our filter, created and set up for these graphs (before it is connected); referenced.
-inline IBaseFilter* CreateConfigured(const FilterCase& c) {
-  IBaseFilter* filter = nullptr;
-  if (FAILED(MivoCreate(*c.clsid, IID_IBaseFilter, reinterpret_cast<void**>(&filter)))) return nullptr;
+// Our filter, created and set up for these graphs (before it is connected); null on failure.
+inline ComPtr<IBaseFilter> CreateConfigured(const FilterCase& c) {
+  ComPtr<IBaseFilter> filter;
+  if (FAILED(CreateBesideExe(*c.clsid, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()))) return nullptr;
   if (c.output == Output::TimesShifted) {
-    ITimeOffsetFilter* control = nullptr;
-    filter->QueryInterface(IID_ITimeOffsetFilter, reinterpret_cast<void**>(&control));
+    ComPtr<ITimeOffsetFilter> control;
+    if (FAILED(filter.As(IID_ITimeOffsetFilter, &control))) return nullptr;
     EXPECT_EQ(control->SetTimeOffset(kOffset), S_OK);
-    control->Release();
   } else if (c.output == Output::Paced) {
-    IVideoFrameEater* control = nullptr;
-    filter->QueryInterface(IID_IVideoFrameEater, reinterpret_cast<void**>(&control));
+    ComPtr<IVideoFrameEater> control;
+    if (FAILED(filter.As(IID_IVideoFrameEater, &control))) return nullptr;
     EXPECT_EQ(control->SetFrameRate(15.0), S_OK);
-    control->Release();
   }
   return filter;
 }

@@ -31,13 +31,13 @@ TEST_P(PlatformFiltersGraph, ConnectsCarriesEverySampleCompletesAndStops) {
   ASSERT_TRUE(WriteShortMedium(c.medium, path));
   const LONG liveAtStart = CBaseObject::ObjectsActive();
   {
-    IBaseFilter* filter = CreateConfigured(c);
-    ASSERT_NE(filter, nullptr);
+    ComPtr<IBaseFilter> filter = CreateConfigured(c);
+    ASSERT_TRUE(filter);
     PlatformGraph graph;
     graph.after.RecordSamples();
     const char* failedStep = nullptr;
-    const HRESULT built = graph.Build(path, c.medium, filter, &failedStep, std::get<1>(GetParam()));
-    filter->Release();
+    const HRESULT built = graph.Build(path, c.medium, filter.Get(), &failedStep, std::get<1>(GetParam()));
+    filter.Reset();
     ASSERT_EQ(built, S_OK) << "failed to " << failedStep;
 
     ASSERT_TRUE(SUCCEEDED(graph.Run()));
@@ -51,7 +51,7 @@ TEST_P(PlatformFiltersGraph, ConnectsCarriesEverySampleCompletesAndStops) {
   }
   DeleteFileW(path.c_str());
   EXPECT_EQ(CBaseObject::ObjectsActive(), liveAtStart);
-  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+  EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFilter, PlatformFiltersGraph,

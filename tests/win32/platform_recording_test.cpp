@@ -17,9 +17,9 @@ const CLSID kClsidAviMux = {0xe2510970, 0xf137, 0x11ce, {0x8b, 0x67, 0x00, 0xaa,
 // {8596E5F0-0DA5-11D0-BD21-00A0C911CE86}
 const CLSID kClsidFileWriter = {0x8596e5f0, 0x0da5, 0x11d0, {0xbd, 0x21, 0x00, 0xa0, 0xc9, 0x11, 0xce, 0x86}};
 
-IBaseFilter* CreatePlatform(REFCLSID clsid) {
-  IBaseFilter* filter = nullptr;
-  CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(&filter));
+ComPtr<IBaseFilter> CreatePlatform(REFCLSID clsid) {
+  ComPtr<IBaseFilter> filter;
+  CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress());
   return filter;
 }
 
@@ -31,33 +31,34 @@ struct MuxRefusal {
 };
 
 void Record(const FilterCase& c, const std::wstring& input, const std::wstring& output, MuxRefusal* refusal) {
-  IBaseFilter* filter = CreateConfigured(c);
-  IBaseFilter* mux = CreatePlatform(kClsidAviMux);
-  IBaseFilter* writer = CreatePlatform(kClsidFileWriter);
-  ASSERT_NE(filter, nullptr);
-  ASSERT_NE(mux, nullptr);
-  ASSERT_NE(writer, nullptr);
-  IFileSinkFilter* sink = nullptr;
-  ASSERT_EQ(writer->QueryInterface(IID_IFileSinkFilter, reinterpret_cast<void**>(&sink)), S_OK);
-  EXPECT_EQ(sink->SetFileName(output.c_str(), nullptr), S_OK);
-  sink->Release();
+  ComPtr<IBaseFilter> filter = CreateConfigured(c);
+  ComPtr<IBaseFilter> mux = CreatePlatform(kClsidAviMux);
+  ComPtr<IBaseFilter> writer = CreatePlatform(kClsidFileWriter);
+  ASSERT_TRUE(filter);
+  ASSERT_TRUE(mux);
+  ASSERT_TRUE(writer);
+  {
+    ComPtr<IFileSinkFilter> sink;
+    ASSERT_EQ(writer.As(IID_IFileSinkFilter, &sink), S_OK);
+    EXPECT_EQ(sink->SetFileName(output.c_str(), nullptr), S_OK);
+  }
   {
     Graph graph;
     ASSERT_EQ(graph.Create(), S_OK);
-    IBaseFilter* reader = nullptr;
-    IBaseFilter* parser = nullptr;
+    ComPtr<IBaseFilter> reader;
+    ComPtr<IBaseFilter> parser;
     EXPECT_EQ(graph.AddFileSource(input, c.medium == Medium::Wave ? CLSID_MivoTestWaveParser : CLSID_AviSplitter,
-                                  &reader, &parser),
+                                  reader.ReleaseAndGetAddressOf(), parser.ReleaseAndGetAddressOf()),
               S_OK);
-    EXPECT_EQ(graph.Add(filter, L"filter under test"), S_OK);
-    EXPECT_EQ(graph.Add(mux, L"avi mux"), S_OK);
-    EXPECT_EQ(graph.Add(writer, L"file writer"), S_OK);
+    EXPECT_EQ(graph.Add(filter.Get(), L"filter under test"), S_OK);
+    EXPECT_EQ(graph.Add(mux.Get(), L"avi mux"), S_OK);
+    EXPECT_EQ(graph.Add(writer.Get(), L"file writer"), S_OK);
     // The mux reconnects its connected inputs when its output connects, and its input's
     // GetAllocator then reads a null allocator: so its output is connected first.
-    EXPECT_EQ(graph.Connect(mux, writer), S_OK);
-    EXPECT_EQ(graph.Connect(parser, filter), S_OK);
+    EXPECT_EQ(graph.Connect(mux.Get(), writer.Get()), S_OK);
+    EXPECT_EQ(graph.Connect(parser.Get(), filter.Get()), S_OK);
     // Wine 8's mux answers E_NOTIMPL to an audio input.
-    HRESULT hr = graph.Connect(filter, mux);
+    HRESULT hr = graph.Connect(filter.Get(), mux.Get());
     if (FAILED(hr)) *refusal = {"connect our output to the mux", hr};
 
     // Wine 8's mux answers E_NOTIMPL to Pause behind its File Writer, and a graph run anyway
@@ -68,24 +69,18 @@ void Record(const FilterCase& c, const std::wstring& input, const std::wstring& 
       if (FAILED(hr)) *refusal = {"pause the mux", hr};
     }
     if (SUCCEEDED(hr)) {
-      IMediaEventEx* events = nullptr;
-      graph.graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&events));
+      ComPtr<IMediaEventEx> events;
+      ASSERT_EQ(graph.graph.As(IID_IMediaEventEx, &events), S_OK);
       EXPECT_TRUE(SUCCEEDED(graph.control->Run()));
       long code = 0;
       EXPECT_EQ(events->WaitForCompletion(kCompleteMs, &code), S_OK);
       EXPECT_EQ(code, EC_COMPLETE);
-      events->Release();
       HRESULT stopped = E_PENDING;
       CallBounded([&] { stopped = graph.control->Stop(); }, kStopMs, "IMediaControl::Stop");
       EXPECT_EQ(stopped, S_OK);
     }
     graph.Release();
-    if (reader) reader->Release();
-    if (parser) parser->Release();
   }
-  filter->Release();
-  mux->Release();
-  writer->Release();
 }
 
 // The samples of the written file's one stream, as the AVI Splitter gives them back.
@@ -129,7 +124,7 @@ TEST(PlatformRecording, VideoBufferOutputWrittenByAviMuxReadsBackFrameForFrame) 
   MuxRefusal refusal;
   Record(c, files.input, files.output, &refusal);
   EXPECT_EQ(CBaseObject::ObjectsActive(), liveAtStart);
-  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+  EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
   if (refusal.step)
     GTEST_SKIP() << "the platform's AVI Mux refused to " << refusal.step << ": 0x" << std::hex << refusal.hr;
 
@@ -152,7 +147,7 @@ TEST(PlatformRecording, AudioResampleOutputWrittenByAviMuxReadsBackByteForByte) 
   MuxRefusal refusal;
   Record(c, files.input, files.output, &refusal);
   EXPECT_EQ(CBaseObject::ObjectsActive(), liveAtStart);
-  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+  EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
   if (refusal.step)
     GTEST_SKIP() << "the platform's AVI Mux refused to " << refusal.step << ": 0x" << std::hex << refusal.hr;
 

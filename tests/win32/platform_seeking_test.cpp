@@ -38,13 +38,13 @@ TEST_P(PlatformSeeking, SetPositionsPausedAndRunningRestartsTheStreamThroughTheF
   ASSERT_TRUE(WriteShortMedium(c.medium, path));
   const LONG liveAtStart = CBaseObject::ObjectsActive();
   {
-    IBaseFilter* filter = CreateConfigured(c);
-    ASSERT_NE(filter, nullptr);
+    ComPtr<IBaseFilter> filter = CreateConfigured(c);
+    ASSERT_TRUE(filter);
     PlatformGraph graph;
     graph.after.RecordSamples();
     const char* failedStep = nullptr;
-    const HRESULT built = graph.Build(path, c.medium, filter, &failedStep);
-    filter->Release();
+    const HRESULT built = graph.Build(path, c.medium, filter.Get(), &failedStep);
+    filter.Reset();
     ASSERT_EQ(built, S_OK) << "failed to " << failedStep;
     IMediaSeeking* seeking = graph.Seeking();
 
@@ -56,8 +56,8 @@ TEST_P(PlatformSeeking, SetPositionsPausedAndRunningRestartsTheStreamThroughTheF
     // Paused: the seek lands before anything runs.
     ASSERT_TRUE(SUCCEEDED(graph.Pause()));
     OAFilterState state = State_Stopped;
-    IMediaControl* control = nullptr;
-    graph.Builder()->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+    ComPtr<IMediaControl> control;
+    graph.Builder()->QueryInterface(IID_IMediaControl, control.ReleaseAndGetVoidAddress());
     control->GetState(kCompleteMs, &state);
     EXPECT_EQ(state, State_Paused);
     graph.after.ClearSamples();
@@ -91,7 +91,7 @@ TEST_P(PlatformSeeking, SetPositionsPausedAndRunningRestartsTheStreamThroughTheF
     EXPECT_EQ(seeking->GetRate(&rate), S_OK);
     EXPECT_EQ(rate, 1.0);
 
-    control->Release();
+    control.Reset();
     HRESULT stopped = E_PENDING;
     CallBounded([&] { stopped = graph.Stop(); }, kStopMs, "IMediaControl::Stop");
     EXPECT_EQ(stopped, S_OK);
@@ -99,7 +99,7 @@ TEST_P(PlatformSeeking, SetPositionsPausedAndRunningRestartsTheStreamThroughTheF
   }
   DeleteFileW(path.c_str());
   EXPECT_EQ(CBaseObject::ObjectsActive(), liveAtStart);
-  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+  EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFilter, PlatformSeeking, testing::ValuesIn(kFilterCases), CaseName);

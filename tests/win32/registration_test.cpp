@@ -13,7 +13,7 @@ using namespace mivo_test;
 namespace {
 
 DWORD RunRegsvr32(const std::wstring& args) {
-  std::wstring command = L"regsvr32.exe /s " + args + L" \"" + MivoPath() + L"\"";
+  std::wstring command = L"regsvr32.exe /s " + args + L" \"" + LibraryPath() + L"\"";
   STARTUPINFOW si = {};
   si.cb = sizeof(si);
   PROCESS_INFORMATION pi = {};
@@ -97,8 +97,8 @@ TEST(Registration, Regsvr32RegistersAndUnregistersAgainstTheRealRegistryAndMappe
   ASSERT_EQ(RunRegsvr32(L""), 0u);
   EXPECT_EQ(ReadString(kFilterKey, nullptr), L"Mivo TimeOffset");
   EXPECT_EQ(ReadString(kFilterKey + L"\\InprocServer32", L"ThreadingModel"), L"Both");
-  EXPECT_EQ(CompareStringOrdinal(ReadString(kFilterKey + L"\\InprocServer32", nullptr).c_str(), -1, MivoPath().c_str(),
-                                 -1, TRUE),
+  EXPECT_EQ(CompareStringOrdinal(ReadString(kFilterKey + L"\\InprocServer32", nullptr).c_str(), -1,
+                                 LibraryPath().c_str(), -1, TRUE),
             CSTR_EQUAL);
   // Pages are COM servers only: no mapper entry.
   EXPECT_EQ(ReadString(kPageKey, nullptr), L"Mivo TimeOffset Properties");

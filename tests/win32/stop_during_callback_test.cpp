@@ -66,7 +66,7 @@ TEST_P(StopDuringCallback, ReturnsWhileTheSinkCallsBackUpstream) {
     CTestSource* source = CTestSource::Create(type, 4, f.video ? kWidth * kHeight * 2 : kAudioBytes);
     CCallbackSink* sink = CCallbackSink::Create(at, kCallbackWindowMs);
     IBaseFilter* filter = nullptr;
-    ASSERT_EQ(MivoCreate(*f.clsid, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
+    ASSERT_EQ(CreateBesideExe(*f.clsid, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
     ASSERT_EQ(graph.AddChain(source, filter, L"filter", sink, &type), S_OK);
     ASSERT_EQ(graph.control->Run(), S_OK);
     {
@@ -100,7 +100,7 @@ TEST_P(StopDuringCallback, ReturnsWhileTheSinkCallsBackUpstream) {
     sink->Release();
   }
   EXPECT_EQ(CBaseObject::ObjectsActive(), liveAtStart);
-  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+  EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFilter, StopDuringCallback,

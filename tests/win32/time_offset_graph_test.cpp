@@ -27,7 +27,7 @@ TEST(TimeOffsetGraph, WaveFileThroughThePlatformParserIsShiftedAndCutAtZero) {
     IBaseFilter* parser = nullptr;
     ASSERT_EQ(graph.AddFileSource(path, CLSID_MivoTestWaveParser, &reader, &parser), S_OK);
     IBaseFilter* offset = nullptr;
-    ASSERT_EQ(MivoCreate(CLSID_MivoTimeOffset, IID_IBaseFilter, reinterpret_cast<void**>(&offset)), S_OK);
+    ASSERT_EQ(CreateBesideExe(CLSID_MivoTimeOffset, IID_IBaseFilter, reinterpret_cast<void**>(&offset)), S_OK);
     CTestSink* sink = CTestSink::Create();
     ASSERT_EQ(graph.Add(offset, L"offset"), S_OK);
     ASSERT_EQ(graph.Add(sink, L"sink"), S_OK);
@@ -81,5 +81,5 @@ TEST(TimeOffsetGraph, WaveFileThroughThePlatformParserIsShiftedAndCutAtZero) {
   }
   DeleteFileW(path.c_str());
   EXPECT_EQ(CBaseObject::ObjectsActive(), liveAtStart);
-  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+  EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
 }

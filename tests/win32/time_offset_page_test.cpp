@@ -24,9 +24,10 @@ struct PageFixture {
   HWND dialog = nullptr;
 
   PageFixture() {
-    EXPECT_EQ(MivoCreate(CLSID_MivoTimeOffset, IID_IUnknown, reinterpret_cast<void**>(&filter)), S_OK);
+    EXPECT_EQ(CreateBesideExe(CLSID_MivoTimeOffset, IID_IUnknown, reinterpret_cast<void**>(&filter)), S_OK);
     filter->QueryInterface(IID_ITimeOffsetFilter, reinterpret_cast<void**>(&control));
-    EXPECT_EQ(MivoCreate(CLSID_MivoTimeOffsetProperties, IID_IPropertyPage, reinterpret_cast<void**>(&page)), S_OK);
+    EXPECT_EQ(CreateBesideExe(CLSID_MivoTimeOffsetProperties, IID_IPropertyPage, reinterpret_cast<void**>(&page)),
+              S_OK);
   }
   void Open() {
     ASSERT_EQ(page->SetPageSite(&site), S_OK);
@@ -89,7 +90,7 @@ TEST(TimeOffsetPage, FieldsAfterOpeningAndWhatApplyWrites) {
     EXPECT_EQ(f.page->IsPageDirty(), S_FALSE);
     EXPECT_EQ(f.page->Apply(), S_FALSE);
   }
-  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+  EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
 }
 
 TEST(TimeOffsetPage, ActivationAndAnyNotificationOfTheFieldMarkDirty) {
@@ -116,7 +117,7 @@ TEST(TimeOffsetPage, ActivationAndAnyNotificationOfTheFieldMarkDirty) {
 TEST(TimeOffsetPage, ObjectsWithoutTheInterfaceAndApplyWithoutAFilter) {
   ComInit com;
   IPropertyPage* page = nullptr;
-  ASSERT_EQ(MivoCreate(CLSID_MivoTimeOffsetProperties, IID_IPropertyPage, reinterpret_cast<void**>(&page)), S_OK);
+  ASSERT_EQ(CreateBesideExe(CLSID_MivoTimeOffsetProperties, IID_IPropertyPage, reinterpret_cast<void**>(&page)), S_OK);
   RecordingPageSite site;
   ASSERT_EQ(page->SetPageSite(&site), S_OK);
   EXPECT_EQ(page->SetPageSite(&site), E_UNEXPECTED);
@@ -140,7 +141,7 @@ TEST(TimeOffsetPage, ObjectsWithoutTheInterfaceAndApplyWithoutAFilter) {
   EXPECT_EQ(page->SetPageSite(nullptr), S_OK);
   EXPECT_EQ(page->Release(), 0u);
   EXPECT_EQ(site.refs, 1);
-  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+  EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
 }
 
 TEST(TimeOffsetPage, PageInfoGivesTheTitleAndTheDialogSizeInPixels) {

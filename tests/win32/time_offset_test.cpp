@@ -27,7 +27,7 @@ class TimeOffsetGraph {
   explicit TimeOffsetGraph(const CMediaType& mt) {
     source = CTestSource::Create(mt);
     sink = CTestSink::Create();
-    EXPECT_EQ(MivoCreate(CLSID_MivoTimeOffset, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
+    EXPECT_EQ(CreateBesideExe(CLSID_MivoTimeOffset, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
     filter->QueryInterface(IID_ITimeOffsetFilter, reinterpret_cast<void**>(&control));
     EXPECT_EQ(graph.Create(), S_OK);
     EXPECT_EQ(graph.AddChain(source, filter, L"offset", sink, &mt), S_OK);
@@ -126,7 +126,7 @@ TEST(TimeOffset, ShiftsCutsAndEmpties) {
                               spec.payload.begin() + static_cast<long>(c.keptFrom + c.outLength));
     EXPECT_EQ(r.payload, kept);
   }
-  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+  EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
 }
 
 TEST(TimeOffset, SampleWithoutTimesPassesUnchanged) {
@@ -205,7 +205,7 @@ TEST(TimeOffset, HostileTimesAndRatesGiveAnEmptySample) {
 TEST(TimeOffset, InterfacesAndPages) {
   ComInit com;
   IUnknown* unknown = nullptr;
-  ASSERT_EQ(MivoCreate(CLSID_MivoTimeOffset, IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
+  ASSERT_EQ(CreateBesideExe(CLSID_MivoTimeOffset, IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
   for (const IID* iid : {&IID_IBaseFilter, &IID_IMediaFilter, &IID_IPersist, &IID_IAMovieSetup, &IID_ITimeOffsetFilter,
                          &IID_ISpecifyPropertyPages}) {
     IUnknown* p = nullptr;
@@ -243,5 +243,5 @@ TEST(TimeOffset, InterfacesAndPages) {
   pins->Release();
   filter->Release();
   unknown->Release();
-  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+  EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
 }

@@ -15,19 +15,20 @@ TEST(UnconnectedInput, PauseSendsEndOfStreamDownstream) {
   for (const LibraryFilter& c : kLibraryFilters) {
     SCOPED_TRACE(c.name);
     CMediaType type = c.video ? VideoType(MEDIASUBTYPE_YUY2, 320, 240, 400000) : PcmType(44100, 2);
-    CTestSource* source = CTestSource::Create(type, 4, c.video ? 320 * 240 * 2 : 65536);
-    CTestSink* sink = CTestSink::Create();
-    IBaseFilter* filter = nullptr;
-    ASSERT_EQ(MivoCreate(*c.clsid, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
+    auto source = ComPtr<CTestSource>::Adopt(CTestSource::Create(type, 4, c.video ? 320 * 240 * 2 : 65536));
+    auto sink = ComPtr<CTestSink>::Adopt(CTestSink::Create());
+    ComPtr<IBaseFilter> filter;
+    ASSERT_EQ(CreateBesideExe(*c.clsid, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()), S_OK);
     {
       Graph graph;
       ASSERT_EQ(graph.Create(), S_OK);
-      ASSERT_EQ(graph.AddChain(source, filter, L"filter", sink, &type), S_OK);
-      IPin* input = FindPin(filter, PINDIR_INPUT, true);
-      ASSERT_NE(input, nullptr);
-      ASSERT_EQ(graph.graph->Disconnect(source->OutputPin()), S_OK);
-      ASSERT_EQ(graph.graph->Disconnect(input), S_OK);
-      input->Release();
+      ASSERT_EQ(graph.AddChain(source.Get(), filter.Get(), L"filter", sink.Get(), &type), S_OK);
+      {
+        ComPtr<IPin> input = FindPin(filter.Get(), PINDIR_INPUT, true);
+        ASSERT_TRUE(input);
+        ASSERT_EQ(graph.graph->Disconnect(source->OutputPin()), S_OK);
+        ASSERT_EQ(graph.graph->Disconnect(input.Get()), S_OK);
+      }
 
       ASSERT_EQ(sink->Pause(), S_OK);
       ASSERT_EQ(filter->Pause(), S_OK);
@@ -40,9 +41,6 @@ TEST(UnconnectedInput, PauseSendsEndOfStreamDownstream) {
       sink->Stop();
       graph.Release();
     }
-    filter->Release();
-    sink->Release();
-    source->Release();
   }
-  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+  EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
 }

@@ -192,9 +192,9 @@ CMediaType WithHeader(CMediaType mt, LONG width, LONG height, DWORD compression)
 
 TEST(VideoBufferFilter, InputTypesAreThoseThePictureRoutinesCanServe) {
   ComInit com;
-  IBaseFilter* filter = nullptr;
-  ASSERT_EQ(MivoCreate(CLSID_MivoVideoBufferFilter, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
-  IPin* input = FindPin(filter, PINDIR_INPUT);
+  ComPtr<IBaseFilter> filter;
+  ASSERT_EQ(CreateBesideExe(CLSID_MivoVideoBufferFilter, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()), S_OK);
+  ComPtr<IPin> input = FindPin(filter.Get(), PINDIR_INPUT);
   ASSERT_TRUE(input);
 
   const CMediaType yuy2 = VideoType(MEDIASUBTYPE_YUY2, 320, 240, k30fps);
@@ -234,8 +234,8 @@ TEST(VideoBufferFilter, InputTypesAreThoseThePictureRoutinesCanServe) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(input->QueryAccept(&c.type) == S_OK, c.accepted);
   }
-  input->Release();
-  filter->Release();
+  input.Reset();
+  filter.Reset();
 }
 
 TEST(VideoBufferFilter, OfferedOutputTypeAndCheckTransform) {
@@ -300,7 +300,7 @@ TEST(VideoBufferFilter, OfferedOutputTypeAndCheckTransform) {
 TEST(VideoBufferFilter, InterfacesAndPages) {
   ComInit com;
   IBaseFilter* filter = nullptr;
-  ASSERT_EQ(MivoCreate(CLSID_MivoVideoBufferFilter, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
+  ASSERT_EQ(CreateBesideExe(CLSID_MivoVideoBufferFilter, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
   IUnknown* second = nullptr;
   EXPECT_EQ(filter->QueryInterface(IID_IBufferFilter2, reinterpret_cast<void**>(&second)), E_NOINTERFACE);
   ISpecifyPropertyPages* pages = nullptr;

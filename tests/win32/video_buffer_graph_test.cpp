@@ -31,7 +31,7 @@ TEST(VideoBufferGraph, AviFramesThroughThePlatformSplitterArrivePacedScaledAndFi
     IBaseFilter* splitter = nullptr;
     ASSERT_EQ(graph.AddFileSource(path, CLSID_AviSplitter, &reader, &splitter), S_OK);
     IBaseFilter* filter = nullptr;
-    ASSERT_EQ(MivoCreate(CLSID_MivoVideoBufferFilter, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
+    ASSERT_EQ(CreateBesideExe(CLSID_MivoVideoBufferFilter, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
     CTestSink* sink = CTestSink::Create();
     ASSERT_EQ(graph.Add(filter, L"video buffer"), S_OK);
     ASSERT_EQ(graph.Add(sink, L"sink"), S_OK);
@@ -61,5 +61,5 @@ TEST(VideoBufferGraph, AviFramesThroughThePlatformSplitterArrivePacedScaledAndFi
     sink->Release();
   }
   DeleteFileW(path.c_str());
-  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+  EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
 }

@@ -58,7 +58,7 @@ TEST(VideoBufferPages, ShowApplyAndRefreshThroughIBufferFilter) {
     EXPECT_EQ(value, 1);
     EXPECT_EQ(f.page->Apply(), S_FALSE);
   }
-  EXPECT_EQ(MivoCanUnloadNow(), S_OK);
+  EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
 }
 
 TEST(VideoBufferPages, TheFirstPageLeavesItsSkipFieldAlone) {
@@ -74,8 +74,9 @@ TEST(VideoBufferPages, TheFirstPageLeavesItsSkipFieldAlone) {
 TEST(VideoBufferPages, BothPagesOnOneFilterShowTheSameAndTheLastApplyWins) {
   PageFixture first(CLSID_MivoVideoBufferFilter, CLSID_MivoVideoBufferFilterProperties);
   IPropertyPage* second = nullptr;
-  ASSERT_EQ(MivoCreate(CLSID_MivoVideoBufferFilterProperties1, IID_IPropertyPage, reinterpret_cast<void**>(&second)),
-            S_OK);
+  ASSERT_EQ(
+      CreateBesideExe(CLSID_MivoVideoBufferFilterProperties1, IID_IPropertyPage, reinterpret_cast<void**>(&second)),
+      S_OK);
   RecordingPageSite site;
   PageParent parent;
   first.Open();

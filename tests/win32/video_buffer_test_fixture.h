@@ -67,7 +67,7 @@ class VideoBufferGraph {
     if (h < 0) reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader.biHeight = h;
     source = CTestSource::Create(type, 4, bufferSize ? bufferSize : static_cast<long>(InputBytes(subtype, w, h)));
     sink = CTestSink::Create();
-    EXPECT_EQ(MivoCreate(CLSID_MivoVideoBufferFilter, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
+    EXPECT_EQ(CreateBesideExe(CLSID_MivoVideoBufferFilter, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
     EXPECT_EQ(filter->QueryInterface(IID_IBufferFilter, reinterpret_cast<void**>(&control)), S_OK);
     EXPECT_EQ(graph.Create(), S_OK);
     connected = graph.AddChain(source, filter, L"video buffer", sink, &type) == S_OK;

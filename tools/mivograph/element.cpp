@@ -188,9 +188,9 @@ void MakeSource(Element* e, std::unique_ptr<SampleGenerator> generator) {
   e->output->AddRef();
 }
 
-void MakeSink(Element* e, std::unique_ptr<SampleConsumer> consumer) {
+void MakeSink(Element* e, std::unique_ptr<mivo::SinkConsumer> consumer) {
   e->kind = Element::Kind::HostSink;
-  e->sink = CHostSink::Create(WideLabel(e->label).c_str(), std::move(consumer));
+  e->sink = mivo::CSinkFilter::Create(WideLabel(e->label).c_str(), mivo::SinkKind::Renderer, std::move(consumer));
   e->input = e->output = e->sink;
   e->input->AddRef();
   e->output->AddRef();

@@ -10,10 +10,10 @@
 #include <mivo/filter_settings.h>
 
 #include "element_stats.h"
-#include "host_sink.h"
 #include "host_source.h"
 #include "library_filters.h"
 #include "pipeline_parse.h"
+#include "sink_filter.h"
 
 namespace mivograph {
 
@@ -31,7 +31,7 @@ struct Element {
   IBaseFilter* output = nullptr;  // the filter whose output pin feeds the next element
   IBaseFilter* reader = nullptr;  // File Source (Async), for a file source
   CHostSource* source = nullptr;
-  CHostSink* sink = nullptr;
+  mivo::CSinkFilter* sink = nullptr;
   std::wstring filePath;                                 // a file source's file, absolute
   std::string parserName;                                // "WAVE Parser" or "AVI Splitter"
   const mivo::FilterDescription* description = nullptr;  // a library filter's settings table

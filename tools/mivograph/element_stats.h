@@ -1,17 +1,9 @@
-// What one element of a running graph has seen, updated on streaming threads and read by the
-// runner's progress lines and summary.
+// What one element of a running graph has seen, read by the runner's progress lines and summary.
 #pragma once
-#include <atomic>
+#include "stream_stats.h"
 
 namespace mivograph {
 
-struct ElementStats {
-  std::atomic<long long> samplesIn{0};
-  std::atomic<long long> bytesIn{0};
-  std::atomic<long long> samplesOut{0};
-  std::atomic<long long> bytesOut{0};
-  std::atomic<long long> lastStop{-1};  // latest stop (or start) time that passed, 100-ns units
-  std::atomic<bool> endOfStream{false};
-};
+using ElementStats = mivo::StreamStats;
 
 }  // namespace mivograph

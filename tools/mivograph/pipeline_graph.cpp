@@ -7,6 +7,7 @@
 #include "errors.h"
 #include "hresult_names.h"
 #include "media_format.h"
+#include "pin_lookup.h"
 #include "render_pin.h"
 
 namespace mivograph {
@@ -18,26 +19,6 @@ double Seconds(long long units) { return static_cast<double>(units) / 10000000.0
 std::string Count(long long n, bool known) { return known ? std::to_string(n) : std::string("-"); }
 
 }  // namespace
-
-IPin* FirstFreePin(IBaseFilter* filter, PIN_DIRECTION dir) {
-  IEnumPins* pins = nullptr;
-  if (FAILED(filter->EnumPins(&pins))) return nullptr;
-  IPin* pin = nullptr;
-  IPin* found = nullptr;
-  while (!found && pins->Next(1, &pin, nullptr) == S_OK) {
-    PIN_DIRECTION d;
-    IPin* peer = nullptr;
-    pin->QueryDirection(&d);
-    bool free = pin->ConnectedTo(&peer) == VFW_E_NOT_CONNECTED;
-    if (peer) peer->Release();
-    if (d == dir && free)
-      found = pin;
-    else
-      pin->Release();
-  }
-  pins->Release();
-  return found;
-}
 
 std::string OfferedTypes(IPin* pin) {
   IEnumMediaTypes* types = nullptr;
@@ -131,11 +112,9 @@ void PipelineGraph::Create(const std::vector<ElementSpec>& specs, bool requireSo
     name += L" " + Widen(e.parserName);
     hr = m_graph->AddFilter(e.output, name.c_str());
     if (FAILED(hr)) Fail(e.label + ": cannot add the " + e.parserName + " to the graph: " + HresultName(hr));
-    IPin* out = FirstFreePin(e.reader, PINDIR_OUTPUT);
-    IPin* in = FirstFreePin(e.output, PINDIR_INPUT);
-    hr = out && in ? m_graph->ConnectDirect(out, in, nullptr) : E_UNEXPECTED;
-    if (out) out->Release();
-    if (in) in->Release();
+    ComPtr<IPin> out = mivo::FindPin(e.reader, PINDIR_OUTPUT);
+    ComPtr<IPin> in = mivo::FindPin(e.output, PINDIR_INPUT);
+    hr = out && in ? m_graph->ConnectDirect(out.Get(), in.Get(), nullptr) : E_UNEXPECTED;
     if (FAILED(hr))
       Fail(e.label + ": the " + e.parserName + " does not take '" + Narrow(e.filePath) + "' (" + HresultName(hr) +
            "): not a file of that format, or a broken one");
@@ -147,34 +126,21 @@ void PipelineGraph::Connect() {
 }
 
 void PipelineGraph::ConnectPair(Element& from, Element& to) {
-  IPin* out = FirstFreePin(from.output, PINDIR_OUTPUT);
+  ComPtr<IPin> out = mivo::FindPin(from.output, PINDIR_OUTPUT);
   if (!out) Fail("cannot connect " + from.label + " to " + to.label + ": " + from.label + " has no free output pin");
   if (to.kind == Element::Kind::Render) {
-    try {
-      RenderPin(m_graph, out, from.label, to);
-    } catch (...) {
-      out->Release();
-      throw;
-    }
-    out->Release();
+    RenderPin(m_graph, out.Get(), from.label, to);
     return;
   }
-  IPin* in = FirstFreePin(to.input, PINDIR_INPUT);
-  if (!in) {
-    out->Release();
-    Fail("cannot connect " + from.label + " to " + to.label + ": " + to.label + " has no free input pin");
-  }
-  HRESULT hr = m_graph->ConnectDirect(out, in, nullptr);
+  ComPtr<IPin> in = mivo::FindPin(to.input, PINDIR_INPUT);
+  if (!in) Fail("cannot connect " + from.label + " to " + to.label + ": " + to.label + " has no free input pin");
+  HRESULT hr = m_graph->ConnectDirect(out.Get(), in.Get(), nullptr);
   if (FAILED(hr)) {
-    std::string offered = OfferedTypes(out);
-    std::string takes = to.sink ? to.sink->Takes() : "its input offers " + OfferedTypes(in);
-    out->Release();
-    in->Release();
+    std::string offered = OfferedTypes(out.Get());
+    std::string takes = to.sink ? to.sink->Takes() : "its input offers " + OfferedTypes(in.Get());
     Fail("cannot connect " + from.label + " to " + to.label + ": " + HresultName(hr) + "; " + from.label + " offers " +
          offered + "; " + to.label + " takes " + takes);
   }
-  out->Release();
-  in->Release();
 }
 
 std::string PipelineGraph::StreamingFailure() const {
@@ -214,7 +180,7 @@ void PipelineGraph::Run(const RunOptions& options) {
     propsTarget = FindLibraryFilter(options.propsElement);
     if (!propsTarget) FailUsage("--props: no library filter '" + options.propsElement + "' in the pipeline");
   }
-  std::vector<CHostSink*> sinks;
+  std::vector<mivo::CSinkFilter*> sinks;
   for (const auto& e : m_elements)
     if (e->sink) sinks.push_back(e->sink);
   const DWORD begin = GetTickCount();
@@ -247,7 +213,7 @@ void PipelineGraph::Run(const RunOptions& options) {
   long long lastSamples = 0;
   for (;;) {
     bool done = true;
-    for (CHostSink* s : sinks) done = done && s->stats.endOfStream;
+    for (mivo::CSinkFilter* s : sinks) done = done && s->stats.endOfStream;
     done = done && (hostEnd || graphComplete);
     std::string failure = StreamingFailure();
     if (!failure.empty()) Fail(failure);

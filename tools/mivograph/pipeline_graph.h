@@ -52,6 +52,5 @@ class PipelineGraph {
 
 // Every media type a pin offers, described, joined with " | "; "no type" when it offers none.
 std::string OfferedTypes(IPin* pin);
-IPin* FirstFreePin(IBaseFilter* filter, PIN_DIRECTION dir);  // referenced, or null
 
 }  // namespace mivograph

@@ -25,7 +25,7 @@ void PutU32(uint8_t* p, uint32_t v) {
 }
 
 // RIFF WAVE with the connection's WAVEFORMATEX as its fmt chunk; the sizes are patched at the end.
-class WavWriter : public SampleConsumer {
+class WavWriter : public SinkConsumer {
  public:
   explicit WavWriter(FILE* file) : m_file(file) {}
   ~WavWriter() override { fclose(m_file); }
@@ -89,7 +89,7 @@ class WavWriter : public SampleConsumer {
   uint32_t m_data = 0;
 };
 
-class RawWriter : public SampleConsumer {
+class RawWriter : public SinkConsumer {
  public:
   RawWriter(FILE* payload, FILE* log) : m_payload(payload), m_log(log) {}
   ~RawWriter() override {
@@ -136,7 +136,7 @@ class RawWriter : public SampleConsumer {
 
 // YUV4MPEG2: planar Y, then U, then V. YV12 (Y V U) becomes 4:2:0 with MPEG-2 chroma siting;
 // YUY2 and UYVY become planar 4:2:2, so no chroma is lost.
-class Y4mWriter : public SampleConsumer {
+class Y4mWriter : public SinkConsumer {
  public:
   Y4mWriter(FILE* file, Rational fps) : m_file(file), m_fps(fps) {}
   ~Y4mWriter() override { fclose(m_file); }
@@ -219,7 +219,7 @@ class Y4mWriter : public SampleConsumer {
   std::vector<uint8_t> m_planar;
 };
 
-class Discard : public SampleConsumer {
+class Discard : public SinkConsumer {
  public:
   bool Accepts(const CMediaType&) const override { return true; }
   std::string Takes() const override { return "any type"; }
@@ -255,13 +255,11 @@ void FrameRateOfDuration(long long duration, unsigned long long* num, unsigned l
   *num = 10000000ull, *den = static_cast<unsigned long long>(duration);
 }
 
-std::unique_ptr<SampleConsumer> MakeWavWriter(FILE* file) { return std::make_unique<WavWriter>(file); }
-std::unique_ptr<SampleConsumer> MakeRawWriter(FILE* payload, FILE* log) {
+std::unique_ptr<SinkConsumer> MakeWavWriter(FILE* file) { return std::make_unique<WavWriter>(file); }
+std::unique_ptr<SinkConsumer> MakeRawWriter(FILE* payload, FILE* log) {
   return std::make_unique<RawWriter>(payload, log);
 }
-std::unique_ptr<SampleConsumer> MakeY4mWriter(FILE* file, Rational fps) {
-  return std::make_unique<Y4mWriter>(file, fps);
-}
-std::unique_ptr<SampleConsumer> MakeDiscard() { return std::make_unique<Discard>(); }
+std::unique_ptr<SinkConsumer> MakeY4mWriter(FILE* file, Rational fps) { return std::make_unique<Y4mWriter>(file, fps); }
+std::unique_ptr<SinkConsumer> MakeDiscard() { return std::make_unique<Discard>(); }
 
 }  // namespace mivograph

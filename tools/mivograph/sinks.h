@@ -5,16 +5,18 @@
 #include <memory>
 
 #include "exact_time.h"
-#include "host_sink.h"
+#include "sink_filter.h"
 
 namespace mivograph {
 
-std::unique_ptr<SampleConsumer> MakeWavWriter(FILE* file);
+using mivo::SinkConsumer;
+
+std::unique_ptr<SinkConsumer> MakeWavWriter(FILE* file);
 // Either file may be null: no payload, or no log.
-std::unique_ptr<SampleConsumer> MakeRawWriter(FILE* payload, FILE* log);
+std::unique_ptr<SinkConsumer> MakeRawWriter(FILE* payload, FILE* log);
 // fps with num 0: the rate follows the connection's AvgTimePerFrame.
-std::unique_ptr<SampleConsumer> MakeY4mWriter(FILE* file, Rational fps);
-std::unique_ptr<SampleConsumer> MakeDiscard();
+std::unique_ptr<SinkConsumer> MakeY4mWriter(FILE* file, Rational fps);
+std::unique_ptr<SinkConsumer> MakeDiscard();
 
 // "F30:1" style frame rate for a frame duration in 100-ns units: the common rational whose
 // frame duration rounds down to it, else 10000000:duration.

@@ -62,7 +62,7 @@ double GraphSeconds(const Case& c, const std::vector<std::vector<uint8_t>>& bloc
   CTestSource* source = CTestSource::Create(mt, 2, 65536);
   CTestSink* sink = CTestSink::Create();
   IBaseFilter* filter = nullptr;
-  if (FAILED(MivoCreate(CLSID_MivoAudioResample, IID_IBaseFilter, reinterpret_cast<void**>(&filter)))) return -1;
+  if (FAILED(CreateBesideExe(CLSID_MivoAudioResample, IID_IBaseFilter, reinterpret_cast<void**>(&filter)))) return -1;
   IAudioResample* control = nullptr;
   filter->QueryInterface(IID_IAudioResample, reinterpret_cast<void**>(&control));
   control->SetOutputFormat(c.outRate, c.outChannels, 16);

@@ -83,7 +83,7 @@ double TimeGraph(bool withBuffer, long size, long count) {
   graph.Add(source, L"source");
   graph.Add(sink, L"sink");
   if (withBuffer) {
-    MivoCreate(CLSID_MivoBufferFilter, IID_IBaseFilter, reinterpret_cast<void**>(&buffer));
+    CreateBesideExe(CLSID_MivoBufferFilter, IID_IBaseFilter, reinterpret_cast<void**>(&buffer));
     graph.Add(buffer, L"buffer");
     graph.Connect(source, buffer, &mt);
     graph.Connect(buffer, sink);

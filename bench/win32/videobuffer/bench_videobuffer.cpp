@@ -52,7 +52,8 @@ double GraphSecondsPerFrame(int w, int h, const std::vector<uint8_t>& frame) {
   CTestSource* source = CTestSource::Create(type, 4, static_cast<long>(frame.size()));
   CTestSink* sink = CTestSink::Create();
   IBaseFilter* filter = nullptr;
-  if (MivoCreate(CLSID_MivoVideoBufferFilter, IID_IBaseFilter, reinterpret_cast<void**>(&filter)) != S_OK) return -1;
+  if (CreateBesideExe(CLSID_MivoVideoBufferFilter, IID_IBaseFilter, reinterpret_cast<void**>(&filter)) != S_OK)
+    return -1;
   Graph graph;
   double result = -1;
   if (graph.Create() == S_OK) {

@@ -1,0 +1,116 @@
+// A sink filter with one input pin that hands its stream to a consumer (a file writer, a test's
+// recorder, nothing), counts what arrives, and on demand blocks in Receive until Unblock, Stop or
+// BeginFlush releases it.
+#pragma once
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "stream_stats.h"
+#include "streams.h"
+
+namespace mivo {
+
+enum class SinkEvent { Sample, EndOfStream, NewSegment, BeginFlush, EndFlush };
+
+// What a sink does with the stream; it knows nothing of pins. Begin, Consume and Finish are called
+// under the sink's receive lock, one at a time.
+class SinkConsumer {
+ public:
+  virtual ~SinkConsumer() = default;
+  virtual bool Accepts(const CMediaType&) const { return true; }
+  virtual std::string Takes() const { return "any type"; }  // what Accepts takes, for connection errors
+  virtual HRESULT AllocatorRequirements(ALLOCATOR_PROPERTIES*) { return E_NOTIMPL; }
+  virtual HRESULT Begin(const CMediaType&, std::string*) { return S_OK; }  // as the pin goes active
+  virtual HRESULT Consume(IMediaSample* sample, std::string* error) = 0;
+  // At end of stream, or when stopped before it (a renderer's only).
+  virtual HRESULT Finish(std::string*) { return S_OK; }
+  // The other events of the stream, as they pass; not under the receive lock.
+  virtual void Note(SinkEvent) {}
+  virtual void NoteSegment(REFERENCE_TIME, REFERENCE_TIME, double) {}
+};
+
+enum class SinkKind {
+  // A renderer to the graph: counted for EC_COMPLETE, which it sends at its end of stream; takes
+  // nothing after it; a failure to consume aborts the graph (EC_ERRORABORT).
+  Renderer,
+  // Tells the graph nothing and takes whatever comes: every end of stream is noted, a refused
+  // sample is only refused.
+  Probe,
+};
+
+class CSinkFilter;
+
+class CSinkInputPin : public CBaseInputPin {
+ public:
+  CSinkInputPin(CSinkFilter* pFilter, CCritSec* pLock, HRESULT* phr);
+  HRESULT CheckMediaType(const CMediaType* pmt) override;
+  STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pProps) override;
+  STDMETHODIMP Receive(IMediaSample* pSample) override;
+  STDMETHODIMP EndOfStream() override;
+  STDMETHODIMP BeginFlush() override;
+  STDMETHODIMP EndFlush() override;
+  STDMETHODIMP NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) override;
+  HRESULT Active() override;
+  HRESULT Inactive() override;
+
+ private:
+  CSinkFilter* m_pSink;
+};
+
+class CSinkFilter : public CBaseFilter, public IAMFilterMiscFlags {
+ public:
+  // The new sink holds one reference, owned by the caller.
+  static CSinkFilter* Create(const wchar_t* name, SinkKind kind, std::unique_ptr<SinkConsumer> consumer);
+  ~CSinkFilter() override;
+
+  DECLARE_IUNKNOWN
+  HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+  // The graph counts renderers for its completion event.
+  ULONG STDMETHODCALLTYPE GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_RENDERER; }
+
+  int GetPinCount() override { return 1; }
+  CBasePin* GetPin(int n) override { return n == 0 ? m_pPin : nullptr; }
+  IPin* InputPin() { return m_pPin; }
+  IBaseFilter* Filter() { return this; }
+  STDMETHODIMP Stop() override;
+
+  std::string Takes() const { return m_pConsumer->Takes(); }
+  StreamStats stats;
+  HANDLE DoneEvent() const { return m_hDone; }  // manual-reset: set at end of stream, and on a failure
+  std::string StreamingError();
+
+  // While blocking, Receive waits after consuming until Unblock, Stop or BeginFlush.
+  void Block();
+  void Unblock();
+  bool WaitUntilBlocked(DWORD timeoutMs);  // true once a Receive waits in the block
+
+ protected:
+  // For a sink that is its own consumer: consumer must outlive the filter's streaming.
+  CSinkFilter(const wchar_t* name, SinkKind kind, SinkConsumer* consumer);
+
+ private:
+  friend class CSinkInputPin;
+  void SetStreamingError(const std::string& error);
+  bool IsRenderer() const { return m_kind == SinkKind::Renderer; }
+
+  const SinkKind m_kind;
+  std::unique_ptr<SinkConsumer> m_pOwned;
+  SinkConsumer* const m_pConsumer;
+  // Lock order: the filter lock, then the receive lock, then the error lock.
+  CCritSec m_csFilter;  // the filter lock: state and pin activation
+  // The receive lock: held by Receive from its state check until the consumer is done with the
+  // sample, and by Begin and Finish, so Stop returns only once no sample is being consumed.
+  CCritSec m_csReceive MIVO_ACQUIRED_AFTER(m_csFilter);
+  CCritSec m_csError MIVO_ACQUIRED_AFTER(m_csReceive);
+  CSinkInputPin* m_pPin;
+  bool m_bFinished MIVO_GUARDED_BY(m_csReceive) = false;
+  std::string m_error MIVO_GUARDED_BY(m_csError);
+  HANDLE m_hDone;
+  HANDLE m_hRelease;  // manual-reset: set while a Receive may leave the block
+  HANDLE m_hBlocked;  // manual-reset: a Receive waits in the block
+  std::atomic<bool> m_bBlocking{false};
+  std::atomic<bool> m_bStopping{false};  // set for the length of Stop: no sample is taken
+};
+
+}  // namespace mivo
