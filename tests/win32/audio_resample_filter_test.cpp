@@ -344,43 +344,48 @@ TEST(AudioResample, DriftAtFortyEightKilohertzIsIgnoredSpreadFilledOrSkipped) {
 
 namespace {
 
-// The filter's documented drift rule over the channel layer, for a run of blocks.
-struct DriftModel {
-  Reference ref;
-  int inRate, inChannels, outBytesPerSec;
-  REFERENCE_TIME streamStart = 0;
-  int64_t bytesOut = 0;
-  bool started = false;
-  int spreads = 0, silences = 0, skips = 0;
+// 48 kHz stereo in 40 ms blocks on a time line 0.5 % fast gains 9.6 frames of drift a block: from
+// block 5 (56 frames) on every block measures more than 50 and is spread over 24000 outputs, which
+// takes back drift x 1920 / 24000 a block, so the drift settles at 9.6 x 24000 / 1920 = 120.
+// The drift in frames each block measures, and spreads: 0 for none.
+const int kFastTimeLineSpreads[750] = {
+    0,   0,   0,   0,   0,   56,  61,  66,  70,  74,  78,  81,  84,  87,  89,  92,  94,  96,  98,  100, 101, 103, 104,
+    106, 107, 108, 109, 110, 110, 111, 111, 112, 113, 114, 114, 115, 114, 115, 115, 116, 116, 117, 116, 117, 117, 117,
+    118, 118, 117, 118, 118, 118, 118, 119, 118, 118, 118, 119, 119, 119, 118, 119, 119, 119, 119, 118, 119, 119, 119,
+    119, 120, 119, 119, 119, 119, 120, 120, 119, 119, 119, 119, 120, 119, 119, 119, 119, 120, 120, 119, 119, 119, 120,
+    120, 120, 119, 119, 119, 120, 120, 119, 119, 119, 120, 120, 120, 119, 119, 119, 120, 120, 119, 119, 119, 119, 120,
+    120, 119, 119, 119, 120, 120, 119, 119, 119, 119, 120, 120, 119, 119, 119, 120, 120, 119, 119, 119, 119, 120, 120,
+    119, 119, 119, 120, 120, 120, 119, 119, 119, 120, 120, 119, 119, 119, 120, 120, 120, 119, 119, 119, 120, 120, 119,
+    119, 119, 119, 120, 120, 119, 119, 119, 120, 120, 119, 119, 119, 119, 120, 120, 119, 119, 119, 120, 120, 119, 119,
+    119, 119, 120, 120, 119, 119, 119, 120, 120, 120, 119, 119, 119, 120, 120, 119, 119, 119, 120, 120, 120, 119, 119,
+    119, 120, 120, 119, 119, 119, 119, 120, 120, 119, 119, 119, 120, 120, 119, 119, 119, 119, 120, 120, 119, 119, 119,
+    120, 120, 119, 119, 119, 119, 120, 120, 119, 119, 119, 120, 120, 120, 119, 119, 119, 120, 120, 119, 119, 119, 120,
+    120, 120, 119, 119, 119, 120, 120, 119, 119, 119, 119, 120, 120, 119, 119, 119, 120, 120, 119, 119, 119, 119, 120,
+    120, 119, 119, 119, 120, 120, 119, 119, 119, 120, 120, 120, 119, 119, 119, 120, 120, 120, 119, 119, 119, 120, 120,
+    119, 119, 119, 119, 120, 120, 119, 119, 119, 120, 120, 119, 119, 119, 119, 120, 120, 119, 119, 119, 120, 120, 119,
+    119, 119, 119, 120, 120, 119, 119, 119, 120, 120, 119, 119, 119, 120, 120, 120, 119, 119, 119, 120, 120, 120, 119,
+    119, 119, 120, 120, 119, 119, 119, 119, 120, 120, 119, 119, 119, 120, 120, 119, 119, 119, 119, 120, 120, 119, 119,
+    119, 120, 120, 119, 119, 119, 120, 120, 120, 119, 119, 119, 120, 120, 119, 119, 119, 119, 120, 120, 119, 119, 119,
+    120, 120, 120, 119, 119, 119, 120, 120, 119, 119, 119, 119, 120, 120, 119, 119, 119, 120, 120, 119, 119, 119, 120,
+    120, 120, 119, 119, 119, 120, 120, 119, 119, 119, 119, 120, 120, 119, 119, 119, 120, 120, 119, 119, 119, 119, 120,
+    120, 119, 119, 119, 120, 120, 120, 119, 119, 119, 120, 120, 119, 119, 119, 120, 120, 120, 119, 119, 119, 120, 120,
+    119, 119, 119, 119, 120, 120, 119, 119, 119, 120, 120, 119, 119, 119, 119, 120, 120, 119, 119, 119, 120, 120, 119,
+    119, 119, 119, 120, 120, 119, 119, 119, 120, 120, 120, 119, 119, 119, 120, 120, 119, 119, 119, 120, 120, 120, 119,
+    119, 119, 120, 120, 119, 119, 119, 119, 120, 120, 119, 119, 119, 120, 120, 119, 119, 119, 119, 120, 120, 119, 119,
+    119, 120, 120, 119, 119, 119, 119, 120, 120, 119, 119, 119, 120, 120, 120, 119, 119, 119, 120, 120, 119, 119, 119,
+    120, 120, 120, 119, 119, 119, 120, 120, 119, 119, 119, 119, 120, 120, 119, 119, 119, 120, 120, 119, 119, 119, 119,
+    120, 120, 119, 119, 119, 120, 120, 119, 119, 119, 119, 120, 120, 119, 119, 119, 120, 120, 120, 119, 119, 119, 120,
+    120, 119, 119, 119, 120, 120, 120, 119, 119, 119, 120, 120, 119, 119, 119, 119, 120, 120, 119, 119, 119, 120, 120,
+    119, 119, 119, 119, 120, 120, 119, 119, 119, 120, 120, 119, 119, 119, 120, 120, 120, 119, 119, 119, 120, 120, 120,
+    119, 119, 119, 120, 120, 119, 119, 119, 119, 120, 120, 119, 119, 119, 120, 120, 119, 119, 119, 119, 120, 120, 119,
+    119, 119, 120, 120, 119, 119, 119, 120, 120, 120, 119, 119, 119, 120, 120, 119, 119, 119, 119, 120, 120, 119, 119,
+    119, 120, 120, 120, 119, 119, 119, 120, 120, 119, 119, 119, 119, 120, 120, 119, 119, 119, 120, 120, 119, 119, 119,
+    120, 120, 120, 119, 119, 119, 120, 120, 119, 119, 119, 119, 120, 120, 119, 119, 119, 120, 120, 119, 119, 119, 119,
+    120, 120, 119, 119, 119, 120, 120, 120, 119, 119, 119, 120, 120, 119};
 
-  DriftModel(int outChannels, int inChannels_, int outRate, int inRate_)
-      : ref(outChannels, inChannels_, outRate, inRate_),
-        inRate(inRate_),
-        inChannels(inChannels_),
-        outBytesPerSec(outRate * outChannels * 2) {}
-
-  std::vector<uint8_t> Block(std::vector<int16_t> block, REFERENCE_TIME start) {
-    if (!started) streamStart = start, started = true;
-    const double drift =
-        static_cast<double>(start - streamStart) / 10000000.0 - static_cast<double>(bytesOut) / outBytesPerSec;
-    const int64_t frames = static_cast<int64_t>(inRate * drift);
-    const int64_t magnitude = frames < 0 ? -frames : frames;
-    if (magnitude > 50 && magnitude > inRate / 2) {
-      if (frames < 0) {
-        block.erase(block.begin(), block.begin() + std::min<int64_t>(-frames * inChannels, block.size()));
-        ++skips;
-      } else {
-        block.insert(block.begin(), static_cast<size_t>(frames * inChannels), 0);
-        ++silences;
-      }
-    } else if (magnitude > 50) {
-      ref.Compensate(static_cast<int>(frames), inRate / 2);
-      ++spreads;
-    }
-    std::vector<uint8_t> out = ref.Run(block);
-    bytesOut += static_cast<int64_t>(out.size());
-    return out;
-  }
+struct Silence {
+  int block;
+  int frames;  // of input frames put in front of that block
 };
 
 struct LongRunCase {
@@ -389,14 +394,33 @@ struct LongRunCase {
   size_t blockFrames;
   int blocks;
   std::function<REFERENCE_TIME(int k, REFERENCE_TIME nominal)> start;
-  int minSpreads, silences;
+  const int* spreads;  // per block; null: none
+  std::vector<Silence> silences;
 };
 
 const LongRunCase kLongRuns[] = {
-    {"a time line 0.5 % fast", 48000, 2, 44100, 2, 1920, 750,
-     [](int, REFERENCE_TIME nominal) { return nominal + nominal / 200; }, 20, 0},
-    {"a jump forward by 0.7 s", 44100, 2, 32000, 1, 1764, 250,
-     [](int k, REFERENCE_TIME nominal) { return nominal + (k >= 100 ? 7000000 : 0); }, 0, 1},
+    {"a time line 0.5 % fast",
+     48000,
+     2,
+     44100,
+     2,
+     1920,
+     750,
+     [](int, REFERENCE_TIME nominal) { return nominal + nominal / 200; },
+     kFastTimeLineSpreads,
+     {}},
+    // 44.1 kHz into 32 kHz mono in 40 ms blocks lags 9 frames behind its time line when the line
+    // jumps by 0.7 s (30870 frames): 30879 frames, beyond half the rate, go in front as silence.
+    {"a jump forward by 0.7 s",
+     44100,
+     2,
+     32000,
+     1,
+     1764,
+     250,
+     [](int k, REFERENCE_TIME nominal) { return nominal + (k >= 100 ? 7000000 : 0); },
+     nullptr,
+     {{100, 30879}}},
 };
 
 }  // namespace
@@ -409,21 +433,22 @@ TEST(AudioResample, LongRunsWithCompensationGiveTheChannelLayersBytes) {
       r->SetCompensate(TRUE);
     });
     g.Run();
-    DriftModel model(c.outChannels, c.inChannels, c.outRate, c.inRate);
+    Reference ref(c.outChannels, c.inChannels, c.outRate, c.inRate);
     const REFERENCE_TIME duration = Duration(c.blockFrames, c.inRate);
     size_t mismatches = 0;
     for (int k = 0; k < c.blocks; ++k) {
       const auto block = Tone(c.blockFrames, c.inChannels, static_cast<size_t>(k) * c.blockFrames);
       const REFERENCE_TIME start = c.start(k, k * duration);
       ReceivedSample r = g.Send(block, start, start + duration);
-      const std::vector<uint8_t> expected = model.Block(block, start);
-      if (r.payload != expected && mismatches++ < 3) ADD_FAILURE() << "block " << k << " differs";
+      std::vector<int16_t> fed = block;
+      for (const Silence& s : c.silences) {
+        if (s.block == k) fed.insert(fed.begin(), static_cast<size_t>(s.frames * c.inChannels), 0);
+      }
+      if (c.spreads && c.spreads[k] != 0) ref.Compensate(c.spreads[k], c.inRate / 2);
+      if (r.payload != ref.Run(fed) && mismatches++ < 3) ADD_FAILURE() << "block " << k << " differs";
       EXPECT_EQ(r.start, k == 0 ? 0 : start);
     }
     EXPECT_EQ(mismatches, 0u);
-    EXPECT_GE(model.spreads, c.minSpreads);
-    EXPECT_EQ(model.silences, c.silences);
-    EXPECT_EQ(model.skips, 0);
   }
 }
 
