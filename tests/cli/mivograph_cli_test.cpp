@@ -11,7 +11,7 @@
 #include "mivo_module.h"
 #include "run_mivograph.h"
 
-using namespace mivo_cli;
+using namespace mivo_test;
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "run_mivograph.h"
 
-using namespace mivo_cli;
+using namespace mivo_test;
 
 namespace {
 

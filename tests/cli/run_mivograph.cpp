@@ -6,7 +6,7 @@
 
 #include "mivo_module.h"
 
-namespace mivo_cli {
+namespace mivo_test {
 
 namespace {
 
@@ -118,4 +118,4 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-}  // namespace mivo_cli
+}  // namespace mivo_test

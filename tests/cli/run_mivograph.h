@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace mivo_cli {
+namespace mivo_test {
 
 struct Result {
   unsigned long exitCode = 0;
@@ -25,4 +25,4 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<std::string> Lines(const std::string& text);
 
-}  // namespace mivo_cli
+}  // namespace mivo_test

@@ -15,7 +15,7 @@
 #include "test_sink.h"
 #include "test_source.h"
 
-namespace bc_test {
+namespace mivo_test {
 
 using namespace mivo_test;
 
@@ -368,4 +368,4 @@ class BaseClassesTest : public ::testing::Test {
   LONG m_live = 0;
 };
 
-}  // namespace bc_test
+}  // namespace mivo_test

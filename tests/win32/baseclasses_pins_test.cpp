@@ -2,7 +2,7 @@
 // unconnected pin, enumerators, allocator negotiation both ways, the in-place type pass-through.
 #include "baseclasses_filters.h"
 
-using namespace bc_test;
+using namespace mivo_test;
 
 namespace {
 

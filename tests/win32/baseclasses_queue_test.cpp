@@ -4,7 +4,7 @@
 #include "baseclasses_filters.h"
 #include "mivo_module.h"
 
-using namespace bc_test;
+using namespace mivo_test;
 
 namespace {
 
