@@ -21,60 +21,55 @@ namespace {
 std::string PinName(IPin* pin) {
   PIN_INFO info = {};
   if (FAILED(pin->QueryPinInfo(&info))) return "?";
-  if (info.pFilter) info.pFilter->Release();
+  auto owner = ComPtr<IBaseFilter>::Adopt(info.pFilter);
   return Narrow(info.achName);
 }
 
 std::string FilterName(IBaseFilter* filter) {
   FILTER_INFO info = {};
   if (FAILED(filter->QueryFilterInfo(&info))) return "?";
-  if (info.pGraph) info.pGraph->Release();
+  auto graph = ComPtr<IFilterGraph>::Adopt(info.pGraph);
   return Narrow(info.achName);
 }
 
 void PrintInterfaces(IUnknown* object) {
   std::string names;
   for (int i = 0; i < kKnownInterfaceCount; ++i) {
-    IUnknown* probe = nullptr;
-    if (SUCCEEDED(object->QueryInterface(*kKnownInterfaces[i].iid, reinterpret_cast<void**>(&probe))) && probe) {
+    ComPtr<IUnknown> probe;
+    if (SUCCEEDED(object->QueryInterface(*kKnownInterfaces[i].iid, probe.ReleaseAndGetVoidAddress())) && probe)
       names += std::string(" ") + kKnownInterfaces[i].name;
-      probe->Release();
-    }
   }
   printf("  interfaces%s\n", names.c_str());
 }
 
 void PrintPins(IBaseFilter* filter) {
-  IEnumPins* pins = nullptr;
-  if (FAILED(filter->EnumPins(&pins))) return;
+  ComPtr<IEnumPins> pins;
+  if (FAILED(filter->EnumPins(pins.ReleaseAndGetAddressOf()))) return;
   printf("  pins\n");
-  IPin* pin = nullptr;
-  while (pins->Next(1, &pin, nullptr) == S_OK) {
+  ComPtr<IPin> pin;
+  while (pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
     PIN_DIRECTION dir = PINDIR_INPUT;
     pin->QueryDirection(&dir);
-    std::string line = "    " + PinName(pin) + " (" + (dir == PINDIR_INPUT ? "input" : "output") + "): ";
-    IPin* peer = nullptr;
-    if (pin->ConnectedTo(&peer) == S_OK && peer) {
+    std::string line = "    " + PinName(pin.Get()) + " (" + (dir == PINDIR_INPUT ? "input" : "output") + "): ";
+    ComPtr<IPin> peer;
+    if (pin->ConnectedTo(peer.ReleaseAndGetAddressOf()) == S_OK && peer) {
       AM_MEDIA_TYPE mt = {};
       PIN_INFO peerInfo = {};
       std::string peerName = "?";
       if (SUCCEEDED(peer->QueryPinInfo(&peerInfo)) && peerInfo.pFilter) {
-        peerName = FilterName(peerInfo.pFilter) + " / " + Narrow(peerInfo.achName);
-        peerInfo.pFilter->Release();
+        auto peerFilter = ComPtr<IBaseFilter>::Adopt(peerInfo.pFilter);
+        peerName = FilterName(peerFilter.Get()) + " / " + Narrow(peerInfo.achName);
       }
       line += "connected to " + peerName;
       if (SUCCEEDED(pin->ConnectionMediaType(&mt))) {
         line += ", " + DescribeMediaType(mt);
         FreeMediaType(mt);
       }
-      peer->Release();
     } else {
-      line += "not connected, offers " + OfferedTypes(pin);
+      line += "not connected, offers " + OfferedTypes(pin.Get());
     }
     printf("%s\n", line.c_str());
-    pin->Release();
   }
-  pins->Release();
 }
 
 void PrintSettings(const mivo::FilterDescription& d, IUnknown* filter) {
@@ -91,11 +86,11 @@ void PrintSettings(const mivo::FilterDescription& d, IUnknown* filter) {
 }
 
 void PrintPages(IUnknown* object) {
-  ISpecifyPropertyPages* specify = nullptr;
-  if (FAILED(object->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&specify)))) return;
+  ComPtr<ISpecifyPropertyPages> specify;
+  if (FAILED(object->QueryInterface(IID_ISpecifyPropertyPages, specify.ReleaseAndGetVoidAddress()))) return;
   CAUUID pages = {};
   HRESULT hr = specify->GetPages(&pages);
-  specify->Release();
+  specify.Reset();
   if (FAILED(hr)) {
     printf("  pages: GetPages failed, %s\n", HresultName(hr).c_str());
     return;
@@ -127,15 +122,15 @@ void InspectElement(Element& e) {
   } else {
     printf("%s (mivograph's own element)\n", e.label.c_str());
   }
-  PrintInterfaces(e.input);
+  PrintInterfaces(e.input.Get());
   if (e.kind == Element::Kind::FileSource) {
     printf("  File Source (Async), then the %s\n", e.parserName.c_str());
-    PrintPins(e.output);
+    PrintPins(e.output.Get());
   } else {
-    PrintPins(e.input);
+    PrintPins(e.input.Get());
   }
-  if (e.description) PrintSettings(*e.description, e.input);
-  PrintPages(e.input);
+  if (e.description) PrintSettings(*e.description, e.input.Get());
+  PrintPages(e.input.Get());
 }
 
 bool ParseBraced(const std::string& text, CLSID* clsid) {
@@ -149,23 +144,19 @@ int CommandInspect(const std::string& what) {
   CLSID clsid;
   // A class that is no filter (a property page) is inspected as a plain object.
   if (specs.size() == 1 && specs[0].settings.empty() && ParseBraced(specs[0].name, &clsid) && !FindFilter(clsid)) {
-    IUnknown* object = nullptr;
+    ComPtr<IUnknown> object;
     CreatedThrough how;
-    HRESULT hr = CreateLibraryObject(clsid, IID_IUnknown, reinterpret_cast<void**>(&object), &how);
+    HRESULT hr = CreateLibraryObject(clsid, IID_IUnknown, object.ReleaseAndGetVoidAddress(), &how);
     if (FAILED(hr)) Fail("cannot create " + specs[0].name + ": " + HresultName(hr) + " " + HresultText(hr));
-    IBaseFilter* filter = nullptr;
-    bool isFilter = SUCCEEDED(object->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&filter)));
-    if (filter) filter->Release();
-    if (!isFilter) {
+    ComPtr<IBaseFilter> filter;
+    if (FAILED(object.As(IID_IBaseFilter, &filter))) {
       const wchar_t* name = LibraryClassName(clsid);
       printf("%s\n  CLSID      %s\n", name ? Narrow(name).c_str() : "(a class)", GuidString(clsid).c_str());
       PrintCreation(how);
-      PrintInterfaces(object);
-      PrintPages(object);
-      object->Release();
+      PrintInterfaces(object.Get());
+      PrintPages(object.Get());
       return kExitOk;
     }
-    object->Release();
   }
   PipelineGraph graph;
   graph.Create(specs, specs.size() > 1);

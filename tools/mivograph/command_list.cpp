@@ -130,26 +130,26 @@ bool ServedByLibrary(const std::wstring& clsid, std::wstring* server) {
 }  // namespace
 
 int CommandList() {
-  IFilterMapper2* mapper = nullptr;
+  ComPtr<IFilterMapper2> mapper;
   HRESULT hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
-                                reinterpret_cast<void**>(&mapper));
+                                mapper.ReleaseAndGetVoidAddress());
   if (FAILED(hr)) Fail("cannot create the filter mapper: " + HresultName(hr));
-  IEnumMoniker* monikers = nullptr;
-  hr = mapper->EnumMatchingFilters(&monikers, 0, FALSE, 0, FALSE, 0, nullptr, nullptr, nullptr, FALSE, FALSE, 0,
-                                   nullptr, nullptr, nullptr);
-  mapper->Release();
+  ComPtr<IEnumMoniker> monikers;
+  hr = mapper->EnumMatchingFilters(monikers.ReleaseAndGetAddressOf(), 0, FALSE, 0, FALSE, 0, nullptr, nullptr, nullptr,
+                                   FALSE, FALSE, 0, nullptr, nullptr, nullptr);
+  mapper.Reset();
   if (FAILED(hr) || !monikers) Fail("the filter mapper cannot enumerate filters: " + HresultName(hr));
   int found = 0;
-  IMoniker* moniker = nullptr;
-  while (monikers->Next(1, &moniker, nullptr) == S_OK) {
-    IPropertyBag* bag = nullptr;
-    if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag)))) {
-      std::wstring clsid = ReadString(bag, L"CLSID"), server;
+  ComPtr<IMoniker> moniker;
+  while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+    ComPtr<IPropertyBag> bag;
+    if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.ReleaseAndGetVoidAddress()))) {
+      std::wstring clsid = ReadString(bag.Get(), L"CLSID"), server;
       if (!clsid.empty() && ServedByLibrary(clsid, &server)) {
         std::string pins;
         DWORD merit = 0;
-        bool parsed = DescribeFilterData(ReadBytes(bag, L"FilterData"), &pins, &merit);
-        printf("%s %s\n", Narrow(ReadString(bag, L"FriendlyName")).c_str(), Narrow(clsid).c_str());
+        bool parsed = DescribeFilterData(ReadBytes(bag.Get(), L"FilterData"), &pins, &merit);
+        printf("%s %s\n", Narrow(ReadString(bag.Get(), L"FriendlyName")).c_str(), Narrow(clsid).c_str());
         printf("  server %s\n", Narrow(server).c_str());
         if (parsed)
           printf("  merit %s\n%s", MeritText(merit).c_str(), pins.c_str());
@@ -157,11 +157,8 @@ int CommandList() {
           printf("  (its FilterData cannot be read)\n");
         ++found;
       }
-      bag->Release();
     }
-    moniker->Release();
   }
-  monikers->Release();
   if (!found) Fail("no filter of mivo.ax is registered; 'mivograph register' registers them");
   return kExitOk;
 }

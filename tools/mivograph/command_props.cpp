@@ -12,19 +12,13 @@ namespace mivograph {
 int CommandProps(const std::string& name) {
   const mivo::FilterDescription* description = FindFilter(name);
   if (!description) FailUsage("unknown filter '" + name + "' (mivograph list)");
-  IUnknown* filter = nullptr;
+  ComPtr<IUnknown> filter;
   CreatedThrough how;
-  HRESULT hr = CreateLibraryObject(*description->clsid, IID_IUnknown, reinterpret_cast<void**>(&filter), &how);
+  HRESULT hr = CreateLibraryObject(*description->clsid, IID_IUnknown, filter.ReleaseAndGetVoidAddress(), &how);
   if (FAILED(hr)) Fail("cannot create " + std::string(description->shortName) + ": " + HresultName(hr));
-  try {
-    ShowPropertyFrame(filter, description->displayName);
-  } catch (...) {
-    filter->Release();
-    throw;
-  }
+  ShowPropertyFrame(filter.Get(), description->displayName);
   // What the frame applied, read back through the control interface.
-  printf("%s: %s\n", description->shortName, SettingsLine(*description, filter).c_str());
-  filter->Release();
+  printf("%s: %s\n", description->shortName, SettingsLine(*description, filter.Get()).c_str());
   return kExitOk;
 }
 

@@ -182,18 +182,15 @@ std::wstring WideLabel(const std::string& label) { return Widen(label); }
 
 void MakeSource(Element* e, std::unique_ptr<SampleGenerator> generator) {
   e->kind = Element::Kind::HostSource;
-  e->source = CHostSource::Create(WideLabel(e->label).c_str(), std::move(generator));
-  e->input = e->output = e->source;
-  e->input->AddRef();
-  e->output->AddRef();
+  e->source = ComPtr<CHostSource>::Adopt(CHostSource::Create(WideLabel(e->label).c_str(), std::move(generator)));
+  e->input = e->output = ComPtr<IBaseFilter>(e->source.Get());
 }
 
 void MakeSink(Element* e, std::unique_ptr<mivo::SinkConsumer> consumer) {
   e->kind = Element::Kind::HostSink;
-  e->sink = mivo::CSinkFilter::Create(WideLabel(e->label).c_str(), mivo::SinkKind::Renderer, std::move(consumer));
-  e->input = e->output = e->sink;
-  e->input->AddRef();
-  e->output->AddRef();
+  e->sink = ComPtr<mivo::CSinkFilter>::Adopt(
+      mivo::CSinkFilter::Create(WideLabel(e->label).c_str(), mivo::SinkKind::Renderer, std::move(consumer)));
+  e->input = e->output = ComPtr<IBaseFilter>(e->sink.Get());
 }
 
 uint32_t BlockFrames(const Options& o, int rate) {
@@ -296,12 +293,11 @@ void CreateFileSrc(const Options& o, Element* e) {
   e->filePath = full;
   e->kind = Element::Kind::FileSource;
   HRESULT hr = CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                reinterpret_cast<void**>(&e->reader));
+                                e->reader.ReleaseAndGetVoidAddress());
   if (FAILED(hr)) Fail("filesrc: cannot create File Source (Async): " + HresultName(hr));
-  hr = CoCreateInstance(parser, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(&e->output));
+  hr = CoCreateInstance(parser, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, e->output.ReleaseAndGetVoidAddress());
   if (FAILED(hr)) Fail("filesrc: cannot create the " + e->parserName + ": " + HresultName(hr));
   e->input = e->reader;
-  e->input->AddRef();
 }
 
 void CreateWavSink(const Options& o, Element* e) { MakeSink(e, MakeWavWriter(OpenOutput("wavsink", o.Path("path")))); }
@@ -362,14 +358,13 @@ void CreateFilterElement(const ElementSpec& spec, Element* e) {
     FailUsage("unknown element '" + spec.name + "' (known:" + names + ", or a braced CLSID)");
   }
   if (e->description) e->label = e->description->shortName;
-  HRESULT hr = CreateLibraryObject(e->clsid, IID_IBaseFilter, reinterpret_cast<void**>(&e->input), &e->createdThrough);
+  HRESULT hr = CreateLibraryObject(e->clsid, IID_IBaseFilter, e->input.ReleaseAndGetVoidAddress(), &e->createdThrough);
   if (FAILED(hr)) {
     std::string text = HresultText(hr);
     Fail(e->label + ": cannot create " + GuidString(e->clsid) + ": " + HresultName(hr) +
          (text.empty() ? "" : " " + text));
   }
   e->output = e->input;
-  e->output->AddRef();
   for (const auto& kv : spec.settings) {
     if (!e->description)
       FailUsage(e->label + ": unknown setting '" + kv.first + "' (a filter outside the catalog has none)");
@@ -377,7 +372,7 @@ void CreateFilterElement(const ElementSpec& spec, Element* e) {
     if (IsAppliedWhileRunning(*e->description, kv.first)) {
       e->settingsWhileRunning.push_back(kv);
     } else {
-      ApplyFilterSetting(*e->description, e->input, kv.first, kv.second);
+      ApplyFilterSetting(*e->description, e->input.Get(), kv.first, kv.second);
     }
   }
 }
@@ -388,15 +383,6 @@ bool IsAppliedWhileRunning(const mivo::FilterDescription& d, const std::string& 
   for (int i = 0; i < d.settingCount; ++i)
     if (Lower(key) == Lower(d.settings[i].name)) return d.settings[i].type == mivo::SettingType::Priority;
   return false;
-}
-
-Element::~Element() {
-  for (IBaseFilter* f : added) f->Release();
-  if (source) source->Release();
-  if (sink) sink->Release();
-  if (input) input->Release();
-  if (output) output->Release();
-  if (reader) reader->Release();
 }
 
 ElementStats* Element::Stats() {

@@ -23,22 +23,21 @@ struct Element {
   Element() = default;
   Element(const Element&) = delete;
   Element& operator=(const Element&) = delete;
-  ~Element();
 
   std::string label;  // as the user wrote the name
   Kind kind = Kind::Filter;
-  IBaseFilter* input = nullptr;   // the filter whose input pin the upstream element connects to; null for render
-  IBaseFilter* output = nullptr;  // the filter whose output pin feeds the next element
-  IBaseFilter* reader = nullptr;  // File Source (Async), for a file source
-  CHostSource* source = nullptr;
-  mivo::CSinkFilter* sink = nullptr;
+  ComPtr<IBaseFilter> input;   // the filter whose input pin the upstream element connects to; null for render
+  ComPtr<IBaseFilter> output;  // the filter whose output pin feeds the next element
+  ComPtr<IBaseFilter> reader;  // File Source (Async), for a file source
+  ComPtr<CHostSource> source;
+  ComPtr<mivo::CSinkFilter> sink;
   std::wstring filePath;                                 // a file source's file, absolute
   std::string parserName;                                // "WAVE Parser" or "AVI Splitter"
   const mivo::FilterDescription* description = nullptr;  // a library filter's settings table
   CLSID clsid = GUID_NULL;
-  bool namedByClsid = false;        // a filter given as {CLSID}: it may end a pipeline
-  std::vector<IBaseFilter*> added;  // render: what the graph manager inserted, referenced
-  std::string through;              // render: the platform's filters it is made of
+  bool namedByClsid = false;               // a filter given as {CLSID}: it may end a pipeline
+  std::vector<ComPtr<IBaseFilter>> added;  // render: what the graph manager inserted
+  std::string through;                     // render: the platform's filters it is made of
   CreatedThrough createdThrough = CreatedThrough::Registration;
   // Settings given now but applied once the graph runs (key, value as written).
   std::vector<std::pair<std::string, std::string>> settingsWhileRunning;

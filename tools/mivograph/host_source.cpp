@@ -72,8 +72,8 @@ void CHostSourcePin::Stream() {
   ElementStats& stats = m_pSource->stats;
   bool first = true;
   while (!m_bStopping) {
-    IMediaSample* sample = nullptr;
-    HRESULT hr = GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
+    ComPtr<IMediaSample> sample;
+    HRESULT hr = GetDeliveryBuffer(sample.ReleaseAndGetAddressOf(), nullptr, nullptr, 0);
     if (FAILED(hr)) {
       if (!m_bStopping) {
         m_pSource->SetStreamingError("cannot get a buffer: " + HresultName(hr));
@@ -88,7 +88,7 @@ void CHostSourcePin::Stream() {
     std::string error;
     hr = generator->Next(data, sample->GetSize(), &length, &start, &stop, &error);
     if (hr != S_OK) {
-      sample->Release();
+      sample.Reset();
       if (FAILED(hr)) {
         m_pSource->SetStreamingError(error);
         m_pSource->NotifyEvent(EC_ERRORABORT, hr, 0);
@@ -103,8 +103,8 @@ void CHostSourcePin::Stream() {
     sample->SetSyncPoint(TRUE);
     sample->SetDiscontinuity(first ? TRUE : FALSE);
     first = false;
-    hr = Deliver(sample);
-    sample->Release();
+    hr = Deliver(sample.Get());
+    sample.Reset();
     stats.samplesOut++;
     stats.bytesOut += length;
     stats.lastStop = stop;

@@ -21,9 +21,9 @@ std::string Count(long long n, bool known) { return known ? std::to_string(n) : 
 }  // namespace
 
 std::string OfferedTypes(IPin* pin) {
-  IEnumMediaTypes* types = nullptr;
+  ComPtr<IEnumMediaTypes> types;
   std::string text;
-  if (SUCCEEDED(pin->EnumMediaTypes(&types)) && types) {
+  if (SUCCEEDED(pin->EnumMediaTypes(types.ReleaseAndGetAddressOf())) && types) {
     AM_MEDIA_TYPE* mt = nullptr;
     int n = 0;
     while (types->Next(1, &mt, nullptr) == S_OK && mt) {
@@ -32,7 +32,6 @@ std::string OfferedTypes(IPin* pin) {
       mt = nullptr;
     }
     if (n > 4) text += " | ...";
-    types->Release();
   }
   return text.empty() ? "no type" : text;
 }
@@ -45,17 +44,14 @@ void PipelineGraph::TearDown() {
     // Filters go in reverse order: the platform's parsers free their pins when disconnected.
     for (auto it = m_elements.rbegin(); it != m_elements.rend(); ++it) {
       Element& e = **it;
-      for (IBaseFilter* f : e.added) m_graph->RemoveFilter(f);
-      if (e.output && e.output != e.input) m_graph->RemoveFilter(e.output);
-      if (e.input) m_graph->RemoveFilter(e.input);
+      for (const ComPtr<IBaseFilter>& f : e.added) m_graph->RemoveFilter(f.Get());
+      if (e.output && e.output.Get() != e.input.Get()) m_graph->RemoveFilter(e.output.Get());
+      if (e.input) m_graph->RemoveFilter(e.input.Get());
     }
   }
-  if (m_events) m_events->Release();
-  if (m_control) m_control->Release();
-  if (m_graph) m_graph->Release();
-  m_events = nullptr;
-  m_control = nullptr;
-  m_graph = nullptr;
+  m_events.Reset();
+  m_control.Reset();
+  m_graph.Reset();
   m_elements.clear();
 }
 
@@ -84,36 +80,30 @@ void PipelineGraph::Create(const std::vector<ElementSpec>& specs, bool requireSo
   }
 
   HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                reinterpret_cast<void**>(&m_graph));
+                                m_graph.ReleaseAndGetVoidAddress());
   if (FAILED(hr)) Fail("cannot create the filter graph manager: " + HresultName(hr));
-  m_graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&m_control));
-  m_graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&m_events));
-  IMediaFilter* mediaFilter = nullptr;
-  if (SUCCEEDED(m_graph->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(&mediaFilter)))) {
-    // No clock: samples flow as fast as the filters take them.
-    mediaFilter->SetSyncSource(nullptr);
-    mediaFilter->Release();
-  }
+  m_graph.As(IID_IMediaControl, &m_control);
+  m_graph.As(IID_IMediaEvent, &m_events);
+  ComPtr<IMediaFilter> mediaFilter;
+  // No clock: samples flow as fast as the filters take them.
+  if (SUCCEEDED(m_graph.As(IID_IMediaFilter, &mediaFilter))) mediaFilter->SetSyncSource(nullptr);
   for (size_t i = 0; i < m_elements.size(); ++i) {
     Element& e = *m_elements[i];
     std::wstring name = std::to_wstring(i + 1) + L" " + Widen(e.label);
     if (!e.input) continue;  // render: the graph manager adds what it finds
-    hr = m_graph->AddFilter(e.input, name.c_str());
+    hr = m_graph->AddFilter(e.input.Get(), name.c_str());
     if (FAILED(hr)) Fail(e.label + ": cannot add it to the graph: " + HresultName(hr));
     if (e.kind != Element::Kind::FileSource) continue;
-    IFileSourceFilter* file = nullptr;
-    hr = e.reader->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&file));
-    if (SUCCEEDED(hr)) {
-      hr = file->Load(e.filePath.c_str(), nullptr);
-      file->Release();
-    }
+    ComPtr<IFileSourceFilter> file;
+    hr = e.reader.As(IID_IFileSourceFilter, &file);
+    if (SUCCEEDED(hr)) hr = file->Load(e.filePath.c_str(), nullptr);
     if (FAILED(hr))
       Fail(e.label + ": File Source (Async) cannot open '" + Narrow(e.filePath) + "': " + HresultName(hr));
     name += L" " + Widen(e.parserName);
-    hr = m_graph->AddFilter(e.output, name.c_str());
+    hr = m_graph->AddFilter(e.output.Get(), name.c_str());
     if (FAILED(hr)) Fail(e.label + ": cannot add the " + e.parserName + " to the graph: " + HresultName(hr));
-    ComPtr<IPin> out = mivo::FindPin(e.reader, PINDIR_OUTPUT);
-    ComPtr<IPin> in = mivo::FindPin(e.output, PINDIR_INPUT);
+    ComPtr<IPin> out = mivo::FindPin(e.reader.Get(), PINDIR_OUTPUT);
+    ComPtr<IPin> in = mivo::FindPin(e.output.Get(), PINDIR_INPUT);
     hr = out && in ? m_graph->ConnectDirect(out.Get(), in.Get(), nullptr) : E_UNEXPECTED;
     if (FAILED(hr))
       Fail(e.label + ": the " + e.parserName + " does not take '" + Narrow(e.filePath) + "' (" + HresultName(hr) +
@@ -126,13 +116,13 @@ void PipelineGraph::Connect() {
 }
 
 void PipelineGraph::ConnectPair(Element& from, Element& to) {
-  ComPtr<IPin> out = mivo::FindPin(from.output, PINDIR_OUTPUT);
+  ComPtr<IPin> out = mivo::FindPin(from.output.Get(), PINDIR_OUTPUT);
   if (!out) Fail("cannot connect " + from.label + " to " + to.label + ": " + from.label + " has no free output pin");
   if (to.kind == Element::Kind::Render) {
-    RenderPin(m_graph, out.Get(), from.label, to);
+    RenderPin(m_graph.Get(), out.Get(), from.label, to);
     return;
   }
-  ComPtr<IPin> in = mivo::FindPin(to.input, PINDIR_INPUT);
+  ComPtr<IPin> in = mivo::FindPin(to.input.Get(), PINDIR_INPUT);
   if (!in) Fail("cannot connect " + from.label + " to " + to.label + ": " + to.label + " has no free input pin");
   HRESULT hr = m_graph->ConnectDirect(out.Get(), in.Get(), nullptr);
   if (FAILED(hr)) {
@@ -162,7 +152,8 @@ Element* PipelineGraph::FindLibraryFilter(const std::string& name) {
 
 void PipelineGraph::ApplySettingsWhileRunning() {
   for (const auto& e : m_elements) {
-    for (const auto& kv : e->settingsWhileRunning) ApplyFilterSetting(*e->description, e->input, kv.first, kv.second);
+    for (const auto& kv : e->settingsWhileRunning)
+      ApplyFilterSetting(*e->description, e->input.Get(), kv.first, kv.second);
   }
 }
 
@@ -182,7 +173,7 @@ void PipelineGraph::Run(const RunOptions& options) {
   }
   std::vector<mivo::CSinkFilter*> sinks;
   for (const auto& e : m_elements)
-    if (e->sink) sinks.push_back(e->sink);
+    if (e->sink) sinks.push_back(e->sink.Get());
   const DWORD begin = GetTickCount();
   HRESULT hr = m_control->Run();
   if (FAILED(hr)) {
@@ -197,11 +188,11 @@ void PipelineGraph::Run(const RunOptions& options) {
   ApplySettingsWhileRunning();
   std::unique_ptr<PropertyFrameThread> frame;
   if (propsTarget) {
-    frame.reset(new PropertyFrameThread(propsTarget->input, propsTarget->description->displayName));
+    frame.reset(new PropertyFrameThread(propsTarget->input.Get(), propsTarget->description->displayName));
   }
   // A platform end (render, a filter by CLSID) says it is done through the graph's
   // completion event, which the graph manager sends once every renderer has finished.
-  const bool hostEnd = m_elements.back()->sink != nullptr;
+  const bool hostEnd = static_cast<bool>(m_elements.back()->sink);
   bool graphComplete = false;
   bool toldToClose = false;
   // Progress at the last sink, or at the host's source when the platform's filters end the pipeline.
@@ -314,7 +305,8 @@ void PipelineGraph::PrintSummary(FILE* out) const {
   if (end.kind == Element::Kind::Render) fprintf(out, "render: through %s\n", end.through.c_str());
   // The library filters' settings at the end, as a page or a setting left them.
   for (const auto& e : m_elements) {
-    if (e->description) fprintf(out, "%s: %s\n", e->label.c_str(), SettingsLine(*e->description, e->input).c_str());
+    if (e->description)
+      fprintf(out, "%s: %s\n", e->label.c_str(), SettingsLine(*e->description, e->input.Get()).c_str());
   }
 }
 

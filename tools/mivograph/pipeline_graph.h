@@ -44,9 +44,9 @@ class PipelineGraph {
   void TearDown();
 
   std::vector<std::unique_ptr<Element>> m_elements;
-  IGraphBuilder* m_graph = nullptr;
-  IMediaControl* m_control = nullptr;
-  IMediaEvent* m_events = nullptr;
+  ComPtr<IGraphBuilder> m_graph;
+  ComPtr<IMediaControl> m_control;
+  ComPtr<IMediaEvent> m_events;
   double m_wallSeconds = 0;
 };
 

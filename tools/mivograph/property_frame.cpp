@@ -13,22 +13,19 @@ namespace {
 
 // The frame's own failure, as text; empty on success.
 std::string OpenFrame(IUnknown* filter, const std::wstring& caption) {
-  ISpecifyPropertyPages* specify = nullptr;
-  if (FAILED(filter->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&specify))))
+  ComPtr<ISpecifyPropertyPages> specify;
+  if (FAILED(filter->QueryInterface(IID_ISpecifyPropertyPages, specify.ReleaseAndGetVoidAddress())))
     return "the filter names no property pages";
   CAUUID pages = {};
   HRESULT hr = specify->GetPages(&pages);
-  specify->Release();
+  specify.Reset();
   if (FAILED(hr)) return "cannot list the filter's pages: " + HresultName(hr);
   std::string error;
   for (ULONG i = 0; i < pages.cElems && error.empty(); ++i) {
-    IClassFactory* factory = nullptr;
+    ComPtr<IClassFactory> factory;
     if (FAILED(CoGetClassObject(pages.pElems[i], CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
-                                reinterpret_cast<void**>(&factory)))) {
+                                factory.ReleaseAndGetVoidAddress())))
       error = "the filter's pages are not registered; run 'mivograph register' first";
-    } else {
-      factory->Release();
-    }
   }
   if (error.empty()) {
     hr = OleCreatePropertyFrame(nullptr, 40, 40, caption.c_str(), 1, &filter, pages.cElems, pages.pElems,
@@ -53,7 +50,6 @@ void ShowPropertyFrame(IUnknown* filter, const std::wstring& caption) {
 
 PropertyFrameThread::PropertyFrameThread(IUnknown* filter, const std::wstring& caption)
     : m_filter(filter), m_caption(caption) {
-  m_filter->AddRef();
   m_thread = CreateThread(nullptr, 0, Main, this, 0, &m_threadId);
   if (!m_thread) m_error = "cannot start the property frame's thread";
 }
@@ -63,7 +59,6 @@ PropertyFrameThread::~PropertyFrameThread() {
     while (WaitForSingleObject(m_thread, 200) == WAIT_TIMEOUT) Close();
     CloseHandle(m_thread);
   }
-  m_filter->Release();
 }
 
 void PropertyFrameThread::Close() { EnumThreadWindows(m_threadId, CancelWindow, 0); }
@@ -74,7 +69,7 @@ DWORD WINAPI PropertyFrameThread::Main(LPVOID self) {
   auto* frame = static_cast<PropertyFrameThread*>(self);
   // Pages are windows: they live in a single-threaded apartment of their own.
   HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  frame->m_error = OpenFrame(frame->m_filter, frame->m_caption);
+  frame->m_error = OpenFrame(frame->m_filter.Get(), frame->m_caption);
   if (SUCCEEDED(hr)) CoUninitialize();
   return 0;
 }

@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <unknwn.h>
 
+#include "com_ptr.h"
+
 #include <string>
 
 #include <mivo/filter_settings.h>
@@ -31,7 +33,7 @@ class PropertyFrameThread {
 
  private:
   static DWORD WINAPI Main(LPVOID self);
-  IUnknown* m_filter;  // held
+  ComPtr<IUnknown> m_filter;
   std::wstring m_caption;
   std::string m_error;
   HANDLE m_thread = nullptr;
