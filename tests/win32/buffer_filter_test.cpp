@@ -17,9 +17,9 @@ namespace {
 
 CMediaType Stereo44() { return PcmType(44100, 2); }
 
-IPin* PinNamed(IBaseFilter* f, const wchar_t* name) {
-  IPin* pin = nullptr;
-  f->FindPin(name, &pin);
+ComPtr<IPin> PinNamed(IBaseFilter* f, const wchar_t* name) {
+  ComPtr<IPin> pin;
+  f->FindPin(name, pin.ReleaseAndGetAddressOf());
   return pin;
 }
 
@@ -61,79 +61,82 @@ TEST(BufferFilter, ControlInterfacesAnswerEveryCodeWhileStopped) {
 
 TEST(BufferFilter, BufferCountIsStoredUncheckedWhileTheOutputIsUnconnected) {
   ComInit com;
-  IBufferFilter* control = nullptr;
-  ASSERT_EQ(CreateBesideExe(CLSID_MivoBufferFilter, IID_IBufferFilter, reinterpret_cast<void**>(&control)), S_OK);
-  for (LONG count : {0, -3, 1, 64}) {
-    LONG v = 12345;
-    EXPECT_EQ(control->SetBufferCount(count), S_OK);
-    EXPECT_EQ(control->GetBufferCount(&v), S_OK);
-    EXPECT_EQ(v, count);
+  {
+    ComPtr<IBufferFilter> control;
+    ASSERT_EQ(CreateBesideExe(CLSID_MivoBufferFilter, IID_IBufferFilter, control.ReleaseAndGetVoidAddress()), S_OK);
+    for (LONG count : {0, -3, 1, 64}) {
+      LONG v = 12345;
+      EXPECT_EQ(control->SetBufferCount(count), S_OK);
+      EXPECT_EQ(control->GetBufferCount(&v), S_OK);
+      EXPECT_EQ(v, count);
+    }
   }
-  control->Release();
   EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
 }
 
 TEST(BufferFilter, ObjectInterfacesPinsAndPages) {
   ComInit com;
-  IUnknown* unknown = nullptr;
-  ASSERT_EQ(CreateBesideExe(CLSID_MivoBufferFilter, IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
-  for (REFIID iid : {IID_IBufferFilter, IID_IBufferFilter2, IID_ISpecifyPropertyPages, IID_IBaseFilter,
-                     IID_IMediaFilter, IID_IPersist}) {
-    IUnknown* p = nullptr;
-    EXPECT_EQ(unknown->QueryInterface(iid, reinterpret_cast<void**>(&p)), S_OK);
-    if (p) p->Release();
-  }
-  IUnknown* none = nullptr;
-  EXPECT_EQ(unknown->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&none)), E_NOINTERFACE);
+  {
+    ComPtr<IUnknown> unknown;
+    ASSERT_EQ(CreateBesideExe(CLSID_MivoBufferFilter, IID_IUnknown, unknown.ReleaseAndGetVoidAddress()), S_OK);
+    for (REFIID iid : {IID_IBufferFilter, IID_IBufferFilter2, IID_ISpecifyPropertyPages, IID_IBaseFilter,
+                       IID_IMediaFilter, IID_IPersist}) {
+      ComPtr<IUnknown> p;
+      EXPECT_EQ(unknown.As(iid, &p), S_OK);
+    }
+    ComPtr<IUnknown> none;
+    EXPECT_EQ(unknown.As(IID_IMediaSeeking, &none), E_NOINTERFACE);
 
-  ISpecifyPropertyPages* pages = nullptr;
-  ASSERT_EQ(unknown->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&pages)), S_OK);
-  CAUUID list = {};
-  ASSERT_EQ(pages->GetPages(&list), S_OK);
-  ASSERT_EQ(list.cElems, 1u);
-  EXPECT_TRUE(list.pElems[0] == CLSID_MivoBufferFilterProperties);
-  CoTaskMemFree(list.pElems);
-  EXPECT_EQ(pages->GetPages(nullptr), E_INVALIDARG);
-  pages->Release();
+    ComPtr<ISpecifyPropertyPages> pages;
+    ASSERT_EQ(unknown.As(IID_ISpecifyPropertyPages, &pages), S_OK);
+    CAUUID list = {};
+    ASSERT_EQ(pages->GetPages(&list), S_OK);
+    ASSERT_EQ(list.cElems, 1u);
+    EXPECT_TRUE(list.pElems[0] == CLSID_MivoBufferFilterProperties);
+    CoTaskMemFree(list.pElems);
+    EXPECT_EQ(pages->GetPages(nullptr), E_INVALIDARG);
 
-  IBaseFilter* filter = nullptr;
-  unknown->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&filter));
-  IEnumPins* pins = nullptr;
-  ASSERT_EQ(filter->EnumPins(&pins), S_OK);
-  IPin* pin[3] = {};
-  ULONG got = 0;
-  EXPECT_EQ(pins->Next(3, pin, &got), S_FALSE);
-  ASSERT_EQ(got, 2u);
-  const wchar_t* names[] = {L"Input", L"Output"};
-  const PIN_DIRECTION dirs[] = {PINDIR_INPUT, PINDIR_OUTPUT};
-  for (int i = 0; i < 2; ++i) {
-    PIN_INFO info = {};
-    pin[i]->QueryPinInfo(&info);
-    EXPECT_STREQ(info.achName, names[i]);
-    EXPECT_EQ(info.dir, dirs[i]);
-    if (info.pFilter) info.pFilter->Release();
-    pin[i]->Release();
+    ComPtr<IBaseFilter> filter;
+    ASSERT_EQ(unknown.As(IID_IBaseFilter, &filter), S_OK);
+    ComPtr<IEnumPins> pins;
+    ASSERT_EQ(filter->EnumPins(pins.ReleaseAndGetAddressOf()), S_OK);
+    IPin* fetched[3] = {};
+    ULONG got = 0;
+    EXPECT_EQ(pins->Next(3, fetched, &got), S_FALSE);
+    ComPtr<IPin> pin[2];
+    for (ULONG i = 0; i < got; ++i) {
+      if (i < 2)
+        pin[i] = ComPtr<IPin>::Adopt(fetched[i]);
+      else
+        fetched[i]->Release();
+    }
+    ASSERT_EQ(got, 2u);
+    const wchar_t* names[] = {L"Input", L"Output"};
+    const PIN_DIRECTION dirs[] = {PINDIR_INPUT, PINDIR_OUTPUT};
+    for (int i = 0; i < 2; ++i) {
+      PIN_INFO info = {};
+      pin[i]->QueryPinInfo(&info);
+      auto owner = ComPtr<IBaseFilter>::Adopt(info.pFilter);
+      EXPECT_STREQ(info.achName, names[i]);
+      EXPECT_EQ(info.dir, dirs[i]);
+    }
   }
-  pins->Release();
-  filter->Release();
-  unknown->Release();
   EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
 }
 
 TEST(BufferFilter, OutputOffersExactlyTheInputTypeAndAcceptsItWithAnyFormatBlock) {
   CMediaType mt = Stereo44();
   BufferGraph g(mt);
-  IPin* out = PinNamed(g.filter, L"Output");
-  ASSERT_NE(out, nullptr);
-  IEnumMediaTypes* types = nullptr;
-  ASSERT_EQ(out->EnumMediaTypes(&types), S_OK);
+  ComPtr<IPin> out = PinNamed(g.filter.Get(), L"Output");
+  ASSERT_TRUE(out);
+  ComPtr<IEnumMediaTypes> types;
+  ASSERT_EQ(out->EnumMediaTypes(types.ReleaseAndGetAddressOf()), S_OK);
   AM_MEDIA_TYPE* offered[2] = {};
   ULONG got = 0;
   types->Next(2, offered, &got);
   ASSERT_EQ(got, 1u);
   EXPECT_TRUE(CMediaType(*offered[0]) == mt) << "format block included";
   DeleteMediaType(offered[0]);
-  types->Release();
 
   AM_MEDIA_TYPE connected = {};
   ASSERT_EQ(g.sink->InputPin()->ConnectionMediaType(&connected), S_OK);
@@ -150,7 +153,6 @@ TEST(BufferFilter, OutputOffersExactlyTheInputTypeAndAcceptsItWithAnyFormatBlock
   EXPECT_EQ(out->QueryAccept(&otherFormat), S_FALSE);
   CMediaType video = VideoType(MEDIASUBTYPE_YUY2, 16, 16, 400000);
   EXPECT_EQ(out->QueryAccept(&video), S_FALSE);
-  out->Release();
 }
 
 TEST(BufferFilter, PoolTakesUpstreamBuffersAndAtLeastTheCount) {
@@ -242,15 +244,16 @@ TEST(BufferFilter, SkipCountdownRestartsEveryRunAndCountsOnlyMediaSamples) {
 
 TEST(BufferFilter, SamplesWithoutDeliverablePayloadAreDroppedWithOneQualityEventPerRun) {
   BufferGraph g(Stereo44(), 4, 4096);
-  IPin* in = PinNamed(g.filter, L"Input");
-  ASSERT_NE(in, nullptr);
-  IMemInputPin* transport = nullptr;
-  ASSERT_EQ(in->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&transport)), S_OK);
-  in->Release();
+  ComPtr<IMemInputPin> transport;
+  {
+    ComPtr<IPin> in = PinNamed(g.filter.Get(), L"Input");
+    ASSERT_TRUE(in);
+    ASSERT_EQ(in.As(IID_IMemInputPin, &transport), S_OK);
+  }
 
   std::vector<BYTE> big(8192, 0x33);
   // 100 bytes that end against an inaccessible page, so a read past them faults.
-  IMediaSample* guarded = CreateGuardPageSample(100);
+  auto guarded = ComPtr<IMediaSample>::Adopt(CreateGuardPageSample(100));
   BYTE* small = nullptr;
   ASSERT_EQ(guarded->GetPointer(&small), S_OK);
   struct DropCase {
@@ -285,8 +288,6 @@ TEST(BufferFilter, SamplesWithoutDeliverablePayloadAreDroppedWithOneQualityEvent
     g.Stop();
   }
   EXPECT_EQ(g.sink->SampleCount(), 4u) << "two numbered samples and two markers";
-  transport->Release();
-  guarded->Release();
 }
 
 TEST(BufferFilter, AttachedTypeIsNotCopiedAndTheConnectionTypeStays) {

@@ -41,26 +41,21 @@ class BufferGraph {
   // bufferCount < 0 leaves the filter's default.
   explicit BufferGraph(const CMediaType& mt, long sourceBuffers = 4, long sourceSize = 65536, LONG bufferCount = -1)
       : type(mt) {
-    source = CTestSource::Create(mt, sourceBuffers, sourceSize);
-    sink = CTestSink::Create();
-    EXPECT_EQ(CreateBesideExe(CLSID_MivoBufferFilter, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
-    EXPECT_EQ(filter->QueryInterface(IID_IBufferFilter, reinterpret_cast<void**>(&control)), S_OK);
-    EXPECT_EQ(filter->QueryInterface(IID_IBufferFilter2, reinterpret_cast<void**>(&control2)), S_OK);
+    source = ComPtr<CTestSource>::Adopt(CTestSource::Create(mt, sourceBuffers, sourceSize));
+    sink = ComPtr<CTestSink>::Adopt(CTestSink::Create());
+    EXPECT_EQ(CreateBesideExe(CLSID_MivoBufferFilter, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()), S_OK);
+    EXPECT_EQ(filter.As(IID_IBufferFilter, &control), S_OK);
+    EXPECT_EQ(filter.As(IID_IBufferFilter2, &control2), S_OK);
     if (bufferCount >= 0) {
       EXPECT_EQ(control->SetBufferCount(bufferCount), S_OK);
     }
     EXPECT_EQ(graph.Create(), S_OK);
-    EXPECT_EQ(graph.AddChain(source, filter, L"buffer", sink, &mt), S_OK);
-    graph.graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events));
+    EXPECT_EQ(graph.AddChain(source.Get(), filter.Get(), L"buffer", sink.Get(), &mt), S_OK);
+    graph.graph.As(IID_IMediaEvent, &events);
   }
   ~BufferGraph() {
-    if (events) events->Release();
+    events.Reset();
     CallBounded([this] { graph.Release(); }, kBound, "taking the graph down");
-    control->Release();
-    control2->Release();
-    filter->Release();
-    source->Release();
-    sink->Release();
   }
   BufferGraph(const BufferGraph&) = delete;
   BufferGraph& operator=(const BufferGraph&) = delete;
@@ -114,12 +109,12 @@ class BufferGraph {
   ComInit com;
   CMediaType type;
   Graph graph;
-  CTestSource* source = nullptr;
-  CTestSink* sink = nullptr;
-  IBaseFilter* filter = nullptr;
-  IBufferFilter* control = nullptr;
-  IBufferFilter2* control2 = nullptr;
-  IMediaEvent* events = nullptr;
+  ComPtr<CTestSource> source;
+  ComPtr<CTestSink> sink;
+  ComPtr<IBaseFilter> filter;
+  ComPtr<IBufferFilter> control;
+  ComPtr<IBufferFilter2> control2;
+  ComPtr<IMediaEvent> events;
 };
 
 }  // namespace mivo_test

@@ -65,22 +65,16 @@ class VideoBufferGraph {
   VideoBufferGraph(const GUID& subtype, int w, int h, REFERENCE_TIME avgTimePerFrame, long bufferSize = 0)
       : type(VideoType(subtype, w, h < 0 ? -h : h, avgTimePerFrame)) {
     if (h < 0) reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader.biHeight = h;
-    source = CTestSource::Create(type, 4, bufferSize ? bufferSize : static_cast<long>(InputBytes(subtype, w, h)));
-    sink = CTestSink::Create();
-    EXPECT_EQ(CreateBesideExe(CLSID_MivoVideoBufferFilter, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
-    EXPECT_EQ(filter->QueryInterface(IID_IBufferFilter, reinterpret_cast<void**>(&control)), S_OK);
+    source = ComPtr<CTestSource>::Adopt(
+        CTestSource::Create(type, 4, bufferSize ? bufferSize : static_cast<long>(InputBytes(subtype, w, h))));
+    sink = ComPtr<CTestSink>::Adopt(CTestSink::Create());
+    EXPECT_EQ(CreateBesideExe(CLSID_MivoVideoBufferFilter, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()), S_OK);
+    EXPECT_EQ(filter.As(IID_IBufferFilter, &control), S_OK);
     EXPECT_EQ(graph.Create(), S_OK);
-    connected = graph.AddChain(source, filter, L"video buffer", sink, &type) == S_OK;
+    connected = graph.AddChain(source.Get(), filter.Get(), L"video buffer", sink.Get(), &type) == S_OK;
     EXPECT_TRUE(connected);
   }
-  ~VideoBufferGraph() {
-    if (graph.control) graph.control->Stop();
-    graph.Release();
-    control->Release();
-    filter->Release();
-    source->Release();
-    sink->Release();
-  }
+  ~VideoBufferGraph() { graph.Release(); }
   void Run() { ASSERT_EQ(graph.control->Run(), S_OK); }
 
   HRESULT SendFrame(const std::vector<uint8_t>& payload, REFERENCE_TIME start, REFERENCE_TIME duration,
@@ -102,10 +96,10 @@ class VideoBufferGraph {
   ComInit com;
   CMediaType type;
   Graph graph;
-  CTestSource* source = nullptr;
-  CTestSink* sink = nullptr;
-  IBaseFilter* filter = nullptr;
-  IBufferFilter* control = nullptr;
+  ComPtr<CTestSource> source;
+  ComPtr<CTestSink> sink;
+  ComPtr<IBaseFilter> filter;
+  ComPtr<IBufferFilter> control;
   bool connected = false;
 };
 
