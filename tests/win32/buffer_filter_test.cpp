@@ -103,13 +103,8 @@ TEST(BufferFilter, ObjectInterfacesPinsAndPages) {
     IPin* fetched[3] = {};
     ULONG got = 0;
     EXPECT_EQ(pins->Next(3, fetched, &got), S_FALSE);
-    ComPtr<IPin> pin[2];
-    for (ULONG i = 0; i < got; ++i) {
-      if (i < 2)
-        pin[i] = ComPtr<IPin>::Adopt(fetched[i]);
-      else
-        fetched[i]->Release();
-    }
+    std::vector<ComPtr<IPin>> pin;
+    for (ULONG i = 0; i < got && i < 3; ++i) pin.push_back(ComPtr<IPin>::Adopt(fetched[i]));
     ASSERT_EQ(got, 2u);
     const wchar_t* names[] = {L"Input", L"Output"};
     const PIN_DIRECTION dirs[] = {PINDIR_INPUT, PINDIR_OUTPUT};

@@ -27,32 +27,29 @@ constexpr REFERENCE_TIME kFrame = 666666;  // 15 fps: one copy per frame in both
 
 // Every getter and setter a filter's page calls, each expected to succeed.
 void CallEveryControl(IBaseFilter* filter) {
-  ITimeOffsetFilter* offset = nullptr;
-  if (SUCCEEDED(filter->QueryInterface(IID_ITimeOffsetFilter, reinterpret_cast<void**>(&offset)))) {
+  ComPtr<ITimeOffsetFilter> offset;
+  if (SUCCEEDED(filter->QueryInterface(IID_ITimeOffsetFilter, offset.ReleaseAndGetVoidAddress()))) {
     REFERENCE_TIME t = 0;
     EXPECT_EQ(offset->GetTimeOffset(&t), S_OK);
     EXPECT_EQ(offset->SetTimeOffset(t), S_OK);
-    offset->Release();
   }
-  IBufferFilter* buffers = nullptr;
-  if (SUCCEEDED(filter->QueryInterface(IID_IBufferFilter, reinterpret_cast<void**>(&buffers)))) {
+  ComPtr<IBufferFilter> buffers;
+  if (SUCCEEDED(filter->QueryInterface(IID_IBufferFilter, buffers.ReleaseAndGetVoidAddress()))) {
     LONG n = 0;
     EXPECT_EQ(buffers->GetBufferCount(&n), S_OK);
     EXPECT_EQ(buffers->GetFreeBufferCount(&n), S_OK);
     EXPECT_EQ(buffers->GetCopyBuffer(&n), S_OK);
     EXPECT_EQ(buffers->SetCopyBuffer(n), S_OK);
     EXPECT_EQ(buffers->SetDeliveryPriority(THREAD_PRIORITY_NORMAL), S_OK);
-    buffers->Release();
   }
-  IBufferFilter2* skip = nullptr;
-  if (SUCCEEDED(filter->QueryInterface(IID_IBufferFilter2, reinterpret_cast<void**>(&skip)))) {
+  ComPtr<IBufferFilter2> skip;
+  if (SUCCEEDED(filter->QueryInterface(IID_IBufferFilter2, skip.ReleaseAndGetVoidAddress()))) {
     LONG n = 0;
     EXPECT_EQ(skip->GetSkipFirstFrames(&n), S_OK);
     EXPECT_EQ(skip->SetSkipFirstFrames(n), S_OK);
-    skip->Release();
   }
-  IAudioResample* resample = nullptr;
-  if (SUCCEEDED(filter->QueryInterface(IID_IAudioResample, reinterpret_cast<void**>(&resample)))) {
+  ComPtr<IAudioResample> resample;
+  if (SUCCEEDED(filter->QueryInterface(IID_IAudioResample, resample.ReleaseAndGetVoidAddress()))) {
     int rate = 0, channels = 0, bits = 0;
     BOOL on = FALSE;
     EXPECT_EQ(resample->GetInputFormat(&rate, &channels, &bits), S_OK);
@@ -60,15 +57,13 @@ void CallEveryControl(IBaseFilter* filter) {
     EXPECT_EQ(resample->GetCompensate(&on), S_OK);
     EXPECT_EQ(resample->SetCompensate(on), S_OK);
     EXPECT_EQ(resample->GetResample(&on), S_OK);
-    resample->Release();
   }
-  IVideoFrameEater* eater = nullptr;
-  if (SUCCEEDED(filter->QueryInterface(IID_IVideoFrameEater, reinterpret_cast<void**>(&eater)))) {
+  ComPtr<IVideoFrameEater> eater;
+  if (SUCCEEDED(filter->QueryInterface(IID_IVideoFrameEater, eater.ReleaseAndGetVoidAddress()))) {
     double rate = 0;
     BOOL on = FALSE;
     EXPECT_EQ(eater->GetFrameRate(&rate), S_OK);
     EXPECT_EQ(eater->GetCompensate(&on), S_OK);
-    eater->Release();
   }
 }
 
@@ -106,8 +101,8 @@ TEST(ControlWhileBlocked, EveryControlCallReturnsWhileTheStreamingThreadIsStuckD
   for (const FilterCase& c : kCases) {
     SCOPED_TRACE(c.name);
     CMediaType type = c.video ? VideoType(MEDIASUBTYPE_YUY2, 320, 240, kFrame) : PcmType(44100, 2);
-    CTestSource* source = CTestSource::Create(type, 4, c.video ? 320 * 240 * 2 : 65536);
-    CTestSink* sink = CTestSink::Create();
+    auto source = ComPtr<CTestSource>::Adopt(CTestSource::Create(type, 4, c.video ? 320 * 240 * 2 : 65536));
+    auto sink = ComPtr<CTestSink>::Adopt(CTestSink::Create());
     CAMEvent inQueryAccept(TRUE), releaseQueryAccept(TRUE);
     std::atomic<bool> holdQueryAccept{false};
     sink->acceptType = [&](const CMediaType&) {
@@ -117,20 +112,19 @@ TEST(ControlWhileBlocked, EveryControlCallReturnsWhileTheStreamingThreadIsStuckD
       }
       return true;
     };
-    IBaseFilter* filter = nullptr;
-    ASSERT_EQ(CreateBesideExe(*c.clsid, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
+    ComPtr<IBaseFilter> filter;
+    ASSERT_EQ(CreateBesideExe(*c.clsid, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()), S_OK);
     {
       Graph graph;
       ASSERT_EQ(graph.Create(), S_OK);
-      ASSERT_EQ(graph.AddChain(source, filter, L"filter", sink, &type), S_OK);
+      ASSERT_EQ(graph.AddChain(source.Get(), filter.Get(), L"filter", sink.Get(), &type), S_OK);
       if (c.stuck == Stuck::InReceive) sink->Block();
       ASSERT_EQ(graph.control->Run(), S_OK);
       if (c.stuck == Stuck::InQueryAccept) {
         // The data's format moves away from the output type: the next block asks downstream.
-        IAudioResample* resample = nullptr;
-        ASSERT_EQ(filter->QueryInterface(IID_IAudioResample, reinterpret_cast<void**>(&resample)), S_OK);
+        ComPtr<IAudioResample> resample;
+        ASSERT_EQ(filter.As(IID_IAudioResample, &resample), S_OK);
         EXPECT_EQ(resample->SetResample(FALSE), S_OK);
-        resample->Release();
         holdQueryAccept = true;
       }
 
@@ -147,7 +141,7 @@ TEST(ControlWhileBlocked, EveryControlCallReturnsWhileTheStreamingThreadIsStuckD
       }
       const std::string step = std::string("control calls while streaming is stuck: ") + c.name;
       for (int round = 0; stuck && round < 20; ++round)
-        CallBounded([&] { CallEveryControl(filter); }, kBound, step.c_str());
+        CallBounded([&] { CallEveryControl(filter.Get()); }, kBound, step.c_str());
 
       releaseQueryAccept.Set();
       sink->Unblock();
@@ -157,9 +151,6 @@ TEST(ControlWhileBlocked, EveryControlCallReturnsWhileTheStreamingThreadIsStuckD
       EXPECT_TRUE(upstream.WaitDone(static_cast<size_t>(c.samples), kBound)) << "upstream still stuck after Stop";
       graph.Release();
     }
-    filter->Release();
-    sink->Release();
-    source->Release();
   }
   EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
 }

@@ -29,20 +29,14 @@ std::vector<uint8_t> Frame(size_t n, int seed) {
 class FrameEaterGraph {
  public:
   explicit FrameEaterGraph(long bufferSize = 65536) : type(VideoType(MEDIASUBTYPE_YUY2, 32, 16, k30fps)) {
-    source = CTestSource::Create(type, 4, bufferSize);
-    sink = CTestSink::Create();
-    EXPECT_EQ(CreateBesideExe(CLSID_MivoVideoFrameEater, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
-    filter->QueryInterface(IID_IVideoFrameEater, reinterpret_cast<void**>(&control));
+    source = ComPtr<CTestSource>::Adopt(CTestSource::Create(type, 4, bufferSize));
+    sink = ComPtr<CTestSink>::Adopt(CTestSink::Create());
+    EXPECT_EQ(CreateBesideExe(CLSID_MivoVideoFrameEater, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()), S_OK);
+    EXPECT_EQ(filter.As(IID_IVideoFrameEater, &control), S_OK);
     EXPECT_EQ(graph.Create(), S_OK);
-    EXPECT_EQ(graph.AddChain(source, filter, L"eater", sink, &type), S_OK);
+    EXPECT_EQ(graph.AddChain(source.Get(), filter.Get(), L"eater", sink.Get(), &type), S_OK);
   }
-  ~FrameEaterGraph() {
-    graph.Release();
-    control->Release();
-    filter->Release();
-    source->Release();
-    sink->Release();
-  }
+  ~FrameEaterGraph() { graph.Release(); }
   void Run() { ASSERT_EQ(graph.control->Run(), S_OK); }
 
   // Sends one frame; returns the copies it produced.
@@ -63,10 +57,10 @@ class FrameEaterGraph {
   ComInit com;
   CMediaType type;
   Graph graph;
-  CTestSource* source = nullptr;
-  CTestSink* sink = nullptr;
-  IBaseFilter* filter = nullptr;
-  IVideoFrameEater* control = nullptr;
+  ComPtr<CTestSource> source;
+  ComPtr<CTestSink> sink;
+  ComPtr<IBaseFilter> filter;
+  ComPtr<IVideoFrameEater> control;
 };
 
 struct PacingCase {
@@ -87,11 +81,12 @@ const PacingCase kPacingCases[] = {
 TEST(FrameEater, NeverCopiesMoreThanEitherBufferHolds) {
   FrameEaterGraph g;  // output buffers of 65536 bytes, as upstream's
   g.Run();
-  IPin* in = nullptr;
-  ASSERT_EQ(g.filter->FindPin(L"XForm In", &in), S_OK);
-  IMemInputPin* mem = nullptr;
-  ASSERT_EQ(in->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&mem)), S_OK);
-  in->Release();
+  ComPtr<IMemInputPin> mem;
+  {
+    ComPtr<IPin> in;
+    ASSERT_EQ(g.filter->FindPin(L"XForm In", in.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(in.As(IID_IMemInputPin, &mem), S_OK);
+  }
   struct Case {
     const char* name;
     long size, actual;
@@ -120,7 +115,6 @@ TEST(FrameEater, NeverCopiesMoreThanEitherBufferHolds) {
     }
     start += 333667;
   }
-  mem->Release();
 }
 
 TEST(FrameEater, DropsAndRepeatsFramesWithCopiesOneFrameApart) {
@@ -306,7 +300,7 @@ TEST(FrameEater, EveryRunAndEverySettingChangeStartsANewSchedule) {
 
 TEST(FrameEater, ControlInterfaceResults) {
   FrameEaterGraph g;
-  IVideoFrameEater* c = g.control;
+  IVideoFrameEater* c = g.control.Get();
   ASSERT_NE(c, nullptr);
   double rate = 0;
   EXPECT_EQ(c->GetFrameRate(&rate), S_OK);
@@ -346,41 +340,37 @@ TEST(FrameEater, ControlInterfaceResults) {
   EXPECT_EQ(c->GetCompensate(nullptr), E_POINTER);
 
   EXPECT_EQ(g.filter->QueryInterface(IID_IVideoFrameEater, nullptr), E_POINTER);
-  ISpecifyPropertyPages* pages = nullptr;
-  ASSERT_EQ(g.filter->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&pages)), S_OK);
+  ComPtr<ISpecifyPropertyPages> pages;
+  ASSERT_EQ(g.filter.As(IID_ISpecifyPropertyPages, &pages), S_OK);
   CAUUID list = {};
   ASSERT_EQ(pages->GetPages(&list), S_OK);
   ASSERT_EQ(list.cElems, 1u);
   EXPECT_TRUE(list.pElems[0] == CLSID_MivoVideoFrameEaterProperties);
   CoTaskMemFree(list.pElems);
   EXPECT_EQ(pages->GetPages(nullptr), E_INVALIDARG);
-  pages->Release();
 
   CLSID clsid = {};
   EXPECT_EQ(g.filter->GetClassID(&clsid), S_OK);
   EXPECT_TRUE(clsid == CLSID_MivoVideoFrameEater);
-  IAMovieSetup* setup = nullptr;
-  ASSERT_EQ(g.filter->QueryInterface(IID_IAMovieSetup, reinterpret_cast<void**>(&setup)), S_OK);
+  ComPtr<IAMovieSetup> setup;
+  ASSERT_EQ(g.filter.As(IID_IAMovieSetup, &setup), S_OK);
   EXPECT_EQ(setup->Register(), S_FALSE);
-  setup->Release();
 }
 
 TEST(FrameEater, PinsOfferTheInputTypeAndRefuseOthers) {
   FrameEaterGraph g;
-  IPin* in = nullptr;
-  IPin* out = nullptr;
-  ASSERT_EQ(g.filter->FindPin(L"XForm In", &in), S_OK);
-  ASSERT_EQ(g.filter->FindPin(L"XForm Out", &out), S_OK);
-  PIN_INFO info = {};
-  in->QueryPinInfo(&info);
-  EXPECT_STREQ(info.achName, L"XForm In");
-  if (info.pFilter) info.pFilter->Release();
-  out->QueryPinInfo(&info);
-  EXPECT_STREQ(info.achName, L"XForm Out");
-  if (info.pFilter) info.pFilter->Release();
+  ComPtr<IPin> in, out;
+  ASSERT_EQ(g.filter->FindPin(L"XForm In", in.ReleaseAndGetAddressOf()), S_OK);
+  ASSERT_EQ(g.filter->FindPin(L"XForm Out", out.ReleaseAndGetAddressOf()), S_OK);
+  for (const auto& [pin, name] : {std::pair{in.Get(), L"XForm In"}, std::pair{out.Get(), L"XForm Out"}}) {
+    PIN_INFO info = {};
+    pin->QueryPinInfo(&info);
+    auto owner = ComPtr<IBaseFilter>::Adopt(info.pFilter);
+    EXPECT_STREQ(info.achName, name);
+  }
 
-  IEnumMediaTypes* types = nullptr;
-  ASSERT_EQ(out->EnumMediaTypes(&types), S_OK);
+  ComPtr<IEnumMediaTypes> types;
+  ASSERT_EQ(out->EnumMediaTypes(types.ReleaseAndGetAddressOf()), S_OK);
   AM_MEDIA_TYPE* mt = nullptr;
   ULONG got = 0;
   ASSERT_EQ(types->Next(1, &mt, &got), S_OK);
@@ -388,7 +378,6 @@ TEST(FrameEater, PinsOfferTheInputTypeAndRefuseOthers) {
   DeleteMediaType(mt);
   EXPECT_EQ(types->Next(1, &mt, &got), S_FALSE);
   EXPECT_EQ(got, 0u);
-  types->Release();
 
   CMediaType otherRate = VideoType(MEDIASUBTYPE_YUY2, 32, 16, 400000);
   EXPECT_EQ(out->QueryAccept(&otherRate), S_FALSE);
@@ -399,8 +388,6 @@ TEST(FrameEater, PinsOfferTheInputTypeAndRefuseOthers) {
   EXPECT_EQ(in->QueryAccept(&rgb), S_FALSE);
   CMediaType nv12 = VideoType(MEDIASUBTYPE_NV12, 32, 16, k30fps);
   EXPECT_EQ(in->QueryAccept(&nv12), S_FALSE);
-  in->Release();
-  out->Release();
 }
 
 TEST(FrameEater, OutputBuffersMatchTheInputAllocator) {
@@ -408,13 +395,13 @@ TEST(FrameEater, OutputBuffersMatchTheInputAllocator) {
   g.Run();
   ALLOCATOR_PROPERTIES input = {}, output = {};
   ASSERT_EQ(g.source->Allocator()->GetProperties(&input), S_OK);
-  IMemInputPin* sinkMem = nullptr;
-  ASSERT_EQ(g.sink->InputPin()->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&sinkMem)), S_OK);
-  IMemAllocator* allocator = nullptr;
-  ASSERT_EQ(sinkMem->GetAllocator(&allocator), S_OK);
-  ASSERT_EQ(allocator->GetProperties(&output), S_OK);
-  allocator->Release();
-  sinkMem->Release();
+  {
+    ComPtr<IMemInputPin> sinkMem;
+    ASSERT_EQ(g.sink->InputPin()->QueryInterface(IID_IMemInputPin, sinkMem.ReleaseAndGetVoidAddress()), S_OK);
+    ComPtr<IMemAllocator> allocator;
+    ASSERT_EQ(sinkMem->GetAllocator(allocator.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(allocator->GetProperties(&output), S_OK);
+  }
   EXPECT_EQ(output.cBuffers, input.cBuffers);
   EXPECT_EQ(output.cbBuffer, input.cbBuffer);
   auto out = g.SendAt(0, k30fps);

@@ -103,18 +103,17 @@ TEST(Module, ClassObjectLookup) {
   out = reinterpret_cast<void*>(1);
   EXPECT_EQ(GetClassObjectBesideExe(CLSID_NULL, IID_IPersist, &out), E_NOINTERFACE);
 
-  IUnknown* unknown = nullptr;
-  ASSERT_EQ(GetClassObjectBesideExe(CLSID_MivoTimeOffset, IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
-  IClassFactory* factory = nullptr;
-  ASSERT_EQ(unknown->QueryInterface(IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
-  IBaseFilter* filter = nullptr;
-  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
-  CLSID clsid;
-  EXPECT_EQ(filter->GetClassID(&clsid), S_OK);
-  EXPECT_TRUE(IsEqualCLSID(clsid, CLSID_MivoTimeOffset));
-  filter->Release();
-  factory->Release();
-  unknown->Release();
+  {
+    ComPtr<IUnknown> unknown;
+    ASSERT_EQ(GetClassObjectBesideExe(CLSID_MivoTimeOffset, IID_IUnknown, unknown.ReleaseAndGetVoidAddress()), S_OK);
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(unknown.As(IID_IClassFactory, &factory), S_OK);
+    ComPtr<IBaseFilter> filter;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()), S_OK);
+    CLSID clsid;
+    EXPECT_EQ(filter->GetClassID(&clsid), S_OK);
+    EXPECT_TRUE(IsEqualCLSID(clsid, CLSID_MivoTimeOffset));
+  }
   EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
 }
 
@@ -149,14 +148,14 @@ TEST(Module, CreateInstanceArgumentsAndAggregation) {
   EXPECT_EQ(out, nullptr);
   ASSERT_EQ(factory->CreateInstance(&outer, IID_IUnknown, reinterpret_cast<void**>(&outer.inner)), S_OK);
   // Interfaces of the inner object delegate their references to the outer one.
-  ITimeOffsetFilter* control = nullptr;
-  ASSERT_EQ(outer.QueryInterface(IID_ITimeOffsetFilter, reinterpret_cast<void**>(&control)), S_OK);
-  EXPECT_EQ(outer.ref, 2);
-  IUnknown* identity = nullptr;
-  control->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity));
-  EXPECT_EQ(identity, static_cast<IUnknown*>(&outer));
-  identity->Release();
-  control->Release();
+  {
+    ComPtr<ITimeOffsetFilter> control;
+    ASSERT_EQ(outer.QueryInterface(IID_ITimeOffsetFilter, control.ReleaseAndGetVoidAddress()), S_OK);
+    EXPECT_EQ(outer.ref, 2);
+    ComPtr<IUnknown> identity;
+    control.As(IID_IUnknown, &identity);
+    EXPECT_EQ(identity.Get(), static_cast<IUnknown*>(&outer));
+  }
   EXPECT_EQ(outer.ref, 1);
   EXPECT_EQ(outer.inner->Release(), 0u);
   outer.inner = nullptr;
@@ -181,10 +180,11 @@ TEST(Module, CanUnloadNowWhileClassObjectsOrLocksRemain) {
 
 TEST(Module, FiltersDoNotRegisterThemselvesThroughIAMovieSetup) {
   ComInit com;
-  IAMovieSetup* setup = nullptr;
-  ASSERT_EQ(CreateBesideExe(CLSID_MivoTimeOffset, IID_IAMovieSetup, reinterpret_cast<void**>(&setup)), S_OK);
-  EXPECT_EQ(setup->Register(), S_FALSE);
-  EXPECT_EQ(setup->Unregister(), S_FALSE);
-  setup->Release();
+  {
+    ComPtr<IAMovieSetup> setup;
+    ASSERT_EQ(CreateBesideExe(CLSID_MivoTimeOffset, IID_IAMovieSetup, setup.ReleaseAndGetVoidAddress()), S_OK);
+    EXPECT_EQ(setup->Register(), S_FALSE);
+    EXPECT_EQ(setup->Unregister(), S_FALSE);
+  }
   EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
 }

@@ -25,20 +25,14 @@ std::vector<uint8_t> Ramp(size_t n) {
 class TimeOffsetGraph {
  public:
   explicit TimeOffsetGraph(const CMediaType& mt) {
-    source = CTestSource::Create(mt);
-    sink = CTestSink::Create();
-    EXPECT_EQ(CreateBesideExe(CLSID_MivoTimeOffset, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
-    filter->QueryInterface(IID_ITimeOffsetFilter, reinterpret_cast<void**>(&control));
+    source = ComPtr<CTestSource>::Adopt(CTestSource::Create(mt));
+    sink = ComPtr<CTestSink>::Adopt(CTestSink::Create());
+    EXPECT_EQ(CreateBesideExe(CLSID_MivoTimeOffset, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()), S_OK);
+    EXPECT_EQ(filter.As(IID_ITimeOffsetFilter, &control), S_OK);
     EXPECT_EQ(graph.Create(), S_OK);
-    EXPECT_EQ(graph.AddChain(source, filter, L"offset", sink, &mt), S_OK);
+    EXPECT_EQ(graph.AddChain(source.Get(), filter.Get(), L"offset", sink.Get(), &mt), S_OK);
   }
-  ~TimeOffsetGraph() {
-    graph.Release();
-    control->Release();
-    filter->Release();
-    source->Release();
-    sink->Release();
-  }
+  ~TimeOffsetGraph() { graph.Release(); }
   void Run() { ASSERT_EQ(graph.control->Run(), S_OK); }
   ReceivedSample SendOne(const SampleSpec& spec) {
     size_t before = sink->SampleCount();
@@ -50,10 +44,10 @@ class TimeOffsetGraph {
 
   ComInit com;
   Graph graph;
-  CTestSource* source = nullptr;
-  CTestSink* sink = nullptr;
-  IBaseFilter* filter = nullptr;
-  ITimeOffsetFilter* control = nullptr;
+  ComPtr<CTestSource> source;
+  ComPtr<CTestSink> sink;
+  ComPtr<IBaseFilter> filter;
+  ComPtr<ITimeOffsetFilter> control;
 };
 
 struct ShiftCase {
@@ -204,44 +198,42 @@ TEST(TimeOffset, HostileTimesAndRatesGiveAnEmptySample) {
 
 TEST(TimeOffset, InterfacesAndPages) {
   ComInit com;
-  IUnknown* unknown = nullptr;
-  ASSERT_EQ(CreateBesideExe(CLSID_MivoTimeOffset, IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
-  for (const IID* iid : {&IID_IBaseFilter, &IID_IMediaFilter, &IID_IPersist, &IID_IAMovieSetup, &IID_ITimeOffsetFilter,
-                         &IID_ISpecifyPropertyPages}) {
-    IUnknown* p = nullptr;
-    EXPECT_EQ(unknown->QueryInterface(*iid, reinterpret_cast<void**>(&p)), S_OK);
-    if (p) p->Release();
-  }
-  ISpecifyPropertyPages* pages = nullptr;
-  unknown->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&pages));
-  EXPECT_EQ(pages->GetPages(nullptr), E_INVALIDARG);
-  CAUUID list = {};
-  ASSERT_EQ(pages->GetPages(&list), S_OK);
-  ASSERT_EQ(list.cElems, 1u);
-  EXPECT_TRUE(IsEqualGUID(list.pElems[0], CLSID_MivoTimeOffsetProperties));
-  CoTaskMemFree(list.pElems);
-  pages->Release();
+  {
+    ComPtr<IUnknown> unknown;
+    ASSERT_EQ(CreateBesideExe(CLSID_MivoTimeOffset, IID_IUnknown, unknown.ReleaseAndGetVoidAddress()), S_OK);
+    for (const IID* iid : {&IID_IBaseFilter, &IID_IMediaFilter, &IID_IPersist, &IID_IAMovieSetup,
+                           &IID_ITimeOffsetFilter, &IID_ISpecifyPropertyPages}) {
+      ComPtr<IUnknown> p;
+      EXPECT_EQ(unknown.As(*iid, &p), S_OK);
+    }
+    ComPtr<ISpecifyPropertyPages> pages;
+    ASSERT_EQ(unknown.As(IID_ISpecifyPropertyPages, &pages), S_OK);
+    EXPECT_EQ(pages->GetPages(nullptr), E_INVALIDARG);
+    CAUUID list = {};
+    ASSERT_EQ(pages->GetPages(&list), S_OK);
+    ASSERT_EQ(list.cElems, 1u);
+    EXPECT_TRUE(IsEqualGUID(list.pElems[0], CLSID_MivoTimeOffsetProperties));
+    CoTaskMemFree(list.pElems);
 
-  IBaseFilter* filter = nullptr;
-  unknown->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&filter));
-  IEnumPins* pins = nullptr;
-  ASSERT_EQ(filter->EnumPins(&pins), S_OK);
-  IPin* pin[3] = {};
-  ULONG fetched = 0;
-  EXPECT_EQ(pins->Next(3, pin, &fetched), S_FALSE);
-  ASSERT_EQ(fetched, 2u);
-  PIN_INFO info[2];
-  for (int i = 0; i < 2; ++i) {
-    pin[i]->QueryPinInfo(&info[i]);
-    info[i].pFilter->Release();
-    pin[i]->Release();
+    ComPtr<IBaseFilter> filter;
+    ASSERT_EQ(unknown.As(IID_IBaseFilter, &filter), S_OK);
+    ComPtr<IEnumPins> pins;
+    ASSERT_EQ(filter->EnumPins(pins.ReleaseAndGetAddressOf()), S_OK);
+    IPin* fetchedPins[3] = {};
+    ULONG fetched = 0;
+    EXPECT_EQ(pins->Next(3, fetchedPins, &fetched), S_FALSE);
+    std::vector<ComPtr<IPin>> pin;
+    for (ULONG i = 0; i < fetched && i < 3; ++i) pin.push_back(ComPtr<IPin>::Adopt(fetchedPins[i]));
+    ASSERT_EQ(fetched, 2u);
+    PIN_INFO info[2];
+    for (int i = 0; i < 2; ++i) {
+      pin[i]->QueryPinInfo(&info[i]);
+      auto owner = ComPtr<IBaseFilter>::Adopt(info[i].pFilter);
+    }
+    EXPECT_STREQ(info[0].achName, L"Input");
+    EXPECT_EQ(info[0].dir, PINDIR_INPUT);
+    EXPECT_STREQ(info[1].achName, L"Output");
+    EXPECT_EQ(info[1].dir, PINDIR_OUTPUT);
   }
-  EXPECT_STREQ(info[0].achName, L"Input");
-  EXPECT_EQ(info[0].dir, PINDIR_INPUT);
-  EXPECT_STREQ(info[1].achName, L"Output");
-  EXPECT_EQ(info[1].dir, PINDIR_OUTPUT);
-  pins->Release();
-  filter->Release();
-  unknown->Release();
   EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
 }
