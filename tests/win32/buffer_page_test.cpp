@@ -80,17 +80,17 @@ TEST(BufferPage, TextThatIsNoUnsignedNumberAppliesZero) {
 TEST(BufferPage, CountTypedWhileConnectedIsNotApplied) {
   BufferPage f;
   CMediaType mt = PcmType(44100, 2);
-  CTestSource* source = CTestSource::Create(mt);
-  CTestSink* sink = CTestSink::Create();
+  auto source = ComPtr<CTestSource>::Adopt(CTestSource::Create(mt));
+  auto sink = ComPtr<CTestSink>::Adopt(CTestSink::Create());
   IBaseFilter* filter = f.Control<IBaseFilter>(IID_IBaseFilter);
   {
     Graph graph;
     ASSERT_EQ(graph.Create(), S_OK);
-    graph.Add(source, L"source");
+    graph.Add(source.Get(), L"source");
     graph.Add(filter, L"buffer");
-    graph.Add(sink, L"sink");
-    ASSERT_EQ(graph.Connect(source, filter, &mt), S_OK);
-    ASSERT_EQ(graph.Connect(filter, sink), S_OK);
+    graph.Add(sink.Get(), L"sink");
+    ASSERT_EQ(graph.Connect(source.Get(), filter, &mt), S_OK);
+    ASSERT_EQ(graph.Connect(filter, sink.Get()), S_OK);
     f.Open();
     TypeText(f.dialog, kBuffers, L"9");
     EXPECT_EQ(f.page->Apply(), S_OK);
@@ -102,8 +102,6 @@ TEST(BufferPage, CountTypedWhileConnectedIsNotApplied) {
     EXPECT_EQ(ControlText(f.dialog, kBuffers), L"9");
     graph.Release();
   }
-  source->Release();
-  sink->Release();
 }
 
 TEST(BufferPage, NeedsBothBufferInterfaces) {

@@ -195,26 +195,23 @@ TEST(FrameEaterNegotiation, SeekingPassThroughIsMadeOnceThePinsExistAndNotKeptOn
 
   ASSERT_NE(filter->GetPin(0), nullptr);  // the pins come to exist
   const LONG withPins = CBaseObject::ObjectsActive();
-  IMediaSeeking* seeking = nullptr;
-  ASSERT_EQ(outer->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking)), S_OK);
-  EXPECT_EQ(CBaseObject::ObjectsActive(), withPins + 1);
-  IMediaSeeking* again = nullptr;
-  ASSERT_EQ(outer->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&again)), S_OK);
-  EXPECT_EQ(again, seeking);
-  IMediaPosition* position = nullptr;
-  ASSERT_EQ(outer->QueryInterface(IID_IMediaPosition, reinterpret_cast<void**>(&position)), S_OK);
-  EXPECT_EQ(CBaseObject::ObjectsActive(), withPins + 1) << "one pass-through serves both";
-  // Aggregated: it leads back to the filter.
-  IBaseFilter* back = nullptr;
-  ASSERT_EQ(seeking->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&back)), S_OK);
-  EXPECT_EQ(back, static_cast<IBaseFilter*>(filter));
-  back->Release();
-  // Nothing upstream yet: the request has nowhere to go.
-  LONGLONG duration = 0;
-  EXPECT_TRUE(FAILED(seeking->GetDuration(&duration)));
-
-  position->Release();
-  again->Release();
-  seeking->Release();
+  {
+    ComPtr<IMediaSeeking> seeking;
+    ASSERT_EQ(outer->QueryInterface(IID_IMediaSeeking, seeking.ReleaseAndGetVoidAddress()), S_OK);
+    EXPECT_EQ(CBaseObject::ObjectsActive(), withPins + 1);
+    ComPtr<IMediaSeeking> again;
+    ASSERT_EQ(outer->QueryInterface(IID_IMediaSeeking, again.ReleaseAndGetVoidAddress()), S_OK);
+    EXPECT_EQ(again.Get(), seeking.Get());
+    ComPtr<IMediaPosition> position;
+    ASSERT_EQ(outer->QueryInterface(IID_IMediaPosition, position.ReleaseAndGetVoidAddress()), S_OK);
+    EXPECT_EQ(CBaseObject::ObjectsActive(), withPins + 1) << "one pass-through serves both";
+    // Aggregated: it leads back to the filter.
+    ComPtr<IBaseFilter> back;
+    ASSERT_EQ(seeking.As(IID_IBaseFilter, &back), S_OK);
+    EXPECT_EQ(back.Get(), static_cast<IBaseFilter*>(filter));
+    // Nothing upstream yet: the request has nowhere to go.
+    LONGLONG duration = 0;
+    EXPECT_TRUE(FAILED(seeking->GetDuration(&duration)));
+  }
   ReleaseFrameEater(filter);
 }

@@ -45,21 +45,21 @@ bool KeyExists(const std::wstring& key) {
 
 // Mapper entries of clsid whose merit is at least minMerit and whose pins take any type both ways.
 int MapperMatches(REFCLSID clsid, DWORD minMerit, std::wstring* name) {
-  IFilterMapper2* mapper = nullptr;
+  ComPtr<IFilterMapper2> mapper;
   if (FAILED(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
-                              reinterpret_cast<void**>(&mapper))))
+                              mapper.ReleaseAndGetVoidAddress())))
     return -1;
   // A type no real filter asks for: only wildcard pins match it.
   const GUID types[2] = {MEDIATYPE_Text, MEDIASUBTYPE_None};
-  IEnumMoniker* monikers = nullptr;
+  ComPtr<IEnumMoniker> monikers;
   int matches = 0;
-  if (SUCCEEDED(mapper->EnumMatchingFilters(&monikers, 0, FALSE, minMerit, TRUE, 1, types, nullptr, nullptr, FALSE,
-                                            TRUE, 1, types, nullptr, nullptr)) &&
+  if (SUCCEEDED(mapper->EnumMatchingFilters(monikers.ReleaseAndGetAddressOf(), 0, FALSE, minMerit, TRUE, 1, types,
+                                            nullptr, nullptr, FALSE, TRUE, 1, types, nullptr, nullptr)) &&
       monikers) {
-    IMoniker* moniker = nullptr;
-    while (monikers->Next(1, &moniker, nullptr) == S_OK) {
-      IPropertyBag* bag = nullptr;
-      if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag)))) {
+    ComPtr<IMoniker> moniker;
+    while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+      ComPtr<IPropertyBag> bag;
+      if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.ReleaseAndGetVoidAddress()))) {
         VARIANT v;
         VariantInit(&v);
         CLSID found = CLSID_NULL;
@@ -70,13 +70,9 @@ int MapperMatches(REFCLSID clsid, DWORD minMerit, std::wstring* name) {
           if (name && SUCCEEDED(bag->Read(L"FriendlyName", &v, nullptr)) && v.vt == VT_BSTR) *name = v.bstrVal;
           VariantClear(&v);
         }
-        bag->Release();
       }
-      moniker->Release();
     }
-    monikers->Release();
   }
-  mapper->Release();
   return matches;
 }
 
@@ -116,11 +112,12 @@ TEST(Registration, Regsvr32RegistersAndUnregistersAgainstTheRealRegistryAndMappe
   EXPECT_EQ(ReadString(kFilterKey, nullptr), L"Mivo TimeOffset");
 
   // A registered filter can be created the ordinary way.
-  IBaseFilter* filter = nullptr;
-  EXPECT_EQ(CoCreateInstance(CLSID_MivoTimeOffset, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                             reinterpret_cast<void**>(&filter)),
-            S_OK);
-  if (filter) filter->Release();
+  {
+    ComPtr<IBaseFilter> filter;
+    EXPECT_EQ(CoCreateInstance(CLSID_MivoTimeOffset, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                               filter.ReleaseAndGetVoidAddress()),
+              S_OK);
+  }
 
   ASSERT_EQ(RunRegsvr32(L"/u"), 0u);
   EXPECT_FALSE(KeyExists(kFilterKey));

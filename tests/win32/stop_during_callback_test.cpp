@@ -63,11 +63,12 @@ TEST_P(StopDuringCallback, ReturnsWhileTheSinkCallsBackUpstream) {
     const CMediaType type = InputType(f);
     Graph graph;
     ASSERT_EQ(graph.Create(), S_OK);
-    CTestSource* source = CTestSource::Create(type, 4, f.video ? kWidth * kHeight * 2 : kAudioBytes);
-    CCallbackSink* sink = CCallbackSink::Create(at, kCallbackWindowMs);
-    IBaseFilter* filter = nullptr;
-    ASSERT_EQ(CreateBesideExe(*f.clsid, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
-    ASSERT_EQ(graph.AddChain(source, filter, L"filter", sink, &type), S_OK);
+    auto source =
+        ComPtr<CTestSource>::Adopt(CTestSource::Create(type, 4, f.video ? kWidth * kHeight * 2 : kAudioBytes));
+    auto sink = ComPtr<CCallbackSink>::Adopt(CCallbackSink::Create(at, kCallbackWindowMs));
+    ComPtr<IBaseFilter> filter;
+    ASSERT_EQ(CreateBesideExe(*f.clsid, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()), S_OK);
+    ASSERT_EQ(graph.AddChain(source.Get(), filter.Get(), L"filter", sink.Get(), &type), S_OK);
     ASSERT_EQ(graph.control->Run(), S_OK);
     {
       JobThread upstream;
@@ -95,9 +96,6 @@ TEST_P(StopDuringCallback, ReturnsWhileTheSinkCallsBackUpstream) {
     CallBounded([&] { hr = graph.control->Stop(); }, kBoundMs, (where + ": IMediaControl::Stop").c_str());
     EXPECT_EQ(hr, S_OK);
     graph.Release();
-    filter->Release();
-    source->Release();
-    sink->Release();
   }
   EXPECT_EQ(CBaseObject::ObjectsActive(), liveAtStart);
   EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);

@@ -241,14 +241,14 @@ TEST(VideoBufferFilter, InputTypesAreThoseThePictureRoutinesCanServe) {
 TEST(VideoBufferFilter, OfferedOutputTypeAndCheckTransform) {
   VideoBufferGraph g(MEDIASUBTYPE_YUY2, 640, 480, k30fps);
   ASSERT_TRUE(g.connected);
-  IPin* output = nullptr;
-  ASSERT_EQ(g.filter->FindPin(L"Output", &output), S_OK);
-  IEnumMediaTypes* types = nullptr;
-  ASSERT_EQ(output->EnumMediaTypes(&types), S_OK);
+  ComPtr<IPin> output;
+  ASSERT_EQ(g.filter->FindPin(L"Output", output.ReleaseAndGetAddressOf()), S_OK);
+  ComPtr<IEnumMediaTypes> types;
+  ASSERT_EQ(output->EnumMediaTypes(types.ReleaseAndGetAddressOf()), S_OK);
   AM_MEDIA_TYPE* offered[2] = {};
   ULONG fetched = 0;
   EXPECT_EQ(types->Next(2, offered, &fetched), S_FALSE);
-  types->Release();
+  types.Reset();
   ASSERT_EQ(fetched, 1u);
   const AM_MEDIA_TYPE& mt = *offered[0];
   EXPECT_TRUE(mt.majortype == MEDIATYPE_Video && mt.subtype == MEDIASUBTYPE_YV12 && mt.formattype == FORMAT_VideoInfo);
@@ -294,48 +294,47 @@ TEST(VideoBufferFilter, OfferedOutputTypeAndCheckTransform) {
     EXPECT_EQ(output->QueryAccept(&c.type) == S_OK, c.accepted);
   }
   DeleteMediaType(offered[0]);
-  output->Release();
 }
 
 TEST(VideoBufferFilter, InterfacesAndPages) {
   ComInit com;
-  IBaseFilter* filter = nullptr;
-  ASSERT_EQ(CreateBesideExe(CLSID_MivoVideoBufferFilter, IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
-  IUnknown* second = nullptr;
-  EXPECT_EQ(filter->QueryInterface(IID_IBufferFilter2, reinterpret_cast<void**>(&second)), E_NOINTERFACE);
-  ISpecifyPropertyPages* pages = nullptr;
-  ASSERT_EQ(filter->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&pages)), S_OK);
-  CAUUID list = {};
-  ASSERT_EQ(pages->GetPages(&list), S_OK);
-  ASSERT_EQ(list.cElems, 2u);
-  EXPECT_TRUE(list.pElems[0] == CLSID_MivoVideoBufferFilterProperties);
-  EXPECT_TRUE(list.pElems[1] == CLSID_MivoVideoBufferFilterProperties1);
-  CoTaskMemFree(list.pElems);
-  EXPECT_EQ(pages->GetPages(nullptr), E_INVALIDARG);
-  pages->Release();
+  {
+    ComPtr<IBaseFilter> filter;
+    ASSERT_EQ(CreateBesideExe(CLSID_MivoVideoBufferFilter, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()), S_OK);
+    ComPtr<IUnknown> second;
+    EXPECT_EQ(filter.As(IID_IBufferFilter2, &second), E_NOINTERFACE);
+    ComPtr<ISpecifyPropertyPages> pages;
+    ASSERT_EQ(filter.As(IID_ISpecifyPropertyPages, &pages), S_OK);
+    CAUUID list = {};
+    ASSERT_EQ(pages->GetPages(&list), S_OK);
+    ASSERT_EQ(list.cElems, 2u);
+    EXPECT_TRUE(list.pElems[0] == CLSID_MivoVideoBufferFilterProperties);
+    EXPECT_TRUE(list.pElems[1] == CLSID_MivoVideoBufferFilterProperties1);
+    CoTaskMemFree(list.pElems);
+    EXPECT_EQ(pages->GetPages(nullptr), E_INVALIDARG);
 
-  IBufferFilter* control = nullptr;
-  ASSERT_EQ(filter->QueryInterface(IID_IBufferFilter, reinterpret_cast<void**>(&control)), S_OK);
-  LONG n = -1;
-  EXPECT_EQ(control->GetBufferCount(&n), S_OK);
-  EXPECT_EQ(n, 2);
-  EXPECT_EQ(control->GetCopyBuffer(&n), S_OK);
-  EXPECT_EQ(n, 1);
-  EXPECT_EQ(control->GetBufferCount(nullptr), E_UNEXPECTED);
-  EXPECT_EQ(control->GetFreeBufferCount(&n), S_OK);
-  EXPECT_EQ(n, 0);
-  EXPECT_EQ(control->SetDeliveryPriority(0), E_UNEXPECTED);
-  EXPECT_EQ(control->SetBufferCount(5), S_OK);
-  control->Release();
-  filter->Release();
+    ComPtr<IBufferFilter> control;
+    ASSERT_EQ(filter.As(IID_IBufferFilter, &control), S_OK);
+    LONG n = -1;
+    EXPECT_EQ(control->GetBufferCount(&n), S_OK);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(control->GetCopyBuffer(&n), S_OK);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(control->GetBufferCount(nullptr), E_UNEXPECTED);
+    EXPECT_EQ(control->GetFreeBufferCount(&n), S_OK);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(control->SetDeliveryPriority(0), E_UNEXPECTED);
+    EXPECT_EQ(control->SetBufferCount(5), S_OK);
+  }
 
   // The setting sizes the pool; and the pool is larger when upstream has more buffers.
   VideoBufferGraph g(MEDIASUBTYPE_YUY2, 320, 240, k30fps);
   ASSERT_TRUE(g.connected);
   EXPECT_EQ(g.control->SetBufferCount(9), VFW_E_ALREADY_CONNECTED);
   g.Run();
-  EXPECT_EQ(g.control->GetFreeBufferCount(&n), S_OK);
-  EXPECT_EQ(n, 2);
+  LONG free = -1;
+  EXPECT_EQ(g.control->GetFreeBufferCount(&free), S_OK);
+  EXPECT_EQ(free, 2);
 }
 
 }  // namespace

@@ -44,18 +44,19 @@ TEST(VideoBufferHostileInput, NoSampleIsReadPastWhatItHolds) {
     g.Run();
     ASSERT_EQ(g.SendFrame(PatternFrame(153600, 0), 0, k30fps), S_OK);
 
-    IPin* input = nullptr;
-    ASSERT_EQ(g.filter->FindPin(L"Input", &input), S_OK);
-    IMemInputPin* memInput = nullptr;
-    ASSERT_EQ(input->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&memInput)), S_OK);
-    input->Release();
+    ComPtr<IMemInputPin> memInput;
+    {
+      ComPtr<IPin> input;
+      ASSERT_EQ(g.filter->FindPin(L"Input", input.ReleaseAndGetAddressOf()), S_OK);
+      ASSERT_EQ(input.As(IID_IMemInputPin, &memInput), S_OK);
+    }
 
-    CGuardPageAllocator* allocator = CGuardPageAllocator::Create();
+    auto allocator = ComPtr<CGuardPageAllocator>::Adopt(CGuardPageAllocator::Create());
     ALLOCATOR_PROPERTIES request = {1, c.bufferSize, 1, 0}, actual = {};
     ASSERT_EQ(allocator->SetProperties(&request, &actual), S_OK);
     ASSERT_EQ(allocator->Commit(), S_OK);
-    IMediaSample* sample = nullptr;
-    ASSERT_EQ(allocator->GetBuffer(&sample, nullptr, nullptr, 0), S_OK);
+    ComPtr<IMediaSample> sample;
+    ASSERT_EQ(allocator->GetBuffer(sample.ReleaseAndGetAddressOf(), nullptr, nullptr, 0), S_OK);
     BYTE* data = nullptr;
     ASSERT_EQ(sample->GetPointer(&data), S_OK);
     const std::vector<uint8_t> bytes = PatternFrame(static_cast<size_t>(c.bufferSize), 1);
@@ -72,11 +73,11 @@ TEST(VideoBufferHostileInput, NoSampleIsReadPastWhatItHolds) {
       sample->SetMediaType(&attached);
     }
 
-    EXPECT_EQ(memInput->Receive(sample), c.expected);
-    sample->Release();
-    memInput->Release();
+    EXPECT_EQ(memInput->Receive(sample.Get()), c.expected);
+    sample.Reset();
+    memInput.Reset();
     allocator->Decommit();
-    allocator->Release();
+    allocator.Reset();
 
     if (SUCCEEDED(c.expected)) {
       ASSERT_EQ(g.source->SendEndOfStream(), S_OK);
