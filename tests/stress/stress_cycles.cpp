@@ -72,21 +72,19 @@ bool RunCycles(const StressGraph& graph, const std::wstring& mediumPath, int cyc
     return false;
   };
 
-  IBaseFilter* filter = nullptr;
+  ComPtr<IBaseFilter> owned;
   PlatformGraph platform;
   {
     Step step(watchdog, prefix + "build the graph");
     if (graph.clsid) {
-      HRESULT hr = CreateBesideExe(*graph.clsid, IID_IBaseFilter, reinterpret_cast<void**>(&filter));
-      if (FAILED(hr)) return fail("MivoCreate", hr);
+      HRESULT hr = CreateBesideExe(*graph.clsid, IID_IBaseFilter, owned.ReleaseAndGetVoidAddress());
+      if (FAILED(hr)) return fail("create the filter", hr);
     }
     const char* failedStep = nullptr;
-    HRESULT hr = platform.Build(mediumPath, graph.medium, filter, &failedStep);
-    if (FAILED(hr)) {
-      if (filter) filter->Release();
-      return fail(std::string("build the graph: ") + failedStep, hr);
-    }
+    HRESULT hr = platform.Build(mediumPath, graph.medium, owned.Get(), &failedStep);
+    if (FAILED(hr)) return fail(std::string("build the graph: ") + failedStep, hr);
   }
+  IBaseFilter* const filter = owned.Get();  // unowned, for the cycles' threads; owned outlives them
   bool ok = true;
   {
     JobThread settings;
@@ -190,7 +188,7 @@ bool RunCycles(const StressGraph& graph, const std::wstring& mediumPath, int cyc
   {
     Step step(watchdog, std::string(graph.name) + ": release the graph");
     platform.Release();
-    if (filter) filter->Release();
+    owned.Reset();
   }
   figures->seconds = (GetTickCount() - began) / 1000.0;
   figures->slowestStep = watchdog.TakeSlowestStep(&figures->slowestMs);

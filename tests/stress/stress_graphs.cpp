@@ -12,10 +12,9 @@ namespace {
 
 template <typename Interface>
 void With(IBaseFilter* filter, REFIID iid, void (*call)(Interface*, int), int cycle) {
-  Interface* control = nullptr;
-  if (FAILED(filter->QueryInterface(iid, reinterpret_cast<void**>(&control)))) return;
-  call(control, cycle);
-  control->Release();
+  ComPtr<Interface> control;
+  if (FAILED(filter->QueryInterface(iid, control.ReleaseAndGetVoidAddress()))) return;
+  call(control.Get(), cycle);
 }
 
 void TouchTimeOffset(IBaseFilter* filter, int cycle) {

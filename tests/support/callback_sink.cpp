@@ -55,33 +55,29 @@ void CCallbackSink::CallBackUpstream() {
   if (m_bTriggered.exchange(true)) return;
   SetEvent(m_hInside);
   if (WaitForSingleObject(m_hStart, kStartBoundMs) != WAIT_OBJECT_0) return;
-  IPin* upstream = m_pPin->GetConnected();
+  ComPtr<IPin> upstream(m_pPin->GetConnected());
   if (!upstream) return;
-  upstream->AddRef();
   const DWORD began = GetTickCount();
   do {
-    IMediaSeeking* seeking = nullptr;
-    if (SUCCEEDED(upstream->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking)))) {
+    ComPtr<IMediaSeeking> seeking;
+    if (SUCCEEDED(upstream.As(IID_IMediaSeeking, &seeking))) {
       LONGLONG stop = 0;
       seeking->GetStopPosition(&stop);
-      seeking->Release();
     }
-    IPin* peer = nullptr;
-    if (SUCCEEDED(upstream->ConnectedTo(&peer))) peer->Release();
+    ComPtr<IPin> peer;
+    upstream->ConnectedTo(peer.ReleaseAndGetAddressOf());
     AM_MEDIA_TYPE mt = {};
     if (SUCCEEDED(upstream->ConnectionMediaType(&mt))) {
       upstream->QueryAccept(&mt);
       FreeMediaType(mt);
     }
-    IQualityControl* quality = nullptr;
-    if (SUCCEEDED(upstream->QueryInterface(IID_IQualityControl, reinterpret_cast<void**>(&quality)))) {
+    ComPtr<IQualityControl> quality;
+    if (SUCCEEDED(upstream.As(IID_IQualityControl, &quality))) {
       Quality q = {Famine, 900, 0, 0};
       quality->Notify(this, q);
-      quality->Release();
     }
     ++m_rounds;
   } while (GetTickCount() - began < m_windowMs);
-  upstream->Release();
 }
 
 }  // namespace mivo_test

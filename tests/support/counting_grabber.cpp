@@ -61,12 +61,9 @@ HRESULT CreateCountingGrabber(CountingGrabberCallback* callback, IBaseFilter** g
   HRESULT hr = CoCreateInstance(kClsidSampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                 reinterpret_cast<void**>(grabber));
   if (FAILED(hr)) return hr;
-  ISampleGrabber* control = nullptr;
-  hr = (*grabber)->QueryInterface(kIidSampleGrabber, reinterpret_cast<void**>(&control));
-  if (SUCCEEDED(hr)) {
-    hr = control->SetCallback(callback, 0);
-    control->Release();
-  }
+  ComPtr<ISampleGrabber> control;
+  hr = (*grabber)->QueryInterface(kIidSampleGrabber, control.ReleaseAndGetVoidAddress());
+  if (SUCCEEDED(hr)) hr = control->SetCallback(callback, 0);
   if (FAILED(hr)) {
     (*grabber)->Release();
     *grabber = nullptr;

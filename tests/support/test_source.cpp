@@ -63,8 +63,8 @@ HRESULT FillSample(IMediaSample* sample, const SampleSpec& spec) {
   sample->SetMediaType(const_cast<AM_MEDIA_TYPE*>(spec.attachedType));
   // The platform's allocator hands a sample out again with the stream id it had, so a media
   // sample after a control sample must set its id back.
-  IMediaSample2* sample2 = nullptr;
-  if (FAILED(sample->QueryInterface(IID_IMediaSample2, reinterpret_cast<void**>(&sample2)))) {
+  ComPtr<IMediaSample2> sample2;
+  if (FAILED(sample->QueryInterface(IID_IMediaSample2, sample2.ReleaseAndGetVoidAddress()))) {
     return spec.streamId == AM_STREAM_MEDIA ? hr : E_NOINTERFACE;
   }
   AM_SAMPLE2_PROPERTIES props = {};
@@ -73,17 +73,15 @@ HRESULT FillSample(IMediaSample* sample, const SampleSpec& spec) {
     props.dwStreamId = spec.streamId;
     hr = sample2->SetProperties(sizeof(props), reinterpret_cast<BYTE*>(&props));
   }
-  sample2->Release();
   return hr;
 }
 
 HRESULT CTestSource::Send(const SampleSpec& spec) {
-  IMediaSample* sample = nullptr;
-  HRESULT hr = m_pPin->GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
+  ComPtr<IMediaSample> sample;
+  HRESULT hr = m_pPin->GetDeliveryBuffer(sample.ReleaseAndGetAddressOf(), nullptr, nullptr, 0);
   if (FAILED(hr)) return hr;
-  hr = FillSample(sample, spec);
-  if (SUCCEEDED(hr)) hr = m_pPin->Deliver(sample);
-  sample->Release();
+  hr = FillSample(sample.Get(), spec);
+  if (SUCCEEDED(hr)) hr = m_pPin->Deliver(sample.Get());
   return hr;
 }
 
