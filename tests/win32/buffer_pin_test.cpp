@@ -14,14 +14,16 @@ namespace {
 
 constexpr DWORD kBound = 10000;
 
-IMediaSample* NewSample(IMemAllocator** ppAllocator) {
-  CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
-                   reinterpret_cast<void**>(ppAllocator));
+// A sample from a committed allocator of the platform's, made into *allocator; null on failure.
+ComPtr<IMediaSample> NewSample(ComPtr<IMemAllocator>* allocator) {
+  ComPtr<IMediaSample> sample;
+  if (FAILED(CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
+                              allocator->ReleaseAndGetVoidAddress())))
+    return sample;
   ALLOCATOR_PROPERTIES request = {2, 1024, 1, 0}, actual = {};
-  (*ppAllocator)->SetProperties(&request, &actual);
-  (*ppAllocator)->Commit();
-  IMediaSample* sample = nullptr;
-  (*ppAllocator)->GetBuffer(&sample, nullptr, nullptr, 0);
+  (*allocator)->SetProperties(&request, &actual);
+  (*allocator)->Commit();
+  (*allocator)->GetBuffer(sample.ReleaseAndGetAddressOf(), nullptr, nullptr, 0);
   return sample;
 }
 
@@ -37,10 +39,10 @@ TEST(BufferPin, WithoutAQueueDeliveryDropsTheSampleAndSucceeds) {
   auto* pin = static_cast<CBufferFilterOutputPin*>(filter->GetPin(1));
   ASSERT_NE(pin, nullptr);
 
-  IMemAllocator* allocator = nullptr;
-  IMediaSample* sample = NewSample(&allocator);
-  ASSERT_NE(sample, nullptr);
-  EXPECT_EQ(pin->Deliver(sample), S_OK);
+  ComPtr<IMemAllocator> allocator;
+  ComPtr<IMediaSample> sample = NewSample(&allocator);
+  ASSERT_TRUE(sample);
+  EXPECT_EQ(pin->Deliver(sample.Get()), S_OK);
   sample->AddRef();
   EXPECT_EQ(sample->Release(), 1u) << "no reference kept for a queue that does not exist";
   EXPECT_EQ(pin->DeliverEndOfStream(), S_OK);
@@ -53,17 +55,17 @@ TEST(BufferPin, WithoutAQueueDeliveryDropsTheSampleAndSucceeds) {
   EXPECT_EQ(pin->Active(), VFW_E_NO_ALLOCATOR) << "an unconnected pin makes no queue";
   EXPECT_FALSE(pin->GetQueuedCount(&queued));
 
-  sample->Release();
+  sample.Reset();
   allocator->Decommit();
-  allocator->Release();
+  allocator.Reset();
   object->NonDelegatingRelease();
 }
 
 TEST(BufferPin, QueueCountsWaitingEntriesAndSetsItsWorkersPriority) {
   ComInit com;
   CMediaType mt = PcmType(44100, 2);
-  CTestSource* source = CTestSource::Create(mt);
-  CTestSink* sink = CTestSink::Create();
+  auto source = ComPtr<CTestSource>::Adopt(CTestSource::Create(mt));
+  auto sink = ComPtr<CTestSink>::Adopt(CTestSink::Create());
   IPin* sinkPin = sink->InputPin();
   // A connected, paused sink takes samples; no graph needed.
   ASSERT_EQ(source->OutputPin()->Connect(sinkPin, &mt), S_OK);
@@ -77,9 +79,10 @@ TEST(BufferPin, QueueCountsWaitingEntriesAndSetsItsWorkersPriority) {
   EXPECT_TRUE(queue->SetWorkerPriority(THREAD_PRIORITY_HIGHEST));
   EXPECT_FALSE(queue->SetWorkerPriority(99));
 
-  IMemAllocator* allocator = nullptr;
-  IMediaSample* sample = NewSample(&allocator);
-  EXPECT_EQ(queue->Receive(sample), S_OK);  // takes over our reference
+  ComPtr<IMemAllocator> allocator;
+  ComPtr<IMediaSample> sample = NewSample(&allocator);
+  ASSERT_TRUE(sample);
+  EXPECT_EQ(queue->Receive(sample.Detach()), S_OK);  // takes over our reference
   ASSERT_TRUE(sink->WaitUntilBlocked(kBound));
   EXPECT_EQ(queue->GetQueuedCount(), 0) << "the worker has it";
   queue->NewSegment(0, 100, 1.0);
@@ -105,10 +108,7 @@ TEST(BufferPin, QueueCountsWaitingEntriesAndSetsItsWorkersPriority) {
   }
 
   allocator->Decommit();
-  allocator->Release();
   sink->Stop();
   source->OutputPin()->Disconnect();
   sinkPin->Disconnect();
-  sink->Release();
-  source->Release();
 }
