@@ -15,27 +15,22 @@ GUID SubtypeOf(IPin* pin) {
 }
 
 bool IsConnected(IPin* pin) {
-  IPin* peer = nullptr;
-  HRESULT hr = pin->ConnectedTo(&peer);
-  if (peer) peer->Release();
-  return hr == S_OK;
+  ComPtr<IPin> peer;
+  return pin->ConnectedTo(peer.ReleaseAndGetAddressOf()) == S_OK;
 }
 
 void DisconnectBoth(IPin* out) {
-  IPin* peer = nullptr;
-  if (out->ConnectedTo(&peer) == S_OK) {
-    peer->Disconnect();
-    peer->Release();
-  }
+  ComPtr<IPin> peer;
+  if (out->ConnectedTo(peer.ReleaseAndGetAddressOf()) == S_OK) peer->Disconnect();
   out->Disconnect();
 }
 
 // Source -> copy filter, connected; the copy filter offers three subtypes on its output.
 struct CopyFixture {
   CopyFixture() {
-    source = CTestSource::Create(Pcm());
-    filter = CCopyFilter::Create();
-    sink = CTestSink::Create();
+    source = ComPtr<CTestSource>::Adopt(CTestSource::Create(Pcm()));
+    filter = ComPtr<CCopyFilter>::Adopt(CCopyFilter::Create());
+    sink = ComPtr<CTestSink>::Adopt(CTestSink::Create());
     filter->outputSubtypes = {MEDIASUBTYPE_PCM, kSubtypeAlt1, kSubtypeAlt2};
     CMediaType mt = Pcm();
     EXPECT_EQ(source->OutputPin()->Connect(filter->In(), &mt), S_OK);
@@ -46,13 +41,10 @@ struct CopyFixture {
     source->Stop();
     DisconnectBoth(filter->Out());
     DisconnectBoth(source->OutputPin());
-    sink->Release();
-    filter->Release();
-    source->Release();
   }
-  CTestSource* source;
-  CCopyFilter* filter;
-  CTestSink* sink;
+  ComPtr<CTestSource> source;
+  ComPtr<CCopyFilter> filter;
+  ComPtr<CTestSink> sink;
 };
 
 struct ConnectCase {
@@ -141,7 +133,7 @@ TEST_F(BaseClassesTest, ConnectWithFullPartialAndNoType) {
 }
 
 TEST_F(BaseClassesTest, UnconnectedPinAnswersNotConnected) {
-  CCopyFilter* filter = CCopyFilter::Create();
+  auto filter = ComPtr<CCopyFilter>::Adopt(CCopyFilter::Create());
   for (IPin* pin : {filter->In(), filter->Out()}) {
     IPin* peer = reinterpret_cast<IPin*>(1);
     EXPECT_EQ(pin->ConnectedTo(&peer), VFW_E_NOT_CONNECTED);
@@ -156,7 +148,7 @@ TEST_F(BaseClassesTest, UnconnectedPinAnswersNotConnected) {
     EXPECT_EQ(pin->ConnectionMediaType(nullptr), E_POINTER);
     EXPECT_EQ(pin->Disconnect(), S_FALSE);
   }
-  filter->Release();
+  filter.Reset();
 }
 
 TEST_F(BaseClassesTest, ConnectRefusesWhenConnectedRunningOrWrongWay) {
@@ -223,7 +215,7 @@ TEST_F(BaseClassesTest, ReconnectsWithAnotherTypeAndAllocator) {
 }
 
 TEST_F(BaseClassesTest, PinEnumeratorClonesSkipsAndResets) {
-  CCopyFilter* filter = CCopyFilter::Create();
+  auto filter = ComPtr<CCopyFilter>::Adopt(CCopyFilter::Create());
   IEnumPins* e = nullptr;
   ASSERT_EQ(filter->EnumPins(&e), S_OK);
   IPin* pins[3] = {};
@@ -270,7 +262,7 @@ TEST_F(BaseClassesTest, PinEnumeratorClonesSkipsAndResets) {
   pins[0]->Release();
   clone->Release();
   e->Release();
-  filter->Release();
+  filter.Reset();
 }
 
 TEST_F(BaseClassesTest, MediaTypeEnumeratorClonesSkipsAndResets) {
@@ -317,12 +309,12 @@ TEST_F(BaseClassesTest, MediaTypeEnumeratorClonesSkipsAndResets) {
   e->Release();
 
   // Without an input type there is nothing to offer.
-  CCopyFilter* lone = CCopyFilter::Create();
+  auto lone = ComPtr<CCopyFilter>::Adopt(CCopyFilter::Create());
   ASSERT_EQ(lone->Out()->EnumMediaTypes(&e), S_OK);
   EXPECT_EQ(e->Next(1, types, &fetched), S_FALSE);
   EXPECT_EQ(fetched, 0u);
   e->Release();
-  lone->Release();
+  lone.Reset();
 }
 
 struct AllocCase {
@@ -340,9 +332,9 @@ const AllocCase kAllocCases[] = {
 TEST_F(BaseClassesTest, AllocatorNegotiationBothWays) {
   for (const AllocCase& c : kAllocCases) {
     SCOPED_TRACE(c.name);
-    CTestSource* source = CTestSource::Create(Pcm());
-    CCopyFilter* filter = CCopyFilter::Create();
-    CAllocSink* sink = CAllocSink::Create(c.policy);
+    auto source = ComPtr<CTestSource>::Adopt(CTestSource::Create(Pcm()));
+    auto filter = ComPtr<CCopyFilter>::Adopt(CCopyFilter::Create());
+    auto sink = ComPtr<CAllocSink>::Adopt(CAllocSink::Create(c.policy));
     filter->bufferCount = 3;
     filter->bufferSize = 2000;
     CMediaType mt = Pcm();
@@ -370,9 +362,9 @@ TEST_F(BaseClassesTest, AllocatorNegotiationBothWays) {
     source->Stop();
     DisconnectBoth(filter->Out());
     DisconnectBoth(source->OutputPin());
-    sink->Release();
-    filter->Release();
-    source->Release();
+    sink.Reset();
+    filter.Reset();
+    source.Reset();
   }
 }
 
@@ -400,9 +392,9 @@ TEST_F(BaseClassesTest, AllocatorRequirementsOfDownstreamAreHonoured) {
 
 TEST_F(BaseClassesTest, InPlaceFilterPassesTypesBetweenItsPins) {
   CMediaType stereo = Pcm();
-  CTestSource* source = CTestSource::Create(stereo);
-  CTouchFilter* filter = CTouchFilter::Create();
-  CTestSink* sink = CTestSink::Create();
+  auto source = ComPtr<CTestSource>::Adopt(CTestSource::Create(stereo));
+  auto filter = ComPtr<CTouchFilter>::Adopt(CTouchFilter::Create());
+  auto sink = ComPtr<CTestSink>::Adopt(CTestSink::Create());
   IEnumMediaTypes* e = nullptr;
   EXPECT_EQ(filter->Out()->EnumMediaTypes(&e), VFW_E_NOT_CONNECTED);
   EXPECT_EQ(e, nullptr);
@@ -429,24 +421,24 @@ TEST_F(BaseClassesTest, InPlaceFilterPassesTypesBetweenItsPins) {
   CMediaType mono = PcmType(48000, 1);
   EXPECT_EQ(filter->In()->QueryAccept(&mono), S_FALSE);
   EXPECT_EQ(filter->In()->QueryAccept(&stereo), S_OK);
-  CTestSource* monoSource = CTestSource::Create(mono);
+  auto monoSource = ComPtr<CTestSource>::Adopt(CTestSource::Create(mono));
   EXPECT_EQ(monoSource->OutputPin()->Connect(filter->In(), &mono), VFW_E_TYPE_NOT_ACCEPTED);
   EXPECT_FALSE(IsConnected(filter->In()));
   EXPECT_EQ(source->OutputPin()->Connect(filter->In(), &stereo), S_OK);
 
   DisconnectBoth(filter->Out());
   DisconnectBoth(source->OutputPin());
-  monoSource->Release();
-  sink->Release();
-  filter->Release();
-  source->Release();
+  monoSource.Reset();
+  sink.Reset();
+  filter.Reset();
+  source.Reset();
 }
 
 TEST_F(BaseClassesTest, InPlaceInputPassesDownstreamAllocatorRequirementsUpstream) {
   CMediaType stereo = Pcm();
-  CTestSource* source = CTestSource::Create(stereo);
-  CTouchFilter* filter = CTouchFilter::Create();
-  CTestSink* sink = CTestSink::Create();
+  auto source = ComPtr<CTestSource>::Adopt(CTestSource::Create(stereo));
+  auto filter = ComPtr<CTouchFilter>::Adopt(CTouchFilter::Create());
+  auto sink = ComPtr<CTestSink>::Adopt(CTestSink::Create());
   sink->requirements = {3, 512, 8, 0};
   IMemInputPin* mem = nullptr;
   ASSERT_EQ(filter->In()->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&mem)), S_OK);
@@ -462,7 +454,7 @@ TEST_F(BaseClassesTest, InPlaceInputPassesDownstreamAllocatorRequirementsUpstrea
   mem->Release();
   DisconnectBoth(filter->Out());
   DisconnectBoth(source->OutputPin());
-  sink->Release();
-  filter->Release();
-  source->Release();
+  sink.Reset();
+  filter.Reset();
+  source.Reset();
 }
