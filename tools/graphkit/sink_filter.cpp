@@ -22,7 +22,7 @@ HRESULT CSinkInputPin::Active() {
     std::string error;
     HRESULT hr = m_pSink->m_pConsumer->Begin(CurrentMediaType(), &error);
     if (FAILED(hr)) {
-      m_pSink->SetStreamingError(error);
+      m_pSink->m_error.Set(error);
       return hr;
     }
   }
@@ -62,7 +62,7 @@ STDMETHODIMP CSinkInputPin::Receive(IMediaSample* pSample) {
       stats.lastStop = stop;
     else if (SUCCEEDED(timeResult))
       stats.lastStop = start;
-    if (FAILED(hr) && m_pSink->IsRenderer()) m_pSink->SetStreamingError(error);
+    if (FAILED(hr) && m_pSink->IsRenderer()) m_pSink->m_error.Set(error);
   }
   // The graph is told outside the receive lock: its event sink may wait for a Stop that waits for us.
   if (FAILED(hr) && m_pSink->IsRenderer()) {
@@ -91,7 +91,7 @@ STDMETHODIMP CSinkInputPin::EndOfStream() {
     hr = m_pSink->m_pConsumer->Finish(&error);
     m_pSink->m_bFinished = true;
     if (FAILED(hr))
-      m_pSink->SetStreamingError(error);
+      m_pSink->m_error.Set(error);
     else
       m_pSink->stats.endOfStream = true;
   }
@@ -183,16 +183,6 @@ void CSinkFilter::Unblock() {
 
 bool CSinkFilter::WaitUntilBlocked(DWORD timeoutMs) {
   return WaitForSingleObject(m_hBlocked, timeoutMs) == WAIT_OBJECT_0;
-}
-
-std::string CSinkFilter::StreamingError() {
-  CAutoLock lock(&m_csError);
-  return m_error;
-}
-
-void CSinkFilter::SetStreamingError(const std::string& error) {
-  CAutoLock lock(&m_csError);
-  if (m_error.empty()) m_error = error;
 }
 
 }  // namespace mivo

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "stream_stats.h"
+#include "first_error.h"
 #include "streams.h"
 
 namespace mivo {
@@ -78,7 +79,7 @@ class CSinkFilter : public CBaseFilter, public IAMFilterMiscFlags {
   std::string Takes() const { return m_pConsumer->Takes(); }
   StreamStats stats;
   HANDLE DoneEvent() const { return m_hDone; }  // manual-reset: set at end of stream, and on a failure
-  std::string StreamingError();
+  std::string StreamingError() { return m_error.Get(); }
 
   // While blocking, Receive waits after consuming until Unblock, Stop or BeginFlush.
   void Block();
@@ -91,21 +92,19 @@ class CSinkFilter : public CBaseFilter, public IAMFilterMiscFlags {
 
  private:
   friend class CSinkInputPin;
-  void SetStreamingError(const std::string& error);
   bool IsRenderer() const { return m_kind == SinkKind::Renderer; }
 
   const SinkKind m_kind;
   std::unique_ptr<SinkConsumer> m_pOwned;
   SinkConsumer* const m_pConsumer;
-  // Lock order: the filter lock, then the receive lock, then the error lock.
+  // Lock order: the filter lock, then the receive lock, then the error's own lock.
   CCritSec m_csFilter;  // the filter lock: state and pin activation
   // The receive lock: held by Receive from its state check until the consumer is done with the
   // sample, and by Begin and Finish, so Stop returns only once no sample is being consumed.
   CCritSec m_csReceive MIVO_ACQUIRED_AFTER(m_csFilter);
-  CCritSec m_csError MIVO_ACQUIRED_AFTER(m_csReceive);
   CSinkInputPin* m_pPin;
   bool m_bFinished MIVO_GUARDED_BY(m_csReceive) = false;
-  std::string m_error MIVO_GUARDED_BY(m_csError);
+  FirstError m_error;
   HANDLE m_hDone;
   HANDLE m_hRelease;  // manual-reset: set while a Receive may leave the block
   HANDLE m_hBlocked;  // manual-reset: a Receive waits in the block

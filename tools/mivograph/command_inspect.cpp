@@ -25,13 +25,6 @@ std::string PinName(IPin* pin) {
   return Narrow(info.achName);
 }
 
-std::string FilterName(IBaseFilter* filter) {
-  FILTER_INFO info = {};
-  if (FAILED(filter->QueryFilterInfo(&info))) return "?";
-  auto graph = ComPtr<IFilterGraph>::Adopt(info.pGraph);
-  return Narrow(info.achName);
-}
-
 void PrintInterfaces(IUnknown* object) {
   std::string names;
   for (int i = 0; i < kKnownInterfaceCount; ++i) {

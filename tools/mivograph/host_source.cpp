@@ -135,14 +135,4 @@ CHostSource::CHostSource(const wchar_t* name, std::unique_ptr<SampleGenerator> g
 
 CHostSource::~CHostSource() { delete m_pPin; }
 
-std::string CHostSource::StreamingError() {
-  CAutoLock lock(&m_csError);
-  return m_error;
-}
-
-void CHostSource::SetStreamingError(const std::string& error) {
-  CAutoLock lock(&m_csError);
-  if (m_error.empty()) m_error = error;
-}
-
 }  // namespace mivograph

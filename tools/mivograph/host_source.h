@@ -7,6 +7,7 @@
 #include <string>
 
 #include "element_stats.h"
+#include "first_error.h"
 
 namespace mivograph {
 
@@ -53,18 +54,17 @@ class CHostSource : public CBaseFilter {
   CBasePin* GetPin(int n) override { return n == 0 ? m_pPin : nullptr; }
 
   ElementStats stats;
-  std::string StreamingError();  // what stopped the stream early, or empty
+  std::string StreamingError() { return m_error.Get(); }  // what stopped the stream early, or empty
 
  private:
   CHostSource(const wchar_t* name, std::unique_ptr<SampleGenerator> generator);
   friend class CHostSourcePin;
-  void SetStreamingError(const std::string& error);
+  void SetStreamingError(const std::string& error) { m_error.Set(error); }
 
   CCritSec m_csFilter;  // the filter lock: state and pin activation
-  CCritSec m_csError;   // guards m_error only
   std::unique_ptr<SampleGenerator> m_pGenerator;
   CHostSourcePin* m_pPin;
-  std::string m_error;
+  mivo::FirstError m_error;
 };
 
 }  // namespace mivograph

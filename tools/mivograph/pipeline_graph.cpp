@@ -36,6 +36,13 @@ std::string OfferedTypes(IPin* pin) {
   return text.empty() ? "no type" : text;
 }
 
+std::string FilterName(IBaseFilter* filter) {
+  FILTER_INFO info = {};
+  if (FAILED(filter->QueryFilterInfo(&info))) return "?";
+  auto graph = ComPtr<IFilterGraph>::Adopt(info.pGraph);
+  return Narrow(info.achName);
+}
+
 PipelineGraph::~PipelineGraph() { TearDown(); }
 
 void PipelineGraph::TearDown() {

@@ -52,5 +52,7 @@ class PipelineGraph {
 
 // Every media type a pin offers, described, joined with " | "; "no type" when it offers none.
 std::string OfferedTypes(IPin* pin);
+// The name a filter was given in its graph; "?" when it cannot say.
+std::string FilterName(IBaseFilter* filter);
 
 }  // namespace mivograph

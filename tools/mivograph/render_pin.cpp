@@ -11,13 +11,6 @@ namespace mivograph {
 
 namespace {
 
-std::string FilterName(IBaseFilter* filter) {
-  FILTER_INFO info = {};
-  if (FAILED(filter->QueryFilterInfo(&info))) return "?";
-  auto graph = ComPtr<IFilterGraph>::Adopt(info.pGraph);
-  return Narrow(info.achName);
-}
-
 bool InList(const std::vector<ComPtr<IBaseFilter>>& list, IBaseFilter* f) {
   for (const ComPtr<IBaseFilter>& g : list)
     if (g.Get() == f) return true;
