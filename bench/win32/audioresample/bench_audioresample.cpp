@@ -59,21 +59,21 @@ double BareSeconds(const Case& c, const std::vector<std::vector<uint8_t>>& block
 
 double GraphSeconds(const Case& c, const std::vector<std::vector<uint8_t>>& blocks, size_t* bytesOut) {
   CMediaType mt = PcmType(c.inRate, c.inChannels);
-  CTestSource* source = CTestSource::Create(mt, 2, 65536);
-  CTestSink* sink = CTestSink::Create();
-  IBaseFilter* filter = nullptr;
-  if (FAILED(CreateBesideExe(CLSID_MivoAudioResample, IID_IBaseFilter, reinterpret_cast<void**>(&filter)))) return -1;
-  IAudioResample* control = nullptr;
-  filter->QueryInterface(IID_IAudioResample, reinterpret_cast<void**>(&control));
+  auto source = ComPtr<CTestSource>::Adopt(CTestSource::Create(mt, 2, 65536));
+  auto sink = ComPtr<CTestSink>::Adopt(CTestSink::Create());
+  ComPtr<IBaseFilter> filter;
+  if (FAILED(CreateBesideExe(CLSID_MivoAudioResample, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()))) return -1;
+  ComPtr<IAudioResample> control;
+  if (FAILED(filter.As(IID_IAudioResample, &control))) return -1;
   control->SetOutputFormat(c.outRate, c.outChannels, 16);
   control->SetCompensate(TRUE);
   Graph graph;
   graph.Create();
-  graph.Add(source, L"source");
-  graph.Add(filter, L"resample");
-  graph.Add(sink, L"sink");
+  graph.Add(source.Get(), L"source");
+  graph.Add(filter.Get(), L"resample");
+  graph.Add(sink.Get(), L"sink");
   double seconds = -1;
-  if (SUCCEEDED(graph.Connect(source, filter, &mt)) && SUCCEEDED(graph.Connect(filter, sink)) &&
+  if (SUCCEEDED(graph.Connect(source.Get(), filter.Get(), &mt)) && SUCCEEDED(graph.Connect(filter.Get(), sink.Get())) &&
       SUCCEEDED(graph.control->Run())) {
     const REFERENCE_TIME duration = 10000000 / kBlocksPerSecond;
     LARGE_INTEGER t0, t1;
@@ -92,10 +92,6 @@ double GraphSeconds(const Case& c, const std::vector<std::vector<uint8_t>>& bloc
     for (const auto& s : sink->Samples()) *bytesOut += s.payload.size();
   }
   graph.Release();
-  control->Release();
-  filter->Release();
-  source->Release();
-  sink->Release();
   return seconds;
 }
 

@@ -74,21 +74,20 @@ double Seconds(LARGE_INTEGER a, LARGE_INTEGER b) {
 // Seconds to push count samples of size bytes from source to sink, with or without the filter.
 double TimeGraph(bool withBuffer, long size, long count) {
   CMediaType mt = PcmType(48000, 2);
-  CTestSource* source = CTestSource::Create(mt, 4, size);
-  auto* sink = new CCountingSink();
-  sink->AddRef();
-  IBaseFilter* buffer = nullptr;
+  auto source = ComPtr<CTestSource>::Adopt(CTestSource::Create(mt, 4, size));
+  ComPtr<CCountingSink> sink(new CCountingSink());
+  ComPtr<IBaseFilter> buffer;
   Graph graph;
   graph.Create();
-  graph.Add(source, L"source");
-  graph.Add(sink, L"sink");
+  graph.Add(source.Get(), L"source");
+  graph.Add(sink.Get(), L"sink");
   if (withBuffer) {
-    CreateBesideExe(CLSID_MivoBufferFilter, IID_IBaseFilter, reinterpret_cast<void**>(&buffer));
-    graph.Add(buffer, L"buffer");
-    graph.Connect(source, buffer, &mt);
-    graph.Connect(buffer, sink);
+    CreateBesideExe(CLSID_MivoBufferFilter, IID_IBaseFilter, buffer.ReleaseAndGetVoidAddress());
+    graph.Add(buffer.Get(), L"buffer");
+    graph.Connect(source.Get(), buffer.Get(), &mt);
+    graph.Connect(buffer.Get(), sink.Get());
   } else {
-    graph.Connect(source, sink, &mt);
+    graph.Connect(source.Get(), sink.Get(), &mt);
   }
   graph.control->Run();
   SampleSpec spec;
@@ -104,9 +103,6 @@ double TimeGraph(bool withBuffer, long size, long count) {
   WaitForSingleObject(sink->m_hDone, 60000);
   QueryPerformanceCounter(&t1);
   graph.Release();
-  if (buffer) buffer->Release();
-  source->Release();
-  sink->Release();
   return Seconds(t0, t1);
 }
 

@@ -49,18 +49,18 @@ std::vector<int> PacedCopies() {
 // Seconds per input frame in the graph, from the first send to end of stream at the sink.
 double GraphSecondsPerFrame(int w, int h, const std::vector<uint8_t>& frame) {
   CMediaType type = VideoType(MEDIASUBTYPE_YUY2, w, h, k30fps);
-  CTestSource* source = CTestSource::Create(type, 4, static_cast<long>(frame.size()));
-  CTestSink* sink = CTestSink::Create();
-  IBaseFilter* filter = nullptr;
-  if (CreateBesideExe(CLSID_MivoVideoBufferFilter, IID_IBaseFilter, reinterpret_cast<void**>(&filter)) != S_OK)
+  auto source = ComPtr<CTestSource>::Adopt(CTestSource::Create(type, 4, static_cast<long>(frame.size())));
+  auto sink = ComPtr<CTestSink>::Adopt(CTestSink::Create());
+  ComPtr<IBaseFilter> filter;
+  if (CreateBesideExe(CLSID_MivoVideoBufferFilter, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()) != S_OK)
     return -1;
   Graph graph;
   double result = -1;
   if (graph.Create() == S_OK) {
-    graph.Add(source, L"source");
-    graph.Add(filter, L"video buffer");
-    graph.Add(sink, L"sink");
-    if (graph.Connect(source, filter, &type) == S_OK && graph.Connect(filter, sink) == S_OK &&
+    graph.Add(source.Get(), L"source");
+    graph.Add(filter.Get(), L"video buffer");
+    graph.Add(sink.Get(), L"sink");
+    if (graph.Connect(source.Get(), filter.Get(), &type) == S_OK && graph.Connect(filter.Get(), sink.Get()) == S_OK &&
         graph.control->Run() == S_OK) {
       SampleSpec spec;
       spec.payload = frame;
@@ -76,9 +76,6 @@ double GraphSecondsPerFrame(int w, int h, const std::vector<uint8_t>& frame) {
     }
   }
   graph.Release();
-  filter->Release();
-  source->Release();
-  sink->Release();
   return result;
 }
 
