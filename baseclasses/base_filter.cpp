@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "base_pin.h"
+#include "com_ptr.h"
 #include "enumerators.h"
 #include "register.h"
 
@@ -96,14 +97,14 @@ STDMETHODIMP CBaseFilter::GetState(DWORD, FILTER_STATE* pState) {
 }
 
 STDMETHODIMP CBaseFilter::SetSyncSource(IReferenceClock* pClock) {
-  if (pClock) pClock->AddRef();
-  IReferenceClock* old;
+  ComPtr<IReferenceClock> clock(pClock);
+  // Released after the info lock: the last release of a clock is a call to a neighbour.
+  ComPtr<IReferenceClock> old;
   {
     CAutoLock lock(&m_csInfo);
-    old = m_pClock;
-    m_pClock = pClock;
+    old = ComPtr<IReferenceClock>::Adopt(m_pClock);
+    m_pClock = clock.Detach();
   }
-  if (old) old->Release();
   return S_OK;
 }
 
@@ -153,12 +154,9 @@ STDMETHODIMP CBaseFilter::QueryFilterInfo(FILTER_INFO* pInfo) {
 
 STDMETHODIMP CBaseFilter::JoinFilterGraph(IFilterGraph* pGraph, LPCWSTR pName) {
   // Held without a reference: the graph holds us, and the sink lives as long as the graph.
-  IMediaEventSink* sink = nullptr;
-  if (pGraph && SUCCEEDED(pGraph->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&sink)))) {
-    sink->Release();
-  } else {
-    sink = nullptr;
-  }
+  ComPtr<IMediaEventSink> found;
+  if (pGraph && FAILED(pGraph->QueryInterface(IID_IMediaEventSink, found.ReleaseAndGetVoidAddress()))) found.Reset();
+  IMediaEventSink* sink = found.Get();
   wchar_t* name = nullptr;
   if (pName) {
     size_t n = wcslen(pName) + 1;

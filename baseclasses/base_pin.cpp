@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "com_ptr.h"
 #include "enumerators.h"
 
 namespace {
@@ -70,11 +71,11 @@ HRESULT CBasePin::AgreeMediaType(IPin* pReceivePin, const CMediaType* pmt) {
   HRESULT hrFailure = VFW_E_NO_ACCEPTABLE_TYPES;
   for (int pass = 0; pass < 2; ++pass) {
     bool mine = (pass == 0) == m_bTryMyTypesFirst;
-    IEnumMediaTypes* pEnum = nullptr;
-    HRESULT hr = mine ? EnumMediaTypes(&pEnum) : pReceivePin->EnumMediaTypes(&pEnum);
-    if (SUCCEEDED(hr) && pEnum) {
-      hr = TryMediaTypes(pReceivePin, pmt, pEnum);
-      pEnum->Release();
+    ComPtr<IEnumMediaTypes> types;
+    HRESULT hr = mine ? EnumMediaTypes(types.ReleaseAndGetAddressOf())
+                      : pReceivePin->EnumMediaTypes(types.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr) && types) {
+      hr = TryMediaTypes(pReceivePin, pmt, types.Get());
       if (SUCCEEDED(hr)) return S_OK;
       // Keep the most telling failure: a refusal beats "no types to try".
       if (hr != E_FAIL && hr != E_INVALIDARG && hr != VFW_E_TYPE_NOT_ACCEPTED) hrFailure = hr;
@@ -185,15 +186,15 @@ void CBasePin::SetConnected(IPin* pPeer) {
 }
 
 void CBasePin::ClearConnection() {
-  IPin* peer;
+  // The peer is released after the connection lock.
+  ComPtr<IPin> peer;
   {
     CAutoLock lock(&m_csConnection);
-    peer = m_Connected;
+    peer = ComPtr<IPin>::Adopt(m_Connected);
     m_Connected = nullptr;
     FreeMediaType(m_mt);
     m_mt.InitMediaType();
   }
-  if (peer) peer->Release();
 }
 
 // Neighbours ask this from their streaming threads, inside our calls to them: never the filter lock.

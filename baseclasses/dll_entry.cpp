@@ -57,16 +57,16 @@ HRESULT AMovieDllRegisterServer2(BOOL bRegister) {
   }
 
   HRESULT hrInit = CoInitialize(nullptr);
-  IFilterMapper2* mapper2 = nullptr;
-  IFilterMapper* mapper = nullptr;
-  HRESULT hr = CreateMapper(&mapper2, &mapper);
-  if (SUCCEEDED(hr)) {
+  HRESULT hr;
+  {
+    // The mappers go before COM is uninitialised.
+    ComPtr<IFilterMapper2> mapper2;
+    ComPtr<IFilterMapper> mapper;
+    hr = CreateMapper(&mapper2, &mapper);
     for (int i = 0; i < g_cTemplates && SUCCEEDED(hr); ++i) {
       const AMOVIESETUP_FILTER* setup = g_Templates[i].m_pAMovieSetup_Filter;
-      if (setup) hr = MapFilter(mapper2, mapper, g_Templates[i], setup, bRegister);
+      if (setup) hr = MapFilter(mapper2.Get(), mapper.Get(), g_Templates[i], setup, bRegister);
     }
-    if (mapper2) mapper2->Release();
-    if (mapper) mapper->Release();
   }
   CoFreeUnusedLibraries();
   if (SUCCEEDED(hrInit)) CoUninitialize();

@@ -6,6 +6,8 @@
 
 #include <dvdmedia.h>
 
+#include "com_ptr.h"
+
 CBaseInputPin::CBaseInputPin(const wchar_t* pObjectName, CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr,
                              const wchar_t* pName)
     : CBasePin(pObjectName, pFilter, pLock, phr, pName, PINDIR_INPUT),
@@ -45,16 +47,16 @@ STDMETHODIMP CBaseInputPin::GetAllocator(IMemAllocator** ppAllocator) {
 
 STDMETHODIMP CBaseInputPin::NotifyAllocator(IMemAllocator* pAllocator, BOOL bReadOnly) {
   if (!pAllocator) return E_POINTER;
-  pAllocator->AddRef();
-  IMemAllocator* old;
+  ComPtr<IMemAllocator> allocator(pAllocator);
+  // The one replaced is released after the allocator lock.
+  ComPtr<IMemAllocator> old;
   {
     CAutoLock lock(&m_csAllocator);
-    old = m_pAllocator;
-    m_pAllocator = pAllocator;
+    old = ComPtr<IMemAllocator>::Adopt(m_pAllocator);
+    m_pAllocator = allocator.Detach();
     m_bReadOnly = bReadOnly != FALSE;
     m_bAllocatorNotified = true;
   }
-  if (old) old->Release();
   return S_OK;
 }
 
@@ -91,19 +93,12 @@ int64_t SampleBytesOfType(const CMediaType& mt) {
 HRESULT CBaseInputPin::UpstreamBufferProperties(ALLOCATOR_PROPERTIES* pProps) {
   if (!pProps) return E_POINTER;
   *pProps = ALLOCATOR_PROPERTIES{};
-  IMemAllocator* announced = nullptr;
+  ComPtr<IMemAllocator> announced;
   {
     CAutoLock lock(&m_csAllocator);
-    if (m_bAllocatorNotified && m_pAllocator) {
-      announced = m_pAllocator;
-      announced->AddRef();
-    }
+    if (m_bAllocatorNotified) announced = ComPtr<IMemAllocator>(m_pAllocator);
   }
-  if (announced) {
-    HRESULT hr = announced->GetProperties(pProps);
-    announced->Release();
-    return hr;
-  }
+  if (announced) return announced->GetProperties(pProps);
   if (!IsConnected()) return VFW_E_NOT_CONNECTED;
   CMediaType mt;
   HRESULT hr = CopyConnectionType(&mt);
@@ -130,10 +125,9 @@ STDMETHODIMP CBaseInputPin::Receive(IMediaSample* pSample) {
   if (hr != S_OK) return hr;
 
   // Samples from allocators without IMediaSample2 still get a full property record.
-  IMediaSample2* pSample2 = nullptr;
-  if (SUCCEEDED(pSample->QueryInterface(IID_IMediaSample2, reinterpret_cast<void**>(&pSample2)))) {
+  ComPtr<IMediaSample2> pSample2;
+  if (SUCCEEDED(pSample->QueryInterface(IID_IMediaSample2, pSample2.ReleaseAndGetVoidAddress()))) {
     hr = pSample2->GetProperties(sizeof(m_SampleProps), reinterpret_cast<BYTE*>(&m_SampleProps));
-    pSample2->Release();
     if (FAILED(hr)) return hr;
   } else {
     memset(&m_SampleProps, 0, sizeof(m_SampleProps));
@@ -200,11 +194,9 @@ STDMETHODIMP CBaseInputPin::ReceiveCanBlock() {
     IPin* peer = pin->GetConnected();
     if (!peer) continue;
     ++outputs;
-    IMemInputPin* mem = nullptr;
-    if (FAILED(peer->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&mem)))) return S_OK;
-    HRESULT hr = mem->ReceiveCanBlock();
-    mem->Release();
-    if (hr != S_FALSE) return S_OK;
+    ComPtr<IMemInputPin> mem;
+    if (FAILED(peer->QueryInterface(IID_IMemInputPin, mem.ReleaseAndGetVoidAddress()))) return S_OK;
+    if (mem->ReceiveCanBlock() != S_FALSE) return S_OK;
   }
   return outputs == 0 ? S_OK : S_FALSE;
 }
@@ -225,18 +217,16 @@ STDMETHODIMP CBaseInputPin::Notify(IBaseFilter*, Quality) { return E_NOTIMPL; }
 HRESULT CBaseInputPin::CheckConnect(IPin* pPin) { return CBasePin::CheckConnect(pPin); }
 
 HRESULT CBaseInputPin::BreakConnect() {
-  IMemAllocator* allocator;
+  // Decommitted and released after the allocator lock.
+  ComPtr<IMemAllocator> allocator;
   {
     CAutoLock lock(&m_csAllocator);
-    allocator = m_pAllocator;
+    allocator = ComPtr<IMemAllocator>::Adopt(m_pAllocator);
     m_pAllocator = nullptr;
     m_bAllocatorNotified = false;
     m_bReadOnly = false;
   }
-  if (allocator) {
-    allocator->Decommit();
-    allocator->Release();
-  }
+  if (allocator) allocator->Decommit();
   return S_OK;
 }
 

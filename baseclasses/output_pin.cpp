@@ -1,5 +1,7 @@
 #include "output_pin.h"
 
+#include "com_ptr.h"
+
 CBaseOutputPin::CBaseOutputPin(const wchar_t* pObjectName, CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr,
                                const wchar_t* pName)
     : CBasePin(pObjectName, pFilter, pLock, phr, pName, PINDIR_OUTPUT), m_pAllocator(nullptr), m_pInputPin(nullptr) {}
@@ -12,11 +14,11 @@ CBaseOutputPin::~CBaseOutputPin() {
 HRESULT CBaseOutputPin::CheckConnect(IPin* pPin) {
   HRESULT hr = CBasePin::CheckConnect(pPin);
   if (FAILED(hr)) return hr;
-  IMemInputPin* input = nullptr;
-  hr = pPin->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&input));
+  ComPtr<IMemInputPin> input;
+  hr = pPin->QueryInterface(IID_IMemInputPin, input.ReleaseAndGetVoidAddress());
   if (FAILED(hr)) return VFW_E_NO_TRANSPORT;
-  if (m_pInputPin) m_pInputPin->Release();
-  m_pInputPin = input;
+  ComPtr<IMemInputPin> old = ComPtr<IMemInputPin>::Adopt(m_pInputPin);
+  m_pInputPin = input.Detach();
   return S_OK;
 }
 
@@ -44,32 +46,28 @@ HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pPin, IMemAllocator** ppAl
   pPin->GetAllocatorRequirements(&request);
   if (request.cbAlign == 0) request.cbAlign = 1;
 
-  HRESULT hr = pPin->GetAllocator(ppAlloc);
-  if (SUCCEEDED(hr) && *ppAlloc) {
+  // Downstream's allocator first, then one of our own.
+  ComPtr<IMemAllocator> allocator;
+  HRESULT hr = pPin->GetAllocator(allocator.ReleaseAndGetAddressOf());
+  if (SUCCEEDED(hr) && allocator) {
     ALLOCATOR_PROPERTIES proposal = request;
-    hr = DecideBufferSize(*ppAlloc, &proposal);
+    hr = DecideBufferSize(allocator.Get(), &proposal);
+    if (SUCCEEDED(hr)) hr = pPin->NotifyAllocator(allocator.Get(), FALSE);
     if (SUCCEEDED(hr)) {
-      hr = pPin->NotifyAllocator(*ppAlloc, FALSE);
-      if (SUCCEEDED(hr)) return S_OK;
+      *ppAlloc = allocator.Detach();
+      return S_OK;
     }
-  }
-  if (*ppAlloc) {
-    (*ppAlloc)->Release();
-    *ppAlloc = nullptr;
   }
 
-  hr = InitAllocator(ppAlloc);
+  hr = InitAllocator(allocator.ReleaseAndGetAddressOf());
   if (SUCCEEDED(hr)) {
     ALLOCATOR_PROPERTIES proposal = request;
-    hr = DecideBufferSize(*ppAlloc, &proposal);
+    hr = DecideBufferSize(allocator.Get(), &proposal);
+    if (SUCCEEDED(hr)) hr = pPin->NotifyAllocator(allocator.Get(), FALSE);
     if (SUCCEEDED(hr)) {
-      hr = pPin->NotifyAllocator(*ppAlloc, FALSE);
-      if (SUCCEEDED(hr)) return S_OK;
+      *ppAlloc = allocator.Detach();
+      return S_OK;
     }
-  }
-  if (*ppAlloc) {
-    (*ppAlloc)->Release();
-    *ppAlloc = nullptr;
   }
   return hr;
 }

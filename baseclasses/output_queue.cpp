@@ -1,9 +1,10 @@
 #include "output_queue.h"
 
+#include <utility>
+
 COutputQueue::COutputQueue(IPin* pInputPin, HRESULT* phr, LONG lListSize, DWORD dwPriority)
     : CBaseObject(L"COutputQueue"),
       m_pPin(pInputPin),
-      m_pInputPin(nullptr),
       m_lListSize(lListSize < 0 ? 0 : lListSize),
       m_pHead(nullptr),
       m_pTail(nullptr),
@@ -22,10 +23,9 @@ COutputQueue::COutputQueue(IPin* pInputPin, HRESULT* phr, LONG lListSize, DWORD 
     *phr = E_POINTER;
     return;
   }
-  m_pPin->AddRef();
-  HRESULT hr = pInputPin->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&m_pInputPin));
+  HRESULT hr = pInputPin->QueryInterface(IID_IMemInputPin, m_pInputPin.ReleaseAndGetVoidAddress());
   if (FAILED(hr)) {
-    m_pInputPin = nullptr;
+    m_pInputPin.Reset();
     *phr = hr;
     return;
   }
@@ -64,8 +64,6 @@ COutputQueue::~COutputQueue() {
   }
   if (m_hWake) CloseHandle(m_hWake);
   if (m_hFlushDone) CloseHandle(m_hFlushDone);
-  if (m_pInputPin) m_pInputPin->Release();
-  if (m_pPin) m_pPin->Release();
 }
 
 COutputQueue::Entry* COutputQueue::NewNode() {
@@ -88,11 +86,11 @@ void COutputQueue::Link(Entry* e) {
   ++m_nQueued;
 }
 
-bool COutputQueue::Append(EntryKind kind, IMediaSample* sample, REFERENCE_TIME tStart, REFERENCE_TIME tStop,
+bool COutputQueue::Append(EntryKind kind, ComPtr<IMediaSample> sample, REFERENCE_TIME tStart, REFERENCE_TIME tStop,
                           double dRate) {
   Entry* e = NewNode();
   if (!e) return false;
-  *e = Entry{kind, sample, tStart, tStop, dRate, nullptr};
+  *e = Entry{kind, std::move(sample), tStart, tStop, dRate, nullptr};
   Link(e);
   return true;
 }
@@ -118,20 +116,17 @@ void COutputQueue::Recycle(Entry* e) {
 
 void COutputQueue::FreeEntries() {
   while (Entry* e = PopFront()) {
-    if (e->kind == EntryKind::Sample && e->sample) e->sample->Release();
+    e->sample.Reset();
     Recycle(e);
   }
 }
 
 HRESULT COutputQueue::Receive(IMediaSample* pSample) {
-  if (!IsQueued()) {
-    pSample->Release();
-    return E_UNEXPECTED;
-  }
+  ComPtr<IMediaSample> sample = ComPtr<IMediaSample>::Adopt(pSample);
+  if (!IsQueued()) return E_UNEXPECTED;
   CAutoLock lock(&m_csQueue);
   HRESULT hr = Admission();
-  if (hr == S_OK && !Append(EntryKind::Sample, pSample)) hr = E_OUTOFMEMORY;
-  if (hr != S_OK) pSample->Release();
+  if (hr == S_OK && !Append(EntryKind::Sample, std::move(sample))) hr = E_OUTOFMEMORY;
   SetEvent(m_hWake);
   return hr;
 }
@@ -200,24 +195,23 @@ DWORD WINAPI COutputQueue::InitialThreadProc(LPVOID pv) { return static_cast<COu
 
 // Through Receive: the platform's Sample Grabber refuses ReceiveMultiple unless it is running,
 // though samples flow while the graph is paused, waiting for its renderers.
-void COutputQueue::DeliverSample(IMediaSample* sample) {
+void COutputQueue::DeliverSample(ComPtr<IMediaSample> sample) {
   HRESULT hr;
   {
     CAutoLock lock(&m_csQueue);
     hr = m_hr;
   }
-  if (hr == S_OK) hr = m_pInputPin->Receive(sample);
-  // Keep a refusal before the buffer goes back to the pool: a Receive woken by a freed buffer
-  // must already see it.
+  if (hr == S_OK) hr = m_pInputPin->Receive(sample.Get());
+  // Keep a refusal before the buffer goes back to the pool (when sample goes): a Receive woken by
+  // a freed buffer must already see it.
   if (hr != S_OK) KeepResult(hr);
-  sample->Release();
 }
 
 DWORD COutputQueue::ThreadProc() {
   for (;;) {
     Entry* e = nullptr;
     Entry* values = nullptr;  // a new segment's times, taken with its marker
-    IMediaSample* sample = nullptr;
+    ComPtr<IMediaSample> sample;
     {
       CAutoLock lock(&m_csQueue);
       if (m_bFlushRequested) {
@@ -230,14 +224,14 @@ DWORD COutputQueue::ThreadProc() {
       // whatever is queued next as its times.
       if (e && e->kind == EntryKind::NewSegment) values = PopFront();
       if (e && e->kind == EntryKind::Sample) {
-        sample = e->sample;
+        sample = std::move(e->sample);
         Recycle(e);
         e = nullptr;
       }
     }
     if (sample) {
       if (m_hEventPop) SetEvent(m_hEventPop);
-      DeliverSample(sample);
+      DeliverSample(std::move(sample));
       continue;
     }
     if (e) {

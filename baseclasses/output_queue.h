@@ -1,6 +1,7 @@
 // Delivery to a downstream pin from a worker thread: samples, end of stream and new segments
 // leave in the order they came, and the streaming thread never waits on downstream.
 #pragma once
+#include "com_ptr.h"
 #include "critsec.h"
 #include "platform.h"
 #include "unknown.h"
@@ -24,7 +25,7 @@ class COutputQueue : public CBaseObject {
   enum class EntryKind { Sample, EndOfStream, NewSegment, SegmentTimes };
   struct Entry {
     EntryKind kind;
-    IMediaSample* sample;
+    ComPtr<IMediaSample> sample;  // a Sample entry's reference
     REFERENCE_TIME tStart, tStop;
     double dRate;
     Entry* next;
@@ -32,22 +33,22 @@ class COutputQueue : public CBaseObject {
 
   static DWORD WINAPI InitialThreadProc(LPVOID pv);
   DWORD ThreadProc();
-  bool Append(EntryKind kind, IMediaSample* sample, REFERENCE_TIME tStart = 0, REFERENCE_TIME tStop = 0,
+  bool Append(EntryKind kind, ComPtr<IMediaSample> sample, REFERENCE_TIME tStart = 0, REFERENCE_TIME tStop = 0,
               double dRate = 0.0) MIVO_REQUIRES(m_csQueue);
   Entry* NewNode() MIVO_REQUIRES(m_csQueue);
   void Link(Entry* e) MIVO_REQUIRES(m_csQueue);
   Entry* PopFront() MIVO_REQUIRES(m_csQueue);
   void Recycle(Entry* e) MIVO_REQUIRES(m_csQueue);
   void FreeEntries() MIVO_REQUIRES(m_csQueue);
-  void DeliverSample(IMediaSample* sample);
+  void DeliverSample(ComPtr<IMediaSample> sample);
   // What a new sample or end of stream gets: the kept downstream result, S_FALSE while flushing.
   HRESULT Admission() MIVO_REQUIRES(m_csQueue);
   // Keeps a downstream result other than S_OK, unless one is kept already or a flush is on.
   void KeepResult(HRESULT hr) MIVO_EXCLUDES(m_csQueue);
   bool IsQueued() const { return m_hThread != nullptr; }
 
-  IPin* m_pPin;               // downstream pin, held
-  IMemInputPin* m_pInputPin;  // its transport, held
+  ComPtr<IPin> m_pPin;               // downstream pin
+  ComPtr<IMemInputPin> m_pInputPin;  // its transport
   const LONG m_lListSize;
 
   // Guards the list and the flags below. Taken by the streaming thread, the worker and control

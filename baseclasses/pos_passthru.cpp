@@ -1,5 +1,6 @@
 #include "pos_passthru.h"
 
+#include "com_ptr.h"
 #include "input_pin.h"
 
 CPosPassThru::CPosPassThru(const wchar_t* pName, IUnknown* pOuter, HRESULT* phr, IPin* pPin)
@@ -38,36 +39,31 @@ HRESULT CSeekingPassThru::Query(IUnknown* pOuter, IPin* pPin, CBaseInputPin* pFl
   if (!ppv) return E_POINTER;
   IUnknown* passThru = m_pPassThru.load();
   if (!passThru) {
-    IUnknown* created = nullptr;
-    HRESULT hr = CreatePosPassThru(pOuter, pPin, &created, pFlushGuard);
+    ComPtr<IUnknown> created;
+    HRESULT hr = CreatePosPassThru(pOuter, pPin, created.ReleaseAndGetAddressOf(), pFlushGuard);
     if (FAILED(hr)) {
       *ppv = nullptr;
       return hr;
     }
-    if (m_pPassThru.compare_exchange_strong(passThru, created)) {
-      passThru = created;
-    } else {
-      created->Release();  // another thread published one first; passThru now holds it
-    }
+    // When another thread published one first, passThru now holds it and ours goes.
+    if (m_pPassThru.compare_exchange_strong(passThru, created.Get())) passThru = created.Detach();
   }
   return passThru->QueryInterface(riid, ppv);
 }
 
 HRESULT CPosPassThru::GetPeerSeeking(IMediaSeeking** ppMS) {
   *ppMS = nullptr;
-  IPin* peer = nullptr;
-  if (FAILED(m_pPin->ConnectedTo(&peer)) || !peer) return E_NOTIMPL;
+  ComPtr<IPin> peer;
+  if (FAILED(m_pPin->ConnectedTo(peer.ReleaseAndGetAddressOf())) || !peer) return E_NOTIMPL;
   HRESULT hr = peer->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(ppMS));
-  peer->Release();
   return FAILED(hr) ? E_NOTIMPL : S_OK;
 }
 
 HRESULT CPosPassThru::GetPeerPosition(IMediaPosition** ppMP) {
   *ppMP = nullptr;
-  IPin* peer = nullptr;
-  if (FAILED(m_pPin->ConnectedTo(&peer)) || !peer) return E_NOTIMPL;
+  ComPtr<IPin> peer;
+  if (FAILED(m_pPin->ConnectedTo(peer.ReleaseAndGetAddressOf())) || !peer) return E_NOTIMPL;
   HRESULT hr = peer->QueryInterface(IID_IMediaPosition, reinterpret_cast<void**>(ppMP));
-  peer->Release();
   return FAILED(hr) ? E_NOTIMPL : S_OK;
 }
 
@@ -81,21 +77,17 @@ bool CPosPassThru::RefusesQueries() const { return m_pFlushingInput && m_pFlushi
   if (RefusesQueries()) return VFW_E_WRONG_STATE; \
   PASS_POSITION(call)
 
-#define PASS_SEEKING(call)          \
-  IMediaSeeking* ms = nullptr;      \
-  HRESULT hr = GetPeerSeeking(&ms); \
-  if (FAILED(hr)) return hr;        \
-  hr = ms->call;                    \
-  ms->Release();                    \
-  return hr
+#define PASS_SEEKING(call)                                  \
+  ComPtr<IMediaSeeking> ms;                                 \
+  HRESULT hr = GetPeerSeeking(ms.ReleaseAndGetAddressOf()); \
+  if (FAILED(hr)) return hr;                                \
+  return ms->call
 
-#define PASS_POSITION(call)          \
-  IMediaPosition* mp = nullptr;      \
-  HRESULT hr = GetPeerPosition(&mp); \
-  if (FAILED(hr)) return hr;         \
-  hr = mp->call;                     \
-  mp->Release();                     \
-  return hr
+#define PASS_POSITION(call)                                  \
+  ComPtr<IMediaPosition> mp;                                 \
+  HRESULT hr = GetPeerPosition(mp.ReleaseAndGetAddressOf()); \
+  if (FAILED(hr)) return hr;                                 \
+  return mp->call
 
 STDMETHODIMP CPosPassThru::GetCapabilities(DWORD* p) { QUERY_SEEKING(GetCapabilities(p)); }
 STDMETHODIMP CPosPassThru::CheckCapabilities(DWORD* p) { QUERY_SEEKING(CheckCapabilities(p)); }

@@ -10,13 +10,11 @@ CBasePropertyPage::CBasePropertyPage(const wchar_t* pName, IUnknown* pOuter, int
       m_Dlg(dialogId),
       m_TitleId(titleId),
       m_nRefreshMs(refreshMs),
-      m_pPageSite(nullptr),
       m_bDirty(false),
       m_bObjectSet(false) {}
 
 CBasePropertyPage::~CBasePropertyPage() {
   if (m_hwnd) DestroyWindow(m_hwnd);
-  if (m_pPageSite) m_pPageSite->Release();
 }
 
 HRESULT STDMETHODCALLTYPE CBasePropertyPage::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
@@ -28,12 +26,10 @@ HRESULT STDMETHODCALLTYPE CBasePropertyPage::NonDelegatingQueryInterface(REFIID 
 STDMETHODIMP CBasePropertyPage::SetPageSite(IPropertyPageSite* pPageSite) {
   if (pPageSite) {
     if (m_pPageSite) return E_UNEXPECTED;
-    m_pPageSite = pPageSite;
-    m_pPageSite->AddRef();
+    m_pPageSite = ComPtr<IPropertyPageSite>(pPageSite);
   } else {
     if (!m_pPageSite) return E_UNEXPECTED;
-    m_pPageSite->Release();
-    m_pPageSite = nullptr;
+    m_pPageSite.Reset();
   }
   return S_OK;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "com_ptr.h"
 #include "platform.h"
 #include "unknown.h"
 
@@ -57,8 +58,8 @@ class CBasePropertyPage : public CUnknown, public IPropertyPage {
   HWND m_hwnd;  // the dialog while active, else null
   const int m_Dlg;
   const int m_TitleId;
-  const UINT m_nRefreshMs;         // 0: no refresh
-  IPropertyPageSite* m_pPageSite;  // held
+  const UINT m_nRefreshMs;  // 0: no refresh
+  ComPtr<IPropertyPageSite> m_pPageSite;
   bool m_bDirty;
   bool m_bObjectSet;  // SetObjects connected an object
 

@@ -106,27 +106,23 @@ HRESULT MapFilter(IFilterMapper2* mapper2, IFilterMapper* mapper, const CFactory
   return hr == kFilterNotRegistered ? S_OK : hr;
 }
 
-HRESULT CreateMapper(IFilterMapper2** mapper2, IFilterMapper** mapper) {
-  *mapper2 = nullptr;
-  *mapper = nullptr;
+HRESULT CreateMapper(ComPtr<IFilterMapper2>* mapper2, ComPtr<IFilterMapper>* mapper) {
+  mapper->Reset();
   HRESULT hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
-                                reinterpret_cast<void**>(mapper2));
+                                mapper2->ReleaseAndGetVoidAddress());
   if (SUCCEEDED(hr)) return hr;
-  *mapper2 = nullptr;
+  mapper2->Reset();
   hr = CoCreateInstance(CLSID_FilterMapper, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper,
-                        reinterpret_cast<void**>(mapper));
-  if (FAILED(hr)) *mapper = nullptr;
+                        mapper->ReleaseAndGetVoidAddress());
+  if (FAILED(hr)) mapper->Reset();
   return hr;
 }
 
 HRESULT RegisterFilterSetup(const AMOVIESETUP_FILTER* pSetup, BOOL bRegister) {
-  IFilterMapper2* mapper2 = nullptr;
-  IFilterMapper* mapper = nullptr;
+  ComPtr<IFilterMapper2> mapper2;
+  ComPtr<IFilterMapper> mapper;
   HRESULT hr = CreateMapper(&mapper2, &mapper);
   if (FAILED(hr)) return hr;
   CFactoryTemplate row = {pSetup->strName, pSetup->clsID, nullptr, nullptr, pSetup};
-  hr = MapFilter(mapper2, mapper, row, pSetup, bRegister);
-  if (mapper2) mapper2->Release();
-  if (mapper) mapper->Release();
-  return hr;
+  return MapFilter(mapper2.Get(), mapper.Get(), row, pSetup, bRegister);
 }

@@ -1,6 +1,7 @@
 // Registration of the module's class table: COM server keys and filter-mapper entries.
 #pragma once
 #include "base_filter.h"
+#include "com_ptr.h"
 
 struct CFactoryTemplate;
 
@@ -14,6 +15,7 @@ HRESULT FromWin32(DWORD error);
 void ClassKeyName(const CLSID* clsid, wchar_t (&name)[64]);
 HRESULT RegisterServer(const CFactoryTemplate& row, const wchar_t* modulePath);
 void DeleteKeyTree(HKEY parent, const wchar_t* name);
-HRESULT CreateMapper(IFilterMapper2** mapper2, IFilterMapper** mapper);
+// IFilterMapper2, or else IFilterMapper: one of the two is set on success.
+HRESULT CreateMapper(ComPtr<IFilterMapper2>* mapper2, ComPtr<IFilterMapper>* mapper);
 HRESULT MapFilter(IFilterMapper2* mapper2, IFilterMapper* mapper, const CFactoryTemplate& row,
                   const AMOVIESETUP_FILTER* setup, BOOL bRegister);

@@ -135,28 +135,23 @@ HRESULT CTransInPlaceFilter::Copy(IMediaSample* pSource, IMediaSample** ppCopy) 
   const DWORD flags = props->dwSampleFlags;
   REFERENCE_TIME tStart = props->tStart, tStop = props->tStop;
   DWORD bufferFlags = (flags & AM_SAMPLE_SPLICEPOINT) ? 0 : AM_GBF_NOTASYNCPOINT;
-  IMediaSample* pDest = nullptr;
-  HRESULT hr = m_pOutput->GetDeliveryBuffer(&pDest, (flags & AM_SAMPLE_TIMEVALID) ? &tStart : nullptr,
-                                            (flags & AM_SAMPLE_STOPVALID) ? &tStop : nullptr, bufferFlags);
+  ComPtr<IMediaSample> pDest;
+  HRESULT hr =
+      m_pOutput->GetDeliveryBuffer(pDest.ReleaseAndGetAddressOf(), (flags & AM_SAMPLE_TIMEVALID) ? &tStart : nullptr,
+                                   (flags & AM_SAMPLE_STOPVALID) ? &tStop : nullptr, bufferFlags);
   if (FAILED(hr)) return hr;
   if (!pDest) return E_UNEXPECTED;
 
   BYTE* src = nullptr;
   BYTE* dst = nullptr;
   long length = pSource->GetActualDataLength();
-  if (FAILED(pSource->GetPointer(&src)) || FAILED(pDest->GetPointer(&dst)) || length < 0) {
-    pDest->Release();
-    return E_UNEXPECTED;
-  }
+  if (FAILED(pSource->GetPointer(&src)) || FAILED(pDest->GetPointer(&dst)) || length < 0) return E_UNEXPECTED;
   // A payload larger than our buffers cannot be passed on whole; refuse rather than cut it.
-  if (length > pDest->GetSize()) {
-    pDest->Release();
-    return VFW_E_BUFFER_OVERFLOW;
-  }
+  if (length > pDest->GetSize()) return VFW_E_BUFFER_OVERFLOW;
   if (length > 0) memcpy(dst, src, static_cast<size_t>(length));
   pDest->SetActualDataLength(length);
 
-  CopySampleProperties(pSource, pDest);
+  CopySampleProperties(pSource, pDest.Get());
   AM_MEDIA_TYPE* pmt = nullptr;
   if (pSource->GetMediaType(&pmt) == S_OK && pmt) {
     pDest->SetMediaType(pmt);
@@ -164,7 +159,7 @@ HRESULT CTransInPlaceFilter::Copy(IMediaSample* pSource, IMediaSample** ppCopy) 
   } else {
     pDest->SetMediaType(nullptr);
   }
-  *ppCopy = pDest;
+  *ppCopy = pDest.Detach();
   return S_OK;
 }
 
