@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "audio_resample_record.h"
 #include "resample_plan.h"
 
 namespace {
@@ -61,13 +62,14 @@ void GetFormat(const WAVEFORMATEX& wfx, int* pRate, int* pChannels, int* pBits) 
 CAudioResample::CAudioResample(IUnknown* pOuter, HRESULT* phr)
     : CTransformFilter(nullptr, pOuter, CLSID_MivoAudioResample),
       m_wfxIn(),
-      m_wfxOut(MakeWaveFormat(32000, 1, 16)),
+      m_wfxOut(MakeWaveFormat(mivo::DEFAULT_OUTPUT_RATE.value, mivo::DEFAULT_OUTPUT_CHANNELS.value,
+                              mivo::DEFAULT_OUTPUT_BITS.value)),
       m_pResampler(nullptr),
       m_bInitialized(FALSE),
       m_llBytesOut(0),
       m_bFirstBlock(TRUE),
-      m_bCompensate(FALSE),
-      m_bResample(TRUE),
+      m_bCompensate(mivo::DEFAULT_AUDIO_COMPENSATE.value),
+      m_bResample(mivo::DEFAULT_RESAMPLE.value),
       m_rtStreamStart(0),
       m_bStreamStartKnown(false),
       m_wfxRefused() {
@@ -459,6 +461,5 @@ STDMETHODIMP CAudioResample::GetResample(BOOL* pResample) {
 
 STDMETHODIMP CAudioResample::GetPages(CAUUID* pPages) {
   CAutoLock lock(&m_csNegotiation);
-  static const CLSID* const kPages[] = {&CLSID_MivoAudioResampleProperties};
-  return FillPageList(pPages, kPages, 1);
+  return FillPageList(pPages, mivo::kAudioResamplePages);
 }

@@ -3,12 +3,14 @@
 #include <cstring>
 #include <new>
 
+#include "buffer_filter_record.h"
+
 CBufferFilter::CBufferFilter(IUnknown* pOuter, HRESULT* phr)
-    : CTransformFilter(L"Mivo BufferFilter", pOuter, CLSID_MivoBufferFilter),
-      m_nBufferCount(2),
-      m_nSkipFirstFrames(0),
+    : CTransformFilter(mivo::kBufferFilterRecord.displayName, pOuter, CLSID_MivoBufferFilter),
+      m_nBufferCount(mivo::DEFAULT_BUFFER_COUNT.value),
+      m_nSkipFirstFrames(mivo::DEFAULT_SKIP_FIRST_FRAMES.value),
       m_nFramesToSkip(0),
-      m_bCopyBuffer(1) {
+      m_bCopyBuffer(mivo::DEFAULT_COPY_BUFFER.value) {
   m_pInput = new (std::nothrow) CTransformInputPin(L"Buffer filter input pin", this, phr, L"Input");
   if (!m_pInput) {
     *phr = E_OUTOFMEMORY;
@@ -124,7 +126,4 @@ STDMETHODIMP CBufferFilter::GetSkipFirstFrames(LONG* pCount) {
 STDMETHODIMP CBufferFilter::Reserved1(LONG, LONG) { return S_OK; }
 STDMETHODIMP CBufferFilter::Reserved2(LONG, LONG) { return S_OK; }
 
-STDMETHODIMP CBufferFilter::GetPages(CAUUID* pPages) {
-  static const CLSID* const kPages[] = {&CLSID_MivoBufferFilterProperties};
-  return FillPageList(pPages, kPages, 1);
-}
+STDMETHODIMP CBufferFilter::GetPages(CAUUID* pPages) { return FillPageList(pPages, mivo::kBufferFilterPages); }

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "frame_eater_record.h"
+
 using mivo::FrameDurationForRate;
 using mivo::kMaxCopies;
 using mivo::SecondsFromReferenceTime;
@@ -24,9 +26,9 @@ REFERENCE_TIME Later(REFERENCE_TIME t, int k, int64_t d) {
 
 CVideoFrameEater::CVideoFrameEater(IUnknown* pOuter, HRESULT*)
     : CTransformFilter(nullptr, pOuter, CLSID_MivoVideoFrameEater),
-      m_bCompensate(TRUE),
+      m_bCompensate(mivo::DEFAULT_FRAME_COMPENSATE.value),
       m_bResetPacer(TRUE),
-      m_dFrameRate(29.97),
+      m_dFrameRate(mivo::DEFAULT_FRAME_RATE.value),
       m_Copy{} {}
 
 CVideoFrameEater::~CVideoFrameEater() = default;
@@ -207,6 +209,5 @@ STDMETHODIMP CVideoFrameEater::SetCompensate(BOOL on) {
 
 STDMETHODIMP CVideoFrameEater::GetPages(CAUUID* pPages) {
   CAutoLock lock(&m_csNegotiation);
-  static const CLSID* const kPages[] = {&CLSID_MivoVideoFrameEaterProperties};
-  return FillPageList(pPages, kPages, 1);
+  return FillPageList(pPages, mivo::kFrameEaterPages);
 }

@@ -4,12 +4,14 @@
 #include <cstring>
 
 #include "pcm_cut.h"
+#include "time_offset_record.h"
 
 using mivo::PcmBytesBeforeZero;
 using mivo::PcmDurationOf;
 
 CTimeOffsetFilter::CTimeOffsetFilter(IUnknown* pOuter, HRESULT* phr)
-    : CTransInPlaceFilter(nullptr, pOuter, CLSID_MivoTimeOffset, phr, true), m_rtOffset(0) {
+    : CTransInPlaceFilter(nullptr, pOuter, CLSID_MivoTimeOffset, phr, true),
+      m_rtOffset(mivo::DEFAULT_TIME_OFFSET.value) {
   *phr = S_OK;
 }
 
@@ -92,7 +94,4 @@ STDMETHODIMP CTimeOffsetFilter::GetTimeOffset(REFERENCE_TIME* pOffset) {
   return S_OK;
 }
 
-STDMETHODIMP CTimeOffsetFilter::GetPages(CAUUID* pPages) {
-  static const CLSID* const kPages[] = {&CLSID_MivoTimeOffsetProperties};
-  return FillPageList(pPages, kPages, 1);
-}
+STDMETHODIMP CTimeOffsetFilter::GetPages(CAUUID* pPages) { return FillPageList(pPages, mivo::kTimeOffsetPages); }

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "video_buffer_record.h"
+
 using namespace mivo;
 
 namespace {
@@ -21,12 +23,12 @@ bool PictureOfHeader(const BITMAPINFOHEADER& header, InputPicture* picture) {
 }  // namespace
 
 CVideoBufferFilter::CVideoBufferFilter(IUnknown* pOuter, HRESULT* phr)
-    : CTransformFilter(L"Mivo VideoBufferFilter", pOuter, CLSID_MivoVideoBufferFilter),
-      m_nBufferCount(2),
+    : CTransformFilter(mivo::kVideoBufferFilterRecord.displayName, pOuter, CLSID_MivoVideoBufferFilter),
+      m_nBufferCount(mivo::DEFAULT_VIDEO_BUFFER_COUNT.value),
       m_bPacerStarted(0),
       m_pConvertBuffer(nullptr),
       m_cbConvertBuffer(0),
-      m_bCopyBuffer(1),
+      m_bCopyBuffer(mivo::DEFAULT_VIDEO_COPY_BUFFER.value),
       m_dOutputRate(15.0),
       m_nOutputWidth(kOutputWidth),
       m_nOutputHeight(kOutputHeight),
@@ -262,7 +264,5 @@ STDMETHODIMP CVideoBufferFilter::SetCopyBuffer(LONG copy) { return Control().Set
 STDMETHODIMP CVideoBufferFilter::GetCopyBuffer(LONG* pCopy) { return Control().GetCopyBuffer(pCopy); }
 
 STDMETHODIMP CVideoBufferFilter::GetPages(CAUUID* pPages) {
-  static const CLSID* const kPages[] = {&CLSID_MivoVideoBufferFilterProperties,
-                                        &CLSID_MivoVideoBufferFilterProperties1};
-  return FillPageList(pPages, kPages, 2);
+  return FillPageList(pPages, mivo::kVideoBufferFilterPages);
 }

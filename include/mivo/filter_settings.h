@@ -1,11 +1,16 @@
-// A filter's settings as a host meets them: name, type, unit, default, and how to read and write
-// each through the filter's own control interface. Each filter keeps its table beside itself
-// (filters/<name>/<name>_settings.h); mivograph, the README and the tests read from that table.
+// A filter's record as hosts, the module and mivograph meet it: names, class identifier, pages,
+// and its settings with name, type, unit, default, and how to read and write each through the
+// filter's own control interface. Each filter keeps its record beside itself
+// (filters/<name>/<name>_record.h); mivograph, the README and the tests read from that record.
 #pragma once
 #include <windows.h>
 #include <unknwn.h>
 
+#include <com_ptr.h>
+
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace mivo {
 
@@ -34,12 +39,144 @@ struct FilterSetting {
   HRESULT (*set)(IUnknown* filter, const SettingValue& value);  // null: read-only
 };
 
+// A property page a filter names in GetPages, with its display name in the class table.
+struct FilterPage {
+  const wchar_t* displayName;
+  const CLSID* clsid;
+};
+
 struct FilterDescription {
   const char* shortName;  // TimeOffset, BufferFilter, AudioResample, VideoFrameEater, VideoBufferFilter
   const wchar_t* displayName;
   const CLSID* clsid;
   const FilterSetting* settings;
   int settingCount;
+  const FilterPage* pages;
+  int pageCount;
 };
+
+// The counts come from the arrays, so a row added to a table is counted.
+template <size_t SettingCount, size_t PageCount>
+constexpr FilterDescription DescribeFilter(const char* shortName, const wchar_t* displayName, const CLSID* clsid,
+                                           const FilterSetting (&settings)[SettingCount],
+                                           const FilterPage (&pages)[PageCount]) {
+  return {shortName, displayName, clsid, settings, static_cast<int>(SettingCount), pages, static_cast<int>(PageCount)};
+}
+
+// A setting's default, written once as decimal text: the filter's constructor takes the value,
+// the settings table and its readers the text.
+template <typename T>
+struct SettingDefault {
+  T value;
+  const char* text;
+};
+
+namespace setting_detail {
+
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// An integer exactly; a decimal fraction as its digits over a power of ten, which rounds to the
+// same double as the literal with that text.
+template <typename T>
+constexpr T DecimalValue(const char* text) {
+  const bool negative = *text == '-';
+  if (negative) ++text;
+  int64_t digits = 0;
+  double scale = 1.0;
+  bool fraction = false;
+  for (; *text; ++text) {
+    if (*text == '.' && !fraction) {
+      fraction = true;
+    } else if (IsDigit(*text)) {
+      digits = digits * 10 + (*text - '0');
+      if (fraction) scale *= 10.0;
+    } else {
+      throw "a default is decimal text";  // fails the constant evaluation at compile time
+    }
+  }
+  if constexpr (std::is_floating_point_v<T>) {
+    const double value = static_cast<double>(digits) / scale;
+    return static_cast<T>(negative ? -value : value);
+  } else {
+    if (fraction) throw "an integer default has no fraction";
+    return static_cast<T>(negative ? -digits : digits);
+  }
+}
+
+// Checked where it is written: a fraction lands on the literal's double, an integer stays exact.
+static_assert(DecimalValue<double>("29.97") == 29.97 && DecimalValue<double>("-0.1") == -0.1);
+static_assert(DecimalValue<int64_t>("-9007199254740993") == -9007199254740993);
+
+}  // namespace setting_detail
+
+template <typename T>
+constexpr SettingDefault<T> DefaultOf(const char* text) {
+  return {setting_detail::DecimalValue<T>(text), text};
+}
+
+// The one accessor of every settings table: QueryInterface the filter for Interface, then call
+// the row's getter or setter on it. A getter or setter is a method of Interface taking one value
+// (T* or T), or a function taking the interface first, for a setting that is one field of a method.
+template <typename Interface, const IID& iid>
+struct ControlInterface {
+  template <auto getter>
+  static HRESULT Get(IUnknown* filter, SettingValue* value) {
+    ComPtr<Interface> control;
+    HRESULT hr = filter->QueryInterface(iid, control.ReleaseAndGetVoidAddress());
+    if (FAILED(hr)) return hr;
+    return Read(control.Get(), getter, value);
+  }
+
+  template <auto setter>
+  static HRESULT Set(IUnknown* filter, const SettingValue& value) {
+    ComPtr<Interface> control;
+    HRESULT hr = filter->QueryInterface(iid, control.ReleaseAndGetVoidAddress());
+    if (FAILED(hr)) return hr;
+    return Write(control.Get(), setter, value);
+  }
+
+ private:
+  template <typename T>
+  static void Store(T v, SettingValue* value) {
+    if constexpr (std::is_floating_point_v<T>)
+      value->real = v;
+    else
+      value->integer = v;
+  }
+  template <typename T>
+  static T Load(const SettingValue& value) {
+    if constexpr (std::is_floating_point_v<T>)
+      return static_cast<T>(value.real);
+    else
+      return static_cast<T>(value.integer);
+  }
+
+  template <typename T>
+  static HRESULT Read(Interface* control, HRESULT (STDMETHODCALLTYPE Interface::*getter)(T*), SettingValue* value) {
+    T v{};
+    HRESULT hr = (control->*getter)(&v);
+    Store(v, value);
+    return hr;
+  }
+  template <typename T>
+  static HRESULT Read(Interface* control, HRESULT (*getter)(Interface*, T*), SettingValue* value) {
+    T v{};
+    HRESULT hr = getter(control, &v);
+    Store(v, value);
+    return hr;
+  }
+  template <typename T>
+  static HRESULT Write(Interface* control, HRESULT (STDMETHODCALLTYPE Interface::*setter)(T),
+                       const SettingValue& value) {
+    return (control->*setter)(Load<T>(value));
+  }
+  template <typename T>
+  static HRESULT Write(Interface* control, HRESULT (*setter)(Interface*, T), const SettingValue& value) {
+    return setter(control, Load<T>(value));
+  }
+};
+
+// For a setting the filter does not store, so there is nothing to read back.
+inline HRESULT NotReadable(IUnknown*, SettingValue*) { return E_NOTIMPL; }
 
 }  // namespace mivo

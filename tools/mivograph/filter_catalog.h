@@ -1,4 +1,5 @@
-// The library's filters that mivograph knows by short name, each with its settings table.
+// The library's filters that mivograph knows by short name, each by its record: names, class,
+// pages and settings.
 #pragma once
 #include <string>
 

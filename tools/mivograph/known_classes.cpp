@@ -9,7 +9,8 @@
 #include <mivo/ibufferfilter.h>
 #include <mivo/itimeoffsetfilter.h>
 #include <mivo/ivideoframeeater.h>
-#include <mivo/mivo_clsids.h>
+
+#include "filter_catalog.h"
 
 namespace mivograph {
 
@@ -44,32 +45,13 @@ const KnownInterface kKnownInterfaces[] = {
 #undef I
 const int kKnownInterfaceCount = sizeof kKnownInterfaces / sizeof kKnownInterfaces[0];
 
-namespace {
-
-struct LibraryClass {
-  const CLSID* clsid;
-  const wchar_t* name;
-};
-
-const LibraryClass kLibraryClasses[] = {
-    {&CLSID_MivoVideoFrameEater, L"Mivo VideoFrameEater"},
-    {&CLSID_MivoVideoFrameEaterProperties, L"Mivo VideoFrameEater Properties"},
-    {&CLSID_MivoAudioResample, L"Mivo AudioResample"},
-    {&CLSID_MivoAudioResampleProperties, L"Mivo AudioResample Properties"},
-    {&CLSID_MivoBufferFilter, L"Mivo BufferFilter"},
-    {&CLSID_MivoBufferFilterProperties, L"Mivo BufferFilter Properties"},
-    {&CLSID_MivoVideoBufferFilter, L"Mivo VideoBufferFilter"},
-    {&CLSID_MivoVideoBufferFilterProperties, L"Mivo VideoBufferFilter Properties"},
-    {&CLSID_MivoVideoBufferFilterProperties1, L"Mivo VideoBufferFilter Properties1"},
-    {&CLSID_MivoTimeOffset, L"Mivo TimeOffset"},
-    {&CLSID_MivoTimeOffsetProperties, L"Mivo TimeOffset Properties"},
-};
-
-}  // namespace
-
 const wchar_t* LibraryClassName(const CLSID& clsid) {
-  for (const LibraryClass& c : kLibraryClasses)
-    if (IsEqualCLSID(*c.clsid, clsid)) return c.name;
+  for (int i = 0; i < kFilterCatalogSize; ++i) {
+    const mivo::FilterDescription& d = *kFilterCatalog[i];
+    if (IsEqualCLSID(*d.clsid, clsid)) return d.displayName;
+    for (int p = 0; p < d.pageCount; ++p)
+      if (IsEqualCLSID(*d.pages[p].clsid, clsid)) return d.pages[p].displayName;
+  }
   return nullptr;
 }
 

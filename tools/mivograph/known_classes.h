@@ -11,7 +11,7 @@ struct KnownInterface {
 extern const KnownInterface kKnownInterfaces[];
 extern const int kKnownInterfaceCount;
 
-// Display name of one of the library's eleven classes, or null.
+// Display name of one of the library's eleven classes, from the filters' records, or null.
 const wchar_t* LibraryClassName(const CLSID& clsid);
 
 }  // namespace mivograph

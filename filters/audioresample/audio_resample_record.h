@@ -1,0 +1,88 @@
+// "Mivo AudioResample" as hosts, the module and mivograph know it: its names, class, page and
+// settings through IAudioResample.
+#pragma once
+#include <mivo/filter_settings.h>
+#include <mivo/iaudioresample.h>
+
+namespace mivo {
+
+inline constexpr SettingDefault<int> DEFAULT_OUTPUT_RATE = DefaultOf<int>("32000");
+inline constexpr SettingDefault<int> DEFAULT_OUTPUT_CHANNELS = DefaultOf<int>("1");
+inline constexpr SettingDefault<int> DEFAULT_OUTPUT_BITS = DefaultOf<int>("16");
+inline constexpr SettingDefault<BOOL> DEFAULT_AUDIO_COMPENSATE = DefaultOf<BOOL>("0");
+inline constexpr SettingDefault<BOOL> DEFAULT_RESAMPLE = DefaultOf<BOOL>("1");
+
+namespace audio_resample_detail {
+
+// A format is (rate, channels, bits), read and written whole; a setting is one of its fields.
+enum Field { Rate, Channels, Bits };
+
+template <Field F>
+HRESULT GetInputField(IAudioResample* control, int* value) {
+  int fields[3] = {};
+  HRESULT hr = control->GetInputFormat(&fields[0], &fields[1], &fields[2]);
+  *value = fields[F];
+  return hr;
+}
+
+template <Field F>
+HRESULT GetOutputField(IAudioResample* control, int* value) {
+  int fields[3] = {};
+  HRESULT hr = control->GetOutputFormat(&fields[0], &fields[1], &fields[2]);
+  *value = fields[F];
+  return hr;
+}
+
+// The other two fields stay as they are.
+template <Field F>
+HRESULT SetOutputField(IAudioResample* control, int value) {
+  int fields[3] = {};
+  HRESULT hr = control->GetOutputFormat(&fields[0], &fields[1], &fields[2]);
+  if (FAILED(hr)) return hr;
+  fields[F] = value;
+  return control->SetOutputFormat(fields[0], fields[1], fields[2]);
+}
+
+}  // namespace audio_resample_detail
+
+using AudioResampleControl = ControlInterface<IAudioResample, IID_IAudioResample>;
+
+inline constexpr FilterSetting kAudioResampleSettings[] = {
+    {"rate", SettingType::Integer, "IAudioResample::SetOutputFormat", "Hz", DEFAULT_OUTPUT_RATE.text,
+     "output sample rate; restarts the stream at its next sample",
+     AudioResampleControl::Get<audio_resample_detail::GetOutputField<audio_resample_detail::Rate>>,
+     AudioResampleControl::Set<audio_resample_detail::SetOutputField<audio_resample_detail::Rate>>},
+    {"channels", SettingType::Integer, "IAudioResample::SetOutputFormat", "channels", DEFAULT_OUTPUT_CHANNELS.text,
+     "output channels (1, 2; from stereo up to 8 as left, centre, right, then silence)",
+     AudioResampleControl::Get<audio_resample_detail::GetOutputField<audio_resample_detail::Channels>>,
+     AudioResampleControl::Set<audio_resample_detail::SetOutputField<audio_resample_detail::Channels>>},
+    {"bits", SettingType::Integer, "IAudioResample::SetOutputFormat", "bits", DEFAULT_OUTPUT_BITS.text,
+     "output bits per sample; the conversion handles 16 only, other widths drop the stream",
+     AudioResampleControl::Get<audio_resample_detail::GetOutputField<audio_resample_detail::Bits>>,
+     AudioResampleControl::Set<audio_resample_detail::SetOutputField<audio_resample_detail::Bits>>},
+    {"compensate", SettingType::Switch, "IAudioResample::SetCompensate", "", DEFAULT_AUDIO_COMPENSATE.text,
+     "correct drift against the input's time stamps; the first output after a restart is stamped 0",
+     AudioResampleControl::Get<&IAudioResample::GetCompensate>,
+     AudioResampleControl::Set<&IAudioResample::SetCompensate>},
+    {"resample", SettingType::Switch, "IAudioResample::SetResample", "", DEFAULT_RESAMPLE.text,
+     "convert; 0 copies the input bytes unchanged", AudioResampleControl::Get<&IAudioResample::GetResample>,
+     AudioResampleControl::Set<&IAudioResample::SetResample>},
+    {"inrate", SettingType::Integer, "IAudioResample::GetInputFormat", "Hz", "0",
+     "input sample rate as last proposed or set",
+     AudioResampleControl::Get<audio_resample_detail::GetInputField<audio_resample_detail::Rate>>, nullptr},
+    {"inchannels", SettingType::Integer, "IAudioResample::GetInputFormat", "channels", "0",
+     "input channels as last proposed or set",
+     AudioResampleControl::Get<audio_resample_detail::GetInputField<audio_resample_detail::Channels>>, nullptr},
+    {"inbits", SettingType::Integer, "IAudioResample::GetInputFormat", "bits", "0",
+     "input bits per sample as last proposed or set",
+     AudioResampleControl::Get<audio_resample_detail::GetInputField<audio_resample_detail::Bits>>, nullptr},
+};
+
+inline constexpr FilterPage kAudioResamplePages[] = {
+    {L"Mivo AudioResample Properties", &CLSID_MivoAudioResampleProperties},
+};
+
+inline constexpr FilterDescription kAudioResampleRecord = DescribeFilter(
+    "AudioResample", L"Mivo AudioResample", &CLSID_MivoAudioResample, kAudioResampleSettings, kAudioResamplePages);
+
+}  // namespace mivo

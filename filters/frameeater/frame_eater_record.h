@@ -1,0 +1,33 @@
+// "Mivo VideoFrameEater" as hosts, the module and mivograph know it: its names, class, page and
+// settings through IVideoFrameEater.
+#pragma once
+#include <mivo/filter_settings.h>
+#include <mivo/ivideoframeeater.h>
+
+namespace mivo {
+
+inline constexpr SettingDefault<double> DEFAULT_FRAME_RATE = DefaultOf<double>("29.97");
+inline constexpr SettingDefault<BOOL> DEFAULT_FRAME_COMPENSATE = DefaultOf<BOOL>("1");
+
+using FrameEaterControl = ControlInterface<IVideoFrameEater, IID_IVideoFrameEater>;
+
+inline constexpr FilterSetting kFrameEaterSettings[] = {
+    {"rate", SettingType::Double, "IVideoFrameEater::SetFrameRate", "frames per second", DEFAULT_FRAME_RATE.text,
+     "target output rate; frames are dropped or repeated to follow it. A rate that is not positive and "
+     "finite, "
+     "or above 10000000, passes every frame through once",
+     FrameEaterControl::Get<&IVideoFrameEater::GetFrameRate>, FrameEaterControl::Set<&IVideoFrameEater::SetFrameRate>},
+    {"compensate", SettingType::Switch, "IVideoFrameEater::SetCompensate", "", DEFAULT_FRAME_COMPENSATE.text,
+     "non-zero: drop and repeat frames to follow the rate; 0: every frame passes once with its own times",
+     FrameEaterControl::Get<&IVideoFrameEater::GetCompensate>,
+     FrameEaterControl::Set<&IVideoFrameEater::SetCompensate>},
+};
+
+inline constexpr FilterPage kFrameEaterPages[] = {
+    {L"Mivo VideoFrameEater Properties", &CLSID_MivoVideoFrameEaterProperties},
+};
+
+inline constexpr FilterDescription kFrameEaterRecord = DescribeFilter(
+    "VideoFrameEater", L"Mivo VideoFrameEater", &CLSID_MivoVideoFrameEater, kFrameEaterSettings, kFrameEaterPages);
+
+}  // namespace mivo

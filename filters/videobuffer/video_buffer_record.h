@@ -1,0 +1,42 @@
+// "Mivo VideoBufferFilter" as hosts, the module and mivograph know it: its names, class, two
+// pages and settings through IBufferFilter.
+#pragma once
+#include <mivo/filter_settings.h>
+#include <mivo/ibufferfilter.h>
+
+namespace mivo {
+
+inline constexpr SettingDefault<LONG> DEFAULT_VIDEO_BUFFER_COUNT = DefaultOf<LONG>("2");
+inline constexpr SettingDefault<LONG> DEFAULT_VIDEO_COPY_BUFFER = DefaultOf<LONG>("1");
+inline constexpr SettingDefault<LONG> DEFAULT_VIDEO_DELIVERY_PRIORITY = DefaultOf<LONG>("0");
+
+using VideoBufferControl = ControlInterface<IBufferFilter, IID_IBufferFilter>;
+
+inline constexpr FilterSetting kVideoBufferFilterSettings[] = {
+    {"buffers", SettingType::Integer, "IBufferFilter::SetBufferCount", "buffers", DEFAULT_VIDEO_BUFFER_COUNT.text,
+     "fewest output buffers, at least as many as upstream has, each holding a whole 320x240 frame; "
+     "set only while the output is unconnected",
+     VideoBufferControl::Get<&IBufferFilter::GetBufferCount>, VideoBufferControl::Set<&IBufferFilter::SetBufferCount>},
+    {"copy", SettingType::Switch, "IBufferFilter::SetCopyBuffer", "", DEFAULT_VIDEO_COPY_BUFFER.text,
+     "0 drops every sample, media or not; any other value lets the stream through",
+     VideoBufferControl::Get<&IBufferFilter::GetCopyBuffer>, VideoBufferControl::Set<&IBufferFilter::SetCopyBuffer>},
+    {"priority", SettingType::Priority, "IBufferFilter::SetDeliveryPriority", "Win32 thread priority",
+     DEFAULT_VIDEO_DELIVERY_PRIORITY.text,
+     "priority of the delivery worker, -15 to 15; only while paused or running, and not kept for the next "
+     "run",
+     NotReadable, VideoBufferControl::Set<&IBufferFilter::SetDeliveryPriority>},
+    {"free", SettingType::Integer, "IBufferFilter::GetFreeBufferCount", "buffers", "0",
+     "read-only: the buffer count minus the entries waiting in the delivery queue; 0 while stopped",
+     VideoBufferControl::Get<&IBufferFilter::GetFreeBufferCount>, nullptr},
+};
+
+inline constexpr FilterPage kVideoBufferFilterPages[] = {
+    {L"Mivo VideoBufferFilter Properties", &CLSID_MivoVideoBufferFilterProperties},
+    {L"Mivo VideoBufferFilter Properties1", &CLSID_MivoVideoBufferFilterProperties1},
+};
+
+inline constexpr FilterDescription kVideoBufferFilterRecord =
+    DescribeFilter("VideoBufferFilter", L"Mivo VideoBufferFilter", &CLSID_MivoVideoBufferFilter,
+                   kVideoBufferFilterSettings, kVideoBufferFilterPages);
+
+}  // namespace mivo
