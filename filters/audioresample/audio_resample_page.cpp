@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cwchar>
 
-#include "resource.h"
+#include "audio_resample_resource.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "buffer_page.h"
 
-#include "resource.h"
+#include "buffer_resource.h"
 
 CBufferSettingsPage::CBufferSettingsPage(IUnknown* pOuter, int dialogId, int titleId, bool withSkip)
     : CSettingsPropertyPage(nullptr, pOuter, dialogId, titleId, 1000),

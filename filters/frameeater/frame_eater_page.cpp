@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cwchar>
 
-#include "resource.h"
+#include "frame_eater_resource.h"
 
 namespace {
 
@@ -58,12 +58,12 @@ INT_PTR CVideoFrameEaterProperties::OnReceiveMessage(HWND hwnd, UINT uMsg, WPARA
       FillRateList(hwnd);
       BOOL compensate = FALSE;
       if (m_pVideoFrameEater) m_pVideoFrameEater->GetCompensate(&compensate);
-      CheckDlgButton(hwnd, IDC_COMPENSATE, compensate ? BST_CHECKED : BST_UNCHECKED);
+      CheckDlgButton(hwnd, IDC_FRAMEEATER_COMPENSATE, compensate ? BST_CHECKED : BST_UNCHECKED);
       m_bDirty = true;
       break;
     }
     case WM_COMMAND:
-      if (LOWORD(wParam) == IDC_FRAMERATE || LOWORD(wParam) == IDC_COMPENSATE) MarkDirtyAndNotify();
+      if (LOWORD(wParam) == IDC_FRAMERATE || LOWORD(wParam) == IDC_FRAMEEATER_COMPENSATE) MarkDirtyAndNotify();
       break;
     default:
       break;
@@ -81,6 +81,7 @@ void CVideoFrameEaterProperties::WriteSettings() {
     }
     // Leading spaces are skipped and reading stops where the number ends: " 8.00" is 8.
     m_pVideoFrameEater->SetFrameRate(wcstod(text, nullptr));
-    m_pVideoFrameEater->SetCompensate(IsDlgButtonChecked(m_hwnd, IDC_COMPENSATE) == BST_CHECKED ? TRUE : FALSE);
+    m_pVideoFrameEater->SetCompensate(IsDlgButtonChecked(m_hwnd, IDC_FRAMEEATER_COMPENSATE) == BST_CHECKED ? TRUE
+                                                                                                           : FALSE);
   }
 }

@@ -1,6 +1,6 @@
 #include "time_offset_page.h"
 
-#include "resource.h"
+#include "time_offset_resource.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "video_buffer_pages.h"
 
-#include "resource.h"
+#include "video_buffer_resource.h"
 
 CVideoBufferFilterProperties::CVideoBufferFilterProperties(IUnknown* pOuter, HRESULT*)
     : CBufferSettingsPage(pOuter, IDD_BUFFERS_PAGE, IDS_BUFFERS_TITLE, false) {}
