@@ -1,23 +1,21 @@
 // The audio resample filter's rows of the module's class table, the filter's first, and the
 // filter-mapper record they register.
 #pragma once
+#include <setup_pins.h>
+
 #include "audio_resample_filter.h"
 #include "audio_resample_page.h"
 #include "audio_resample_record.h"
 
 namespace mivo {
 
-inline const AMOVIESETUP_MEDIATYPE sudPcm[] = {{&MEDIATYPE_Audio, &MEDIASUBTYPE_PCM}};
+inline constexpr AMOVIESETUP_MEDIATYPE sudPcm[] = {{&MEDIATYPE_Audio, &MEDIASUBTYPE_PCM}};
+inline constexpr std::array<AMOVIESETUP_PIN, 2> sudPinsPcm = InputOutputPins(sudPcm, sudPcm);
 
-inline const AMOVIESETUP_PIN sudPinsPcm[] = {
-    {const_cast<LPWSTR>(L"Input"), FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, sudPcm},
-    {const_cast<LPWSTR>(L"Output"), FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, sudPcm},
-};
+inline constexpr AMOVIESETUP_FILTER sudAudioResample = {kAudioResampleRecord.clsid, kAudioResampleRecord.displayName,
+                                                        MERIT_DO_NOT_USE, sudPinsPcm.size(), sudPinsPcm.data()};
 
-inline const AMOVIESETUP_FILTER sudAudioResample = {kAudioResampleRecord.clsid, kAudioResampleRecord.displayName,
-                                                    MERIT_DO_NOT_USE, 2, sudPinsPcm};
-
-inline const CFactoryTemplate kAudioResampleClasses[] = {
+inline constexpr CFactoryTemplate kAudioResampleClasses[] = {
     {kAudioResampleRecord.displayName, kAudioResampleRecord.clsid, CAudioResample::CreateInstance, nullptr,
      &sudAudioResample},
     {kAudioResamplePages[0].displayName, kAudioResamplePages[0].clsid, CAudioResampleProperties::CreateInstance,

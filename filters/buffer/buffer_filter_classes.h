@@ -9,10 +9,10 @@
 
 namespace mivo {
 
-inline const AMOVIESETUP_FILTER sudBufferFilter = {kBufferFilterRecord.clsid, kBufferFilterRecord.displayName,
-                                                   MERIT_DO_NOT_USE, 2, sudPinsAnyType};
+inline constexpr AMOVIESETUP_FILTER sudBufferFilter = {kBufferFilterRecord.clsid, kBufferFilterRecord.displayName,
+                                                       MERIT_DO_NOT_USE, sudPinsAnyType.size(), sudPinsAnyType.data()};
 
-inline const CFactoryTemplate kBufferFilterClasses[] = {
+inline constexpr CFactoryTemplate kBufferFilterClasses[] = {
     {kBufferFilterRecord.displayName, kBufferFilterRecord.clsid, CBufferFilter::CreateInstance, nullptr,
      &sudBufferFilter},
     {kBufferFilterPages[0].displayName, kBufferFilterPages[0].clsid, CBufferFilterProperties::CreateInstance, nullptr,

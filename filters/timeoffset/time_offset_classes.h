@@ -9,10 +9,10 @@
 
 namespace mivo {
 
-inline const AMOVIESETUP_FILTER sudTimeOffset = {kTimeOffsetRecord.clsid, kTimeOffsetRecord.displayName,
-                                                 MERIT_DO_NOT_USE, 2, sudPinsAnyType};
+inline constexpr AMOVIESETUP_FILTER sudTimeOffset = {kTimeOffsetRecord.clsid, kTimeOffsetRecord.displayName,
+                                                     MERIT_DO_NOT_USE, sudPinsAnyType.size(), sudPinsAnyType.data()};
 
-inline const CFactoryTemplate kTimeOffsetClasses[] = {
+inline constexpr CFactoryTemplate kTimeOffsetClasses[] = {
     {kTimeOffsetRecord.displayName, kTimeOffsetRecord.clsid, CTimeOffsetFilter::CreateInstance, nullptr,
      &sudTimeOffset},
     {kTimeOffsetPages[0].displayName, kTimeOffsetPages[0].clsid, CTimeOffsetFilterProp::CreateInstance, nullptr,
