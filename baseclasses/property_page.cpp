@@ -49,14 +49,14 @@ INT_PTR CALLBACK CBasePropertyPage::DialogProc(HWND hwnd, UINT uMsg, WPARAM wPar
 }
 
 // Destroying the dialog destroys its timer too.
-INT_PTR CBasePropertyPage::OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM) {
+INT_PTR CBasePropertyPage::OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM, LPARAM) {
   if (m_nRefreshMs == 0) return FALSE;
   switch (uMsg) {
     case WM_INITDIALOG:
       SetTimer(hwnd, kRefreshTimer, m_nRefreshMs, nullptr);
       break;
-    case WM_TIMER:
-      if (wParam == kRefreshTimer) OnRefresh(hwnd);
+    case WM_TIMER:  // any timer: the page sets no other
+      OnRefresh(hwnd);
       break;
     case WM_CLOSE:
       KillTimer(hwnd, kRefreshTimer);
@@ -169,6 +169,11 @@ STDMETHODIMP CBasePropertyPage::Apply() {
   HRESULT hr = OnApplyChanges();
   if (SUCCEEDED(hr)) m_bDirty = false;
   return hr;
+}
+
+HRESULT CSettingsPropertyPage::OnActivate() {
+  MarkDirtyAndNotify();
+  return S_OK;
 }
 
 STDMETHODIMP CSettingsPropertyPage::Apply() {

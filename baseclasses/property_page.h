@@ -77,25 +77,19 @@ class CSettingsPropertyPage : public CBasePropertyPage {
   // S_FALSE when not dirty; otherwise WriteSettings, the dirty flag cleared, and S_OK.
   STDMETHODIMP Apply() override;
 
+  // Activation marks the page dirty and tells the site, so the frame's Apply is available at once.
+  HRESULT OnActivate() override;
+
  protected:
   virtual void WriteSettings() = 0;
 };
 
-// A page's one owned reference to its filter's control interface: taken when the page connects
-// (E_NOINTERFACE when the object has none), dropped when it disconnects.
+// A page's one owned reference to its filter's control interface, taken when the page connects:
+// E_NOINTERFACE, and nothing held, when the object has none.
 template <class Interface>
-void ReleaseControl(Interface** held) {
-  if (*held) {
-    (*held)->Release();
-    *held = nullptr;
-  }
-}
-
-template <class Interface>
-HRESULT QueryControl(IUnknown* object, REFIID iid, Interface** held) {
-  ReleaseControl(held);
-  if (FAILED(object->QueryInterface(iid, reinterpret_cast<void**>(held))) || !*held) {
-    *held = nullptr;
+HRESULT QueryControl(IUnknown* object, REFIID iid, ComPtr<Interface>* held) {
+  if (FAILED(object->QueryInterface(iid, held->ReleaseAndGetVoidAddress())) || !*held) {
+    held->Reset();
     return E_NOINTERFACE;
   }
   return S_OK;

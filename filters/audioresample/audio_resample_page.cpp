@@ -40,22 +40,14 @@ int SelectedNumber(HWND hwnd, int id) {
 }  // namespace
 
 CAudioResampleProperties::CAudioResampleProperties(IUnknown* pOuter, HRESULT*)
-    : CSettingsPropertyPage(nullptr, pOuter, IDD_AUDIORESAMPLE_PAGE, IDS_AUDIORESAMPLE_TITLE, 1000),
-      m_pAudioResample(nullptr) {}
-
-CAudioResampleProperties::~CAudioResampleProperties() { OnDisconnect(); }
+    : CSettingsPropertyPage(nullptr, pOuter, IDD_AUDIORESAMPLE_PAGE, IDS_AUDIORESAMPLE_TITLE, 1000) {}
 
 HRESULT CAudioResampleProperties::OnConnect(IUnknown* pUnknown) {
   return QueryControl(pUnknown, IID_IAudioResample, &m_pAudioResample);
 }
 
 HRESULT CAudioResampleProperties::OnDisconnect() {
-  ReleaseControl(&m_pAudioResample);
-  return S_OK;
-}
-
-HRESULT CAudioResampleProperties::OnActivate() {
-  MarkDirtyAndNotify();
+  m_pAudioResample.Reset();
   return S_OK;
 }
 

@@ -7,12 +7,9 @@
 
 class CAudioResampleProperties : public CSettingsPropertyPage, public CFactoryCreated<CAudioResampleProperties> {
  public:
-  ~CAudioResampleProperties() override;
-
   // CSettingsPropertyPage overrides
   HRESULT OnConnect(IUnknown* pUnknown) override;
   HRESULT OnDisconnect() override;
-  HRESULT OnActivate() override;
   void WriteSettings() override;
   void OnRefresh(HWND hwnd) override;
   INT_PTR OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
@@ -21,5 +18,5 @@ class CAudioResampleProperties : public CSettingsPropertyPage, public CFactoryCr
   friend class CFactoryCreated<CAudioResampleProperties>;
   CAudioResampleProperties(IUnknown* pOuter, HRESULT* phr);
 
-  IAudioResample* m_pAudioResample;  // held while connected
+  ComPtr<IAudioResample> m_pAudioResample;  // held while connected
 };

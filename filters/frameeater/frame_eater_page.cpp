@@ -15,21 +15,14 @@ constexpr int kRateCount = sizeof(kRates) / sizeof(kRates[0]);
 }  // namespace
 
 CVideoFrameEaterProperties::CVideoFrameEaterProperties(IUnknown* pOuter, HRESULT*)
-    : CSettingsPropertyPage(nullptr, pOuter, IDD_FRAMEEATER_PAGE, IDS_FRAMEEATER_TITLE), m_pVideoFrameEater(nullptr) {}
-
-CVideoFrameEaterProperties::~CVideoFrameEaterProperties() { ReleaseControl(&m_pVideoFrameEater); }
+    : CSettingsPropertyPage(nullptr, pOuter, IDD_FRAMEEATER_PAGE, IDS_FRAMEEATER_TITLE) {}
 
 HRESULT CVideoFrameEaterProperties::OnConnect(IUnknown* pUnknown) {
   return QueryControl(pUnknown, IID_IVideoFrameEater, &m_pVideoFrameEater);
 }
 
 HRESULT CVideoFrameEaterProperties::OnDisconnect() {
-  ReleaseControl(&m_pVideoFrameEater);
-  return S_OK;
-}
-
-HRESULT CVideoFrameEaterProperties::OnActivate() {
-  MarkDirtyAndNotify();
+  m_pVideoFrameEater.Reset();
   return S_OK;
 }
 

@@ -6,12 +6,9 @@
 
 class CVideoFrameEaterProperties : public CSettingsPropertyPage, public CFactoryCreated<CVideoFrameEaterProperties> {
  public:
-  ~CVideoFrameEaterProperties() override;
-
   // CSettingsPropertyPage overrides
   HRESULT OnConnect(IUnknown* pUnknown) override;
   HRESULT OnDisconnect() override;
-  HRESULT OnActivate() override;
   void WriteSettings() override;
   INT_PTR OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
@@ -20,5 +17,5 @@ class CVideoFrameEaterProperties : public CSettingsPropertyPage, public CFactory
   CVideoFrameEaterProperties(IUnknown* pOuter, HRESULT* phr);
   void FillRateList(HWND hwnd);
 
-  IVideoFrameEater* m_pVideoFrameEater;  // held while connected
+  ComPtr<IVideoFrameEater> m_pVideoFrameEater;  // held while connected
 };

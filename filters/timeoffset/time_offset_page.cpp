@@ -9,21 +9,14 @@ constexpr REFERENCE_TIME kUnitsPerMillisecond = 10000;
 }  // namespace
 
 CTimeOffsetFilterProp::CTimeOffsetFilterProp(IUnknown* pOuter, HRESULT*)
-    : CSettingsPropertyPage(nullptr, pOuter, IDD_TIMEOFFSET_PAGE, IDS_TIMEOFFSET_TITLE), m_pTimeOffset(nullptr) {}
-
-CTimeOffsetFilterProp::~CTimeOffsetFilterProp() { ReleaseControl(&m_pTimeOffset); }
+    : CSettingsPropertyPage(nullptr, pOuter, IDD_TIMEOFFSET_PAGE, IDS_TIMEOFFSET_TITLE) {}
 
 HRESULT CTimeOffsetFilterProp::OnConnect(IUnknown* pUnknown) {
   return QueryControl(pUnknown, IID_ITimeOffsetFilter, &m_pTimeOffset);
 }
 
 HRESULT CTimeOffsetFilterProp::OnDisconnect() {
-  ReleaseControl(&m_pTimeOffset);
-  return S_OK;
-}
-
-HRESULT CTimeOffsetFilterProp::OnActivate() {
-  MarkDirtyAndNotify();
+  m_pTimeOffset.Reset();
   return S_OK;
 }
 

@@ -6,12 +6,9 @@
 
 class CTimeOffsetFilterProp : public CSettingsPropertyPage, public CFactoryCreated<CTimeOffsetFilterProp> {
  public:
-  ~CTimeOffsetFilterProp() override;
-
   // CSettingsPropertyPage overrides
   HRESULT OnConnect(IUnknown* pUnknown) override;
   HRESULT OnDisconnect() override;
-  HRESULT OnActivate() override;
   void WriteSettings() override;
   INT_PTR OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
@@ -19,5 +16,5 @@ class CTimeOffsetFilterProp : public CSettingsPropertyPage, public CFactoryCreat
   friend class CFactoryCreated<CTimeOffsetFilterProp>;
   CTimeOffsetFilterProp(IUnknown* pOuter, HRESULT* phr);
 
-  ITimeOffsetFilter* m_pTimeOffset;  // held while connected
+  ComPtr<ITimeOffsetFilter> m_pTimeOffset;  // held while connected
 };

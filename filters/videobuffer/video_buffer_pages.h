@@ -1,7 +1,7 @@
 // The video buffer filter's two pages: buffer count and copy switch with the buffer statistics,
 // through IBufferFilter alone. They differ only in dialog, tab title and class identifier.
 #pragma once
-#include "buffer_page.h"
+#include "buffers_page.h"
 
 // "Mivo VideoBufferFilter Properties": the buffer page's dialog, its skip field left unused.
 class CVideoBufferFilterProperties : public CBufferSettingsPage, public CFactoryCreated<CVideoBufferFilterProperties> {

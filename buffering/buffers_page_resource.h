@@ -1,5 +1,5 @@
 // Resource identifiers of the buffers page: the "Buffers" dialog and tab title, and the controls
-// every dialog of the buffer settings page shares (the video buffer filter's pages use them too).
+// every dialog of the page shares (the video buffer filter's own dialog uses them too).
 #pragma once
 
 #define IDD_BUFFERS_PAGE 104
