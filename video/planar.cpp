@@ -7,6 +7,8 @@
 
 #include "planar_kernels.h"
 
+namespace mivo {
+
 namespace {
 
 constexpr int64_t kMaxBytes = INT32_MAX;
@@ -139,3 +141,5 @@ void ScaleYv12(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int dstW, i
 void Median3x3Luma(const uint8_t* src, uint8_t* dst, int w, int h) {
   if (Median3x3LumaAccepts(w, h)) planar::Active().median3x3Luma(src, dst, w, h);
 }
+
+}  // namespace mivo

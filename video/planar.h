@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace mivo {
+
 // Largest source width or height the scaler takes: beyond it size * 32767 overflows 32 bits.
 constexpr int kScaleMaxSourceSide = 65538;
 
@@ -42,3 +44,5 @@ void ScaleYv12(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int dstW, i
 // Median of the three horizontal 3-pixel medians of rows y-1, y, y+1, edges clamped.
 // Source and destination are different buffers.
 void Median3x3Luma(const uint8_t* src, uint8_t* dst, int w, int h);
+
+}  // namespace mivo

@@ -7,7 +7,7 @@
 #include "planar_kernels.h"
 #include "planar_scale_rows.h"
 
-namespace planar {
+namespace mivo::planar {
 namespace {
 
 inline __m256i Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
@@ -224,4 +224,4 @@ void Median3x3LumaAvx2(const uint8_t* src, uint8_t* dst, int w, int h) {
   }
 }
 
-}  // namespace planar
+}  // namespace mivo::planar

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace planar {
+namespace mivo::planar {
 
 using ConvertFn = void (*)(const uint8_t* src, uint8_t* dst, int W, int H);
 using ScalePlaneFn = void (*)(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int dstW, int dstH);
@@ -78,4 +78,4 @@ void ScalePlaneAvx2(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int ds
 void Median3x3LumaAvx2(const uint8_t* src, uint8_t* dst, int w, int h);
 #endif
 
-}  // namespace planar
+}  // namespace mivo::planar

@@ -1,7 +1,7 @@
 // The reference kernels: short and literal, the definition the variants must match.
 #include "planar_kernels.h"
 
-namespace planar {
+namespace mivo::planar {
 namespace {
 
 inline uint8_t Average(uint8_t a, uint8_t b) { return static_cast<uint8_t>((a + b + 1) >> 1); }
@@ -113,4 +113,4 @@ void MedianColumnsRef(const uint8_t* src, uint8_t* dst, int w, int h, int x0, in
 
 void Median3x3LumaRef(const uint8_t* src, uint8_t* dst, int w, int h) { MedianColumnsRef(src, dst, w, h, 0, w); }
 
-}  // namespace planar
+}  // namespace mivo::planar

@@ -1,6 +1,6 @@
 #include "planar_scale_plan.h"
 
-namespace planar {
+namespace mivo::planar {
 
 bool MakeColumnPlan(ColumnPlan& plan, int srcW, int dstW, int32_t stepX) {
   if (dstW < 16) return false;
@@ -42,4 +42,4 @@ bool MakeColumnPlan(ColumnPlan& plan, int srcW, int dstW, int32_t stepX) {
   return true;
 }
 
-}  // namespace planar
+}  // namespace mivo::planar

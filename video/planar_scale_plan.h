@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace planar {
+namespace mivo::planar {
 
 constexpr int kPlanMaxBlocks = 128;  // blocks of 16 destination columns: widths up to 2048
 constexpr int kPlanMaxLoads = 8;     // 16-byte source vectors one block may draw on
@@ -22,4 +22,4 @@ struct ColumnPlan {
 // False when the sizes fall outside what the plan can hold; the caller then scales otherwise.
 bool MakeColumnPlan(ColumnPlan& plan, int srcW, int dstW, int32_t stepX);
 
-}  // namespace planar
+}  // namespace mivo::planar

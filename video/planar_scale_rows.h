@@ -8,7 +8,7 @@
 
 #include "planar_scale_plan.h"
 
-namespace planar {
+namespace mivo::planar {
 namespace {
 
 inline __m128i Stride2Block(const uint8_t* p, int phase) {
@@ -90,4 +90,4 @@ void ScalePlanned(const uint8_t* src, int srcW, uint8_t* dst, int dstW, int dstH
 }
 
 }  // namespace
-}  // namespace planar
+}  // namespace mivo::planar

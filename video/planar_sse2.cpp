@@ -5,7 +5,7 @@
 
 #include "planar_kernels.h"
 
-namespace planar {
+namespace mivo::planar {
 namespace {
 
 inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
@@ -165,4 +165,4 @@ void Median3x3LumaSse2(const uint8_t* src, uint8_t* dst, int w, int h) {
   }
 }
 
-}  // namespace planar
+}  // namespace mivo::planar

@@ -2,7 +2,7 @@
 #include "planar_kernels.h"
 #include "planar_scale_rows.h"
 
-namespace planar {
+namespace mivo::planar {
 
 void ScalePlaneSsse3(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int dstW, int dstH) {
   const int32_t stepX = ScaleStep(srcW, dstW);
@@ -21,4 +21,4 @@ void ScalePlaneSsse3(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int d
   });
 }
 
-}  // namespace planar
+}  // namespace mivo::planar

@@ -22,6 +22,8 @@
 #include "planar.h"
 #include "planar_kernels.h"
 
+using namespace mivo;
+
 namespace {
 
 class Arena {

@@ -4,6 +4,8 @@
 
 #include "guard_page_allocator.h"
 
+using namespace mivo;
+
 using namespace mivo_test;
 
 namespace {

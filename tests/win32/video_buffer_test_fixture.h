@@ -22,7 +22,8 @@ constexpr size_t kOutBytes = 115200;
 constexpr DWORD kWaitMs = 10000;
 
 inline size_t InputBytes(const GUID& subtype, int w, int h) {
-  return subtype == MEDIASUBTYPE_YV12 ? Yv12PictureBytes(w, h < 0 ? -h : h) : PackedFrameBytes(w, h < 0 ? -h : h);
+  return subtype == MEDIASUBTYPE_YV12 ? mivo::Yv12PictureBytes(w, h < 0 ? -h : h)
+                                      : mivo::PackedFrameBytes(w, h < 0 ? -h : h);
 }
 
 // Bytes that differ from frame to frame and from place to place, so a wrong source byte shows.
@@ -40,11 +41,11 @@ inline std::vector<uint8_t> PatternFrame(size_t n, int seed) {
 // unless the size is already 320 x 240, then the luma median with chroma left as it is.
 inline std::vector<uint8_t> ExpectedOutput(const GUID& subtype, int w, int h, const std::vector<uint8_t>& input) {
   if (h < 0) h = -h;
-  std::vector<uint8_t> planar(Yv12PictureBytes(w, h));
+  std::vector<uint8_t> planar(mivo::Yv12PictureBytes(w, h));
   if (subtype == MEDIASUBTYPE_YUY2) {
-    Yuy2ToYv12(input.data(), planar.data(), w, h);
+    mivo::Yuy2ToYv12(input.data(), planar.data(), w, h);
   } else if (subtype == MEDIASUBTYPE_UYVY) {
-    UyvyToYv12(input.data(), planar.data(), w, h);
+    mivo::UyvyToYv12(input.data(), planar.data(), w, h);
   } else {
     memcpy(planar.data(), input.data(), planar.size());
   }
@@ -52,10 +53,10 @@ inline std::vector<uint8_t> ExpectedOutput(const GUID& subtype, int w, int h, co
   if (w == kOutW && h == kOutH) {
     memcpy(scaled.data(), planar.data(), kOutBytes);
   } else {
-    ScaleYv12(planar.data(), w, h, scaled.data(), kOutW, kOutH);
+    mivo::ScaleYv12(planar.data(), w, h, scaled.data(), kOutW, kOutH);
   }
   std::vector<uint8_t> out(scaled);
-  Median3x3Luma(scaled.data(), out.data(), kOutW, kOutH);
+  mivo::Median3x3Luma(scaled.data(), out.data(), kOutW, kOutH);
   return out;
 }
 

@@ -18,6 +18,8 @@
 #include "test_sink.h"
 #include "test_source.h"
 
+using namespace mivo;
+
 using namespace mivo_test;
 
 namespace {

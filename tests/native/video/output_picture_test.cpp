@@ -13,6 +13,8 @@
 #include "guarded_buffer.h"
 #include "planar.h"
 
+using namespace mivo;
+
 namespace mivo_test {
 namespace {
 

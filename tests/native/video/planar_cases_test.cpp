@@ -10,6 +10,8 @@
 #include "planar.h"
 #include "planar_kernels.h"
 
+using namespace mivo;
+
 namespace {
 
 using planar::Isa;

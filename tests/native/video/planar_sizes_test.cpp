@@ -4,6 +4,8 @@
 
 #include "planar.h"
 
+using namespace mivo;
+
 namespace {
 
 struct Sizes {

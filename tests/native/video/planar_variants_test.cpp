@@ -11,6 +11,8 @@
 #include "planar.h"
 #include "planar_kernels.h"
 
+using namespace mivo;
+
 namespace {
 
 using planar::Isa;
