@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <string>
 
+#include "com_ptr.h"
+#include "module_loader.h"
+
 namespace {
 
 struct FrameArgs {
@@ -109,26 +112,15 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   CoInitialize(nullptr);
-  wchar_t path[MAX_PATH];
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring dir(path);
-  dir = dir.substr(0, dir.find_last_of(L"\\/"));
-  HMODULE mivo = LoadLibraryW((dir + L"\\mivo.ax").c_str());
-  using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
-  auto get = mivo ? reinterpret_cast<GetClassObject>(reinterpret_cast<void*>(GetProcAddress(mivo, "DllGetClassObject")))
-                  : nullptr;
-  IClassFactory* factory = nullptr;
+  ComPtr<IUnknown> filter;
+  ComPtr<ISpecifyPropertyPages> specify;
   FrameArgs args = {};
-  ISpecifyPropertyPages* specify = nullptr;
-  if (!get || FAILED(get(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory))) ||
-      FAILED(factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&args.filter))) ||
-      FAILED(args.filter->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&specify))) ||
-      FAILED(specify->GetPages(&args.pages))) {
+  if (FAILED(mivo::CreateBesideExe(clsid, IID_IUnknown, filter.ReleaseAndGetVoidAddress())) ||
+      FAILED(filter.As(IID_ISpecifyPropertyPages, &specify)) || FAILED(specify->GetPages(&args.pages))) {
     fwprintf(stderr, L"pageshot: cannot create the filter or list its pages\n");
     return 1;
   }
-  specify->Release();
-  factory->Release();
+  args.filter = filter.Get();
 
   HANDLE thread = CreateThread(nullptr, 0, FrameThread, &args, 0, &g_thread);
   for (int i = 0; i < 100 && !g_found; ++i) {
@@ -153,7 +145,8 @@ int wmain(int argc, wchar_t** argv) {
   PostMessageW(sheet, WM_COMMAND, IDCANCEL, 0);
   WaitForSingleObject(thread, 10000);
   CoTaskMemFree(args.pages.pElems);
-  args.filter->Release();
+  specify.Reset();
+  filter.Reset();
   CoUninitialize();
   return saved == static_cast<int>(args.pages.cElems) ? 0 : 1;
 }
