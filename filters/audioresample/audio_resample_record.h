@@ -1,7 +1,7 @@
 // "Mivo AudioResample" as hosts, the module and mivograph know it: its names, class, page and
 // settings through IAudioResample.
 #pragma once
-#include <mivo/filter_settings.h>
+#include <filter_record.h>
 #include <mivo/iaudioresample.h>
 
 namespace mivo {

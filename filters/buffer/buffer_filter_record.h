@@ -1,7 +1,7 @@
 // "Mivo BufferFilter" as hosts, the module and mivograph know it: its names, class, page and
 // settings through IBufferFilter and IBufferFilter2.
 #pragma once
-#include <mivo/filter_settings.h>
+#include <filter_record.h>
 #include <mivo/ibufferfilter.h>
 
 namespace mivo {

@@ -1,7 +1,7 @@
 // "Mivo VideoFrameEater" as hosts, the module and mivograph know it: its names, class, page and
 // settings through IVideoFrameEater.
 #pragma once
-#include <mivo/filter_settings.h>
+#include <filter_record.h>
 #include <mivo/ivideoframeeater.h>
 
 namespace mivo {

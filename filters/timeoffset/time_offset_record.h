@@ -1,7 +1,7 @@
 // "Mivo TimeOffset" as hosts, the module and mivograph know it: its names, class, page and
 // settings through ITimeOffsetFilter.
 #pragma once
-#include <mivo/filter_settings.h>
+#include <filter_record.h>
 #include <mivo/itimeoffsetfilter.h>
 
 namespace mivo {

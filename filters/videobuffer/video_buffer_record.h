@@ -1,7 +1,7 @@
 // "Mivo VideoBufferFilter" as hosts, the module and mivograph know it: its names, class, two
 // pages and settings through IBufferFilter.
 #pragma once
-#include <mivo/filter_settings.h>
+#include <filter_record.h>
 #include <mivo/ibufferfilter.h>
 
 namespace mivo {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <mivo/filter_settings.h>
+#include <filter_record.h>
 
 #include "element_stats.h"
 #include "host_source.h"

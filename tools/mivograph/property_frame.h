@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include <mivo/filter_settings.h>
+#include <filter_record.h>
 
 namespace mivograph {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include <mivo/filter_settings.h>
+#include <filter_record.h>
 
 namespace mivograph {
 
