@@ -1,17 +1,12 @@
-// One include and one line per filter: its record, kept beside the filter.
+// The catalog's records come from the build: each filter's mivo_filter() names its record.
 #include "filter_catalog.h"
 
-#include <audio_resample_record.h>
-#include <buffer_filter_record.h>
-#include <frame_eater_record.h>
-#include <time_offset_record.h>
-#include <video_buffer_record.h>
+#include "filter_records.h"
 
 namespace mivograph {
 
 const mivo::FilterDescription* const kFilterCatalog[] = {
-    &mivo::kAudioResampleRecord, &mivo::kBufferFilterRecord,      &mivo::kFrameEaterRecord,
-    &mivo::kTimeOffsetRecord,    &mivo::kVideoBufferFilterRecord,
+#include "filter_records.inc"
 };
 
 const int kFilterCatalogSize = sizeof kFilterCatalog / sizeof kFilterCatalog[0];
