@@ -4,7 +4,9 @@
 # make demo     build, register mivo.ax in the private Wine prefix, run the demo graphs
 # make bench    the native benchmarks against peer libraries
 # make stress   every filter's platform graph cycled 1000 times in 8 parallel processes; figures in docs/RELIABILITY.md
-.PHONY: all bootstrap build win32 native lockcheck test demo bench stress clean
+# make fuzz     the long hostile-input runs (cores fuzzed; each filter's hostile input, failing neighbours,
+#               random state sequences); figures in docs/RELIABILITY.md
+.PHONY: all bootstrap build win32 native lockcheck test demo bench stress fuzz clean
 
 all: build
 
@@ -53,6 +55,12 @@ bench: bootstrap
 stress: build
 	@status=0; \
 	scripts/stress || status=1; \
+	scripts/winerun --stop; \
+	exit $$status
+
+fuzz: build
+	@status=0; \
+	scripts/fuzz || status=1; \
 	scripts/winerun --stop; \
 	exit $$status
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes docs/RELIABILITY.md from the stress program's lines gathered by scripts/stress.
+"""Writes the stress section of docs/RELIABILITY.md from the stress program's lines gathered by scripts/stress.
 
 Usage: stress_report.py OUT_DIR CYCLES PROCESSES
 """
@@ -87,7 +87,7 @@ def main():
     load = lambda name: open(os.path.join(out, name)).read().strip().split("load average:")[-1].strip() \
         if os.path.exists(os.path.join(out, name)) else "unknown"
 
-    print("# Reliability: the platform graphs under stress\n")
+    print("## The platform graphs under stress\n")
     print("Written by `make stress` (scripts/stress, tests/stress/). Each of our five filters sits in the graph a")
     print("user builds from the platform's own filters: File Source (Async), the WAVE Parser (audio filters) or the")
     print("AVI Splitter (video filters), a Sample Grabber with a counting callback, our filter, a second Sample")
