@@ -27,16 +27,23 @@ int main(int argc, char** argv) {
   bool ok = filter != nullptr;
   for (int i = 2; ok && i < argc; ++i) {
     const bool more = i + 1 < argc;
-    if (!strcmp(argv[i], "--cases") && more) cases = strtoull(argv[++i], nullptr, 10);
-    else if (!strcmp(argv[i], "--seed") && more) seed = strtoull(argv[++i], nullptr, 10);
-    else if (!strcmp(argv[i], "--first") && more) first = strtoull(argv[++i], nullptr, 10);
-    else if (!strcmp(argv[i], "--batch") && more) batch = strtoull(argv[++i], nullptr, 10);
-    else if (!strcmp(argv[i], "--bound-ms") && more) boundMs = static_cast<DWORD>(atol(argv[++i]));
-    else ok = false;
+    if (!strcmp(argv[i], "--cases") && more)
+      cases = strtoull(argv[++i], nullptr, 10);
+    else if (!strcmp(argv[i], "--seed") && more)
+      seed = strtoull(argv[++i], nullptr, 10);
+    else if (!strcmp(argv[i], "--first") && more)
+      first = strtoull(argv[++i], nullptr, 10);
+    else if (!strcmp(argv[i], "--batch") && more)
+      batch = strtoull(argv[++i], nullptr, 10);
+    else if (!strcmp(argv[i], "--bound-ms") && more)
+      boundMs = static_cast<DWORD>(atol(argv[++i]));
+    else
+      ok = false;
   }
   if (!ok || batch == 0) {
-    fprintf(stderr, "usage: hostile_input FILTER [--cases N] [--seed S] [--first F] [--batch B] [--bound-ms MS]\n"
-                    "filters:");
+    fprintf(stderr,
+            "usage: hostile_input FILTER [--cases N] [--seed S] [--first F] [--batch B] [--bound-ms MS]\n"
+            "filters:");
     for (const HostileFilter& f : HostileFilters()) fprintf(stderr, " %s", f.name);
     fprintf(stderr, "\n");
     return 2;
@@ -58,10 +65,11 @@ int main(int argc, char** argv) {
     for (const auto& hr : kind.second)
       printf("result filter=%s kind=%s hr=%s count=%llu\n", name.c_str(), kind.first.c_str(), HrName(hr.first).c_str(),
              static_cast<unsigned long long>(hr.second));
-  printf("filter=%s seed=%llu first=%llu cases=%llu probes=%llu passed_on=%llu findings=%zu seconds=%.1f unload=%s\n", name.c_str(),
-         static_cast<unsigned long long>(seed), static_cast<unsigned long long>(first),
-         static_cast<unsigned long long>(r.tally.cases), static_cast<unsigned long long>(r.tally.probes), static_cast<unsigned long long>(r.tally.passedOn),
-         r.tally.findings.size(), r.seconds, HrName(r.unload).c_str());
+  printf("filter=%s seed=%llu first=%llu cases=%llu probes=%llu passed_on=%llu findings=%zu seconds=%.1f unload=%s\n",
+         name.c_str(), static_cast<unsigned long long>(seed), static_cast<unsigned long long>(first),
+         static_cast<unsigned long long>(r.tally.cases), static_cast<unsigned long long>(r.tally.probes),
+         static_cast<unsigned long long>(r.tally.passedOn), r.tally.findings.size(), r.seconds,
+         HrName(r.unload).c_str());
   fflush(stdout);
   return r.tally.findings.empty() && r.unload == S_OK ? 0 : 1;
 }

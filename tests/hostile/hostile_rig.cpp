@@ -114,28 +114,50 @@ class NullConsumer final : public mivo::SinkConsumer {
 
 const char* KnownHrName(HRESULT hr) {
   switch (hr) {
-    case S_OK: return "S_OK";
-    case S_FALSE: return "S_FALSE";
-    case VFW_S_NO_STOP_TIME: return "VFW_S_NO_STOP_TIME";
-    case E_POINTER: return "E_POINTER";
-    case E_INVALIDARG: return "E_INVALIDARG";
-    case E_OUTOFMEMORY: return "E_OUTOFMEMORY";
-    case E_UNEXPECTED: return "E_UNEXPECTED";
-    case E_FAIL: return "E_FAIL";
-    case E_NOTIMPL: return "E_NOTIMPL";
-    case VFW_E_TYPE_NOT_ACCEPTED: return "VFW_E_TYPE_NOT_ACCEPTED";
-    case VFW_E_INVALIDMEDIATYPE: return "VFW_E_INVALIDMEDIATYPE";
-    case VFW_E_ALREADY_CONNECTED: return "VFW_E_ALREADY_CONNECTED";
-    case VFW_E_NOT_CONNECTED: return "VFW_E_NOT_CONNECTED";
-    case VFW_E_NO_ACCEPTABLE_TYPES: return "VFW_E_NO_ACCEPTABLE_TYPES";
-    case VFW_E_SAMPLE_TIME_NOT_SET: return "VFW_E_SAMPLE_TIME_NOT_SET";
-    case VFW_E_BUFFER_OVERFLOW: return "VFW_E_BUFFER_OVERFLOW";
-    case VFW_E_WRONG_STATE: return "VFW_E_WRONG_STATE";
-    case VFW_E_RUNTIME_ERROR: return "VFW_E_RUNTIME_ERROR";
-    case VFW_E_NOT_COMMITTED: return "VFW_E_NOT_COMMITTED";
-    case VFW_E_SIZENOTSET: return "VFW_E_SIZENOTSET";
-    case VFW_E_BADALIGN: return "VFW_E_BADALIGN";
-    default: return nullptr;
+    case S_OK:
+      return "S_OK";
+    case S_FALSE:
+      return "S_FALSE";
+    case VFW_S_NO_STOP_TIME:
+      return "VFW_S_NO_STOP_TIME";
+    case E_POINTER:
+      return "E_POINTER";
+    case E_INVALIDARG:
+      return "E_INVALIDARG";
+    case E_OUTOFMEMORY:
+      return "E_OUTOFMEMORY";
+    case E_UNEXPECTED:
+      return "E_UNEXPECTED";
+    case E_FAIL:
+      return "E_FAIL";
+    case E_NOTIMPL:
+      return "E_NOTIMPL";
+    case VFW_E_TYPE_NOT_ACCEPTED:
+      return "VFW_E_TYPE_NOT_ACCEPTED";
+    case VFW_E_INVALIDMEDIATYPE:
+      return "VFW_E_INVALIDMEDIATYPE";
+    case VFW_E_ALREADY_CONNECTED:
+      return "VFW_E_ALREADY_CONNECTED";
+    case VFW_E_NOT_CONNECTED:
+      return "VFW_E_NOT_CONNECTED";
+    case VFW_E_NO_ACCEPTABLE_TYPES:
+      return "VFW_E_NO_ACCEPTABLE_TYPES";
+    case VFW_E_SAMPLE_TIME_NOT_SET:
+      return "VFW_E_SAMPLE_TIME_NOT_SET";
+    case VFW_E_BUFFER_OVERFLOW:
+      return "VFW_E_BUFFER_OVERFLOW";
+    case VFW_E_WRONG_STATE:
+      return "VFW_E_WRONG_STATE";
+    case VFW_E_RUNTIME_ERROR:
+      return "VFW_E_RUNTIME_ERROR";
+    case VFW_E_NOT_COMMITTED:
+      return "VFW_E_NOT_COMMITTED";
+    case VFW_E_SIZENOTSET:
+      return "VFW_E_SIZENOTSET";
+    case VFW_E_BADALIGN:
+      return "VFW_E_BADALIGN";
+    default:
+      return nullptr;
   }
 }
 
@@ -162,18 +184,24 @@ CMediaType PlausibleType(HostileRng& rng, const TypeFamily& family) {
 long PickLength(HostileRng& rng, long size, long good) {
   static const long kOdd[] = {0, -1, -2, LONG_MIN, LONG_MAX, 1, 2, 3};
   switch (rng.Below(8)) {
-    case 0: return rng.Pick(kOdd);
-    case 1: return size + 1 + static_cast<long>(rng.Below(4096));
-    case 2: return size - 1;
-    case 3: return good;
-    case 4: return static_cast<long>(rng.Below(static_cast<uint32_t>(size) + 1));
-    default: return size;
+    case 0:
+      return rng.Pick(kOdd);
+    case 1:
+      return size + 1 + static_cast<long>(rng.Below(4096));
+    case 2:
+      return size - 1;
+    case 3:
+      return good;
+    case 4:
+      return static_cast<long>(rng.Below(static_cast<uint32_t>(size) + 1));
+    default:
+      return size;
   }
 }
 
 void PickTimes(HostileRng& rng, REFERENCE_TIME duration, HostileSampleSpec* s) {
-  static const REFERENCE_TIME kLimits[] = {0, 1, -1, LLONG_MAX, LLONG_MIN, LLONG_MAX - 1, LLONG_MIN + 1,
-                                           -10000000, 10000000000000LL};
+  static const REFERENCE_TIME kLimits[] = {
+      0, 1, -1, LLONG_MAX, LLONG_MIN, LLONG_MAX - 1, LLONG_MIN + 1, -10000000, 10000000000000LL};
   const REFERENCE_TIME base = static_cast<REFERENCE_TIME>(rng.Below(64)) * duration;
   s->hasTime = !rng.Chance(10);
   s->hasStop = !rng.Chance(10);
@@ -245,8 +273,8 @@ void HostileTally::Merge(const HostileTally& other) {
 const std::vector<HostileFilter>& HostileFilters() {
   static const std::vector<HostileFilter> filters = [] {
     const std::vector<GUID> pcm = {MEDIASUBTYPE_PCM};
-    const std::vector<GUID> eater = {MEDIASUBTYPE_YUYV, MEDIASUBTYPE_IYUV,   MEDIASUBTYPE_YVU9,   MEDIASUBTYPE_Y411,
-                                     MEDIASUBTYPE_Y41P, MEDIASUBTYPE_YUY2,   MEDIASUBTYPE_UYVY,   MEDIASUBTYPE_YV12,
+    const std::vector<GUID> eater = {MEDIASUBTYPE_YUYV,  MEDIASUBTYPE_IYUV,  MEDIASUBTYPE_YVU9,   MEDIASUBTYPE_Y411,
+                                     MEDIASUBTYPE_Y41P,  MEDIASUBTYPE_YUY2,  MEDIASUBTYPE_UYVY,   MEDIASUBTYPE_YV12,
                                      MEDIASUBTYPE_RGB24, MEDIASUBTYPE_RGB32, MEDIASUBTYPE_RGB565, MEDIASUBTYPE_RGB555,
                                      MEDIASUBTYPE_ARGB32};
     const std::vector<GUID> planar = {MEDIASUBTYPE_YV12, MEDIASUBTYPE_YUY2, MEDIASUBTYPE_UYVY};
@@ -257,8 +285,7 @@ const std::vector<HostileFilter>& HostileFilters() {
         {"buffer", &CLSID_MivoBufferFilter, {audio, pcm, false}, 1764, 100000, Unchanged},
         {"audio-resample", &CLSID_MivoAudioResample, {audio, pcm, false}, 1764, 100000, nullptr},
         {"frame-eater", &CLSID_MivoVideoFrameEater, {video, eater, true}, 64 * 48 * 2, 333333, Unchanged},
-        {"video-buffer", &CLSID_MivoVideoBufferFilter, {video, planar, true}, 64 * 48 * 2, 333333,
-         VideoBufferPicture},
+        {"video-buffer", &CLSID_MivoVideoBufferFilter, {video, planar, true}, 64 * 48 * 2, 333333, VideoBufferPicture},
     };
   }();
   return filters;
@@ -301,7 +328,8 @@ bool HostileRig::Start(std::string* error) {
   hr = CreateBesideExe(*m_filter.clsid, IID_IBaseFilter, m_under.ReleaseAndGetVoidAddress());
   if (FAILED(hr)) return *error = "cannot create the filter: " + HrName(hr), false;
   ComPtr<IMediaFilter> media;
-  if (SUCCEEDED(m_graph.As(IID_IMediaFilter, &media))) media->SetSyncSource(nullptr);  // no clock: samples are never late
+  if (SUCCEEDED(m_graph.As(IID_IMediaFilter, &media)))
+    media->SetSyncSource(nullptr);  // no clock: samples are never late
   hr = m_graph->AddFilter(m_source->Filter(), L"source");
   if (SUCCEEDED(hr)) hr = m_graph->AddFilter(m_under.Get(), L"under test");
   if (SUCCEEDED(hr)) hr = m_graph->AddFilter(m_sink->Filter(), L"sink");
@@ -354,25 +382,33 @@ HRESULT HostileRig::Receive(HostileRng& rng, bool typed, uint64_t index, Hostile
   const long good = m_filter.goodBytes;
   HostileSampleSpec spec;
   switch (rng.Below(6)) {
-    case 0: spec.bufferSize = rng.Pick(kSizes); break;
-    case 1: spec.bufferSize = good - 1 - static_cast<long>(rng.Below(64)); break;
-    case 2: spec.bufferSize = static_cast<long>(rng.Below(static_cast<uint32_t>(good) * 3)); break;
-    default: spec.bufferSize = good; break;
+    case 0:
+      spec.bufferSize = rng.Pick(kSizes);
+      break;
+    case 1:
+      spec.bufferSize = good - 1 - static_cast<long>(rng.Below(64));
+      break;
+    case 2:
+      spec.bufferSize = static_cast<long>(rng.Below(static_cast<uint32_t>(good) * 3));
+      break;
+    default:
+      spec.bufferSize = good;
+      break;
   }
   if (spec.bufferSize < 0) spec.bufferSize = 0;
   spec.actualLength = PickLength(rng, spec.bufferSize, good);
   PickTimes(rng, m_filter.duration, &spec);
   const DWORD splice = AM_SAMPLE_SPLICEPOINT, preroll = AM_SAMPLE_PREROLL, gap = AM_SAMPLE_DATADISCONTINUITY;
   spec.flags = (rng.Chance(50) ? splice : 0) | (rng.Chance(30) ? preroll : 0) | (rng.Chance(30) ? gap : 0);
-  static const DWORD kStreams[] = {AM_STREAM_MEDIA, AM_STREAM_MEDIA, AM_STREAM_MEDIA, AM_STREAM_CONTROL, 2, 0xFFFFFFFFu};
+  static const DWORD kStreams[] = {AM_STREAM_MEDIA, AM_STREAM_MEDIA, AM_STREAM_MEDIA, AM_STREAM_CONTROL, 2,
+                                   0xFFFFFFFFu};
   spec.streamId = rng.Chance(90) ? static_cast<DWORD>(AM_STREAM_MEDIA) : rng.Pick(kStreams);
   CMediaType attached;
   if (typed) {
     attached = rng.Chance(50) ? PlausibleType(rng, m_filter.family) : HostileType(rng, m_filter.family);
     spec.attachedType = &attached;
   }
-  ComPtr<IMediaSample> sample =
-      ComPtr<IMediaSample>::Adopt(CreateHostileSample(spec, static_cast<uint32_t>(index)));
+  ComPtr<IMediaSample> sample = ComPtr<IMediaSample>::Adopt(CreateHostileSample(spec, static_cast<uint32_t>(index)));
   if (!sample) {
     Note(tally, "sample-unavailable", E_OUTOFMEMORY, index);
     return E_OUTOFMEMORY;
@@ -408,7 +444,13 @@ void HostileRig::Connect(HostileRng& rng, uint64_t index, HostileTally* tally) {
 
 void HostileRig::Segment(HostileRng& rng, uint64_t index, HostileTally* tally) {
   static const REFERENCE_TIME kTimes[] = {0, -1, LLONG_MAX, LLONG_MIN, 10000000, -10000000};
-  static const double kRates[] = {1.0, 0.0, -1.0, 2.0, 1e-300, 1e300, std::numeric_limits<double>::infinity(),
+  static const double kRates[] = {1.0,
+                                  0.0,
+                                  -1.0,
+                                  2.0,
+                                  1e-300,
+                                  1e300,
+                                  std::numeric_limits<double>::infinity(),
                                   std::numeric_limits<double>::quiet_NaN()};
   const HRESULT hr = m_input->NewSegment(rng.Pick(kTimes), rng.Pick(kTimes), rng.Pick(kRates));
   Note(tally, "new-segment", hr, index);

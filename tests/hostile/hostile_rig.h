@@ -23,8 +23,8 @@ struct HostileFilter {
   const char* name;  // as the command line spells it
   const CLSID* clsid;
   TypeFamily family;
-  long goodBytes;             // one good sample's payload
-  REFERENCE_TIME duration;    // one good sample's duration
+  long goodBytes;           // one good sample's payload
+  REFERENCE_TIME duration;  // one good sample's duration
   // What the good sample's payload must come out as; null where only its sameness is checked.
   std::vector<uint8_t> (*expected)(const std::vector<uint8_t>&);
 };

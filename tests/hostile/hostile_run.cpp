@@ -18,8 +18,8 @@ HostileRunResult RunHostileCases(const HostileFilter& filter, uint64_t seed, uin
     }
     for (uint64_t i = first; result.started && i < first + count; ++i) {
       {
-        StepWatchdog::Step step(*watchdog, std::string(filter.name) + " seed " + std::to_string(seed) + " case " +
-                                               std::to_string(i));
+        StepWatchdog::Step step(
+            *watchdog, std::string(filter.name) + " seed " + std::to_string(seed) + " case " + std::to_string(i));
         rig.RunCase(i, &result.tally);
       }
       if ((i - first + 1) % batch == 0 || i + 1 == first + count) {

@@ -43,12 +43,8 @@ class CHostileSample final : public IMediaSample2 {
 
   STDMETHODIMP GetPointer(BYTE** pp) override { return m_inner->GetPointer(pp); }
   STDMETHODIMP_(long) GetSize() override { return m_inner->GetSize(); }
-  STDMETHODIMP GetTime(REFERENCE_TIME* pStart, REFERENCE_TIME* pEnd) override {
-    return m_inner->GetTime(pStart, pEnd);
-  }
-  STDMETHODIMP SetTime(REFERENCE_TIME* pStart, REFERENCE_TIME* pEnd) override {
-    return m_inner->SetTime(pStart, pEnd);
-  }
+  STDMETHODIMP GetTime(REFERENCE_TIME* pStart, REFERENCE_TIME* pEnd) override { return m_inner->GetTime(pStart, pEnd); }
+  STDMETHODIMP SetTime(REFERENCE_TIME* pStart, REFERENCE_TIME* pEnd) override { return m_inner->SetTime(pStart, pEnd); }
   STDMETHODIMP IsSyncPoint() override { return m_inner->IsSyncPoint(); }
   STDMETHODIMP SetSyncPoint(BOOL b) override { return m_inner->SetSyncPoint(b); }
   STDMETHODIMP IsPreroll() override { return m_inner->IsPreroll(); }

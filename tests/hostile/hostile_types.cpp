@@ -25,30 +25,41 @@ GUID RandomFourccSubtype(HostileRng& rng) {
 }
 
 LONG LimitDimension(HostileRng& rng, LONG usual) {
-  static const LONG kValues[] = {0, 1, 2, 3, -1, -2, -240, 64, 320, 321, 65536, 65538, 65540, 32768, 46341, INT_MAX, INT_MIN, INT_MAX - 1};
+  static const LONG kValues[] = {0,   1,     2,     3,     -1,    -2,    -240,    64,      320,
+                                 321, 65536, 65538, 65540, 32768, 46341, INT_MAX, INT_MIN, INT_MAX - 1};
   switch (rng.Below(4)) {
-    case 0: return usual;
-    case 1: return static_cast<LONG>(rng.Below(2048)) * (rng.Chance(20) ? -1 : 1);
-    default: return rng.Pick(kValues);
+    case 0:
+      return usual;
+    case 1:
+      return static_cast<LONG>(rng.Below(2048)) * (rng.Chance(20) ? -1 : 1);
+    default:
+      return rng.Pick(kValues);
   }
 }
 
 DWORD LimitU32(HostileRng& rng, DWORD usual) {
   static const DWORD kValues[] = {0, 1, 2, 3, 4, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 0xFFFFu, 0x10000u};
   switch (rng.Below(4)) {
-    case 0: return usual;
-    case 1: return usual + static_cast<DWORD>(rng.Below(9)) - 4;
-    case 2: return static_cast<DWORD>(rng.Next());
-    default: return rng.Pick(kValues);
+    case 0:
+      return usual;
+    case 1:
+      return usual + static_cast<DWORD>(rng.Below(9)) - 4;
+    case 2:
+      return static_cast<DWORD>(rng.Next());
+    default:
+      return rng.Pick(kValues);
   }
 }
 
 WORD LimitU16(HostileRng& rng, WORD usual) {
   static const WORD kValues[] = {0, 1, 2, 3, 4, 5, 6, 8, 12, 16, 24, 32, 0x7FFF, 0x8000, 0xFFFF};
   switch (rng.Below(3)) {
-    case 0: return usual;
-    case 1: return static_cast<WORD>(rng.Next());
-    default: return rng.Pick(kValues);
+    case 0:
+      return usual;
+    case 1:
+      return static_cast<WORD>(rng.Next());
+    default:
+      return rng.Pick(kValues);
   }
 }
 
@@ -66,21 +77,22 @@ BITMAPINFOHEADER HostileBitmap(HostileRng& rng, const GUID& subtype, const BITMA
   bmi.biBitCount = rng.Chance(70) ? usual.biBitCount : LimitU16(rng, 16);
   bmi.biCompression = rng.Chance(70) ? subtype.Data1 : LimitU32(rng, subtype.Data1);
   // The image size matches the picture, lies about it, or overflows with it.
-  const uint64_t picture = static_cast<uint64_t>(static_cast<int64_t>(bmi.biWidth) < 0 ? 0 : bmi.biWidth) *
-                           static_cast<uint64_t>(bmi.biHeight < 0 ? -static_cast<int64_t>(bmi.biHeight) : bmi.biHeight) *
-                           bmi.biBitCount / 8;
+  const uint64_t picture =
+      static_cast<uint64_t>(static_cast<int64_t>(bmi.biWidth) < 0 ? 0 : bmi.biWidth) *
+      static_cast<uint64_t>(bmi.biHeight < 0 ? -static_cast<int64_t>(bmi.biHeight) : bmi.biHeight) * bmi.biBitCount / 8;
   bmi.biSizeImage = rng.Chance(40) ? static_cast<DWORD>(picture) : LimitU32(rng, usual.biSizeImage);
   return bmi;
 }
 
 WAVEFORMATEX HostileWave(HostileRng& rng, const WAVEFORMATEX& usual) {
   WAVEFORMATEX wfx = usual;
-  static const WORD kTags[] = {WAVE_FORMAT_PCM, WAVE_FORMAT_PCM, WAVE_FORMAT_PCM, 3 /* IEEE float */,
-                               0xFFFE /* extensible */, 0, 2};
+  static const WORD kTags[] = {
+      WAVE_FORMAT_PCM, WAVE_FORMAT_PCM, WAVE_FORMAT_PCM, 3 /* IEEE float */, 0xFFFE /* extensible */, 0, 2};
   wfx.wFormatTag = rng.Chance(20) ? LimitU16(rng, 1) : rng.Pick(kTags);
   static const WORD kChannels[] = {0, 1, 2, 3, 6, 8, 9, 255, 0xFFFF};
   wfx.nChannels = rng.Chance(40) ? usual.nChannels : rng.Pick(kChannels);
-  static const DWORD kRates[] = {0, 1, 2, 7999, 8000, 11025, 16000, 22050, 32000, 44100, 48000, 96000, 192000, 384000, 0x7FFFFFFFu, 0xFFFFFFFFu};
+  static const DWORD kRates[] = {0,     1,     2,     7999,  8000,   11025,  16000,       22050,
+                                 32000, 44100, 48000, 96000, 192000, 384000, 0x7FFFFFFFu, 0xFFFFFFFFu};
   wfx.nSamplesPerSec = rng.Chance(30) ? usual.nSamplesPerSec : rng.Pick(kRates);
   static const WORD kBits[] = {0, 1, 8, 16, 16, 16, 24, 32, 64, 0xFFFF};
   wfx.wBitsPerSample = rng.Chance(40) ? usual.wBitsPerSample : rng.Pick(kBits);
@@ -97,9 +109,14 @@ WAVEFORMATEX HostileWave(HostileRng& rng, const WAVEFORMATEX& usual) {
 void SetBlock(HostileRng& rng, CMediaType* mt, const void* block, size_t size) {
   size_t length = size;
   switch (rng.Below(5)) {
-    case 0: length = rng.Below(static_cast<uint32_t>(size) + 1); break;  // every length up to the structure
-    case 1: length = size + rng.Below(96); break;                         // and beyond it
-    default: break;
+    case 0:
+      length = rng.Below(static_cast<uint32_t>(size) + 1);
+      break;  // every length up to the structure
+    case 1:
+      length = size + rng.Below(96);
+      break;  // and beyond it
+    default:
+      break;
   }
   if (length == 0) {
     mt->ResetFormatBuffer();
@@ -115,11 +132,15 @@ void SetBlock(HostileRng& rng, CMediaType* mt, const void* block, size_t size) {
 
 CMediaType HostileType(HostileRng& rng, const TypeFamily& family) {
   CMediaType mt(family.good);
-  static const GUID* const kMajors[] = {&MEDIATYPE_Video, &MEDIATYPE_Audio, &MEDIATYPE_Stream, &MEDIATYPE_Text,
-                                        &MEDIATYPE_Interleaved, &GUID_NULL};
+  static const GUID* const kMajors[] = {&MEDIATYPE_Video, &MEDIATYPE_Audio,       &MEDIATYPE_Stream,
+                                        &MEDIATYPE_Text,  &MEDIATYPE_Interleaved, &GUID_NULL};
   const uint32_t major = rng.Below(10);
-  if (major < 6) mt.SetType(kMajors[rng.Below(6)]);
-  else if (major == 6) { const GUID g = RandomGuid(rng); mt.SetType(&g); }
+  if (major < 6)
+    mt.SetType(kMajors[rng.Below(6)]);
+  else if (major == 6) {
+    const GUID g = RandomGuid(rng);
+    mt.SetType(&g);
+  }
 
   const uint32_t sub = rng.Below(10);
   if (sub < 5 && !family.subtypes.empty()) {
@@ -131,13 +152,13 @@ CMediaType HostileType(HostileRng& rng, const TypeFamily& family) {
     const GUID g = rng.Chance(50) ? GUID_NULL : RandomGuid(rng);
     mt.SetSubtype(&g);
   } else if (sub == 7) {
-    static const GUID* const kOthers[] = {&MEDIASUBTYPE_PCM, &MEDIASUBTYPE_YV12, &MEDIASUBTYPE_YUY2,
+    static const GUID* const kOthers[] = {&MEDIASUBTYPE_PCM,  &MEDIASUBTYPE_YV12,  &MEDIASUBTYPE_YUY2,
                                           &MEDIASUBTYPE_UYVY, &MEDIASUBTYPE_RGB24, &MEDIASUBTYPE_IEEE_FLOAT};
     mt.SetSubtype(kOthers[rng.Below(6)]);
   }
 
-  static const GUID* const kFormats[] = {&FORMAT_VideoInfo, &FORMAT_WaveFormatEx, &FORMAT_VideoInfo2,
-                                         &FORMAT_None, &GUID_NULL};
+  static const GUID* const kFormats[] = {&FORMAT_VideoInfo, &FORMAT_WaveFormatEx, &FORMAT_VideoInfo2, &FORMAT_None,
+                                         &GUID_NULL};
   const uint32_t format = rng.Below(10);
   bool video = family.video;
   if (format < 2) {

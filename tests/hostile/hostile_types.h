@@ -11,9 +11,9 @@
 namespace mivo_test {
 
 struct TypeFamily {
-  CMediaType good;              // the type the filter streams with between cases
-  std::vector<GUID> subtypes;   // the subtypes the filter names
-  bool video;                   // VIDEOINFOHEADER first, else WAVEFORMATEX
+  CMediaType good;             // the type the filter streams with between cases
+  std::vector<GUID> subtypes;  // the subtypes the filter names
+  bool video;                  // VIDEOINFOHEADER first, else WAVEFORMATEX
 };
 
 // One random type of the family's kind (or of no kind at all).
