@@ -3,6 +3,8 @@
 // the library free to unload at the end.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "hostile_run.h"
 #include "media_types.h"
 

@@ -33,7 +33,6 @@ class ProbeRecorder final : public mivo::SinkConsumer {
     REFERENCE_TIME start = 0, stop = 0;
     const bool timed = SUCCEEDED(sample->GetTime(&start, &stop));
     CAutoLock lock(&m_cs);
-    ++m_count;
     // A sample upstream made and the filter passed on as it came (a control stream's, or one
     // transformed in place) carries upstream's own claim; only the filter's own buffers must be true.
     const bool foreign = std::find(m_foreign.begin(), m_foreign.end(), sample) != m_foreign.end();
@@ -43,7 +42,7 @@ class ProbeRecorder final : public mivo::SinkConsumer {
       m_armed = false;
       m_kept.assign(data, data + actual);
       m_keptStart = timed ? start : LLONG_MIN;
-      m_kept_ready = true;
+      m_keptReady = true;
       SetEvent(m_arrived);
     }
     return S_OK;
@@ -52,7 +51,7 @@ class ProbeRecorder final : public mivo::SinkConsumer {
   void Arm() {
     CAutoLock lock(&m_cs);
     m_armed = true;
-    m_kept_ready = false;
+    m_keptReady = false;
     m_kept.clear();
   }
   // The kept sample once it arrived; false when none came within the bound.
@@ -61,7 +60,7 @@ class ProbeRecorder final : public mivo::SinkConsumer {
     for (;;) {
       {
         CAutoLock lock(&m_cs);
-        if (m_kept_ready) {
+        if (m_keptReady) {
           *payload = m_kept;
           *start = m_keptStart;
           return true;
@@ -94,12 +93,11 @@ class ProbeRecorder final : public mivo::SinkConsumer {
 
  private:
   CCritSec m_cs;  // guards the members below; innermost
-  uint64_t m_count MIVO_GUARDED_BY(m_cs) = 0;
   uint64_t m_overlong MIVO_GUARDED_BY(m_cs) = 0;
   uint64_t m_passedOn MIVO_GUARDED_BY(m_cs) = 0;
   std::vector<IMediaSample*> m_foreign MIVO_GUARDED_BY(m_cs);
   bool m_armed MIVO_GUARDED_BY(m_cs) = false;
-  bool m_kept_ready MIVO_GUARDED_BY(m_cs) = false;
+  bool m_keptReady MIVO_GUARDED_BY(m_cs) = false;
   std::vector<uint8_t> m_kept MIVO_GUARDED_BY(m_cs);
   REFERENCE_TIME m_keptStart MIVO_GUARDED_BY(m_cs) = 0;
   HANDLE m_arrived;  // auto-reset, set when the kept sample arrives
@@ -423,8 +421,16 @@ HRESULT HostileRig::Receive(HostileRng& rng, bool typed, uint64_t index, Hostile
 void HostileRig::Connect(HostileRng& rng, uint64_t index, HostileTally* tally) {
   const CMediaType type = rng.Chance(30) ? PlausibleType(rng, m_filter.family) : HostileType(rng, m_filter.family);
   m_spareSource->m_mt = type;
-  HRESULT hr = m_spareSource->OutputPin()->Connect(m_spareInput.Get(), &type);
-  Note(tally, "connect-input", hr, index);
+  HRESULT hr;
+  if (rng.Chance(30)) {
+    // An upstream pin that never announces its allocator (as the platform's Sample Grabber):
+    // the filter sizes its pool from the type alone.
+    hr = m_spareInput->ReceiveConnection(m_spareSource->OutputPin(), &type);
+    Note(tally, "receive-connection", hr, index);
+  } else {
+    hr = m_spareSource->OutputPin()->Connect(m_spareInput.Get(), &type);
+    Note(tally, "connect-input", hr, index);
+  }
   if (SUCCEEDED(hr)) {
     hr = m_spareOutput->Connect(m_spareSink->InputPin(), nullptr);
     Note(tally, "connect-output", hr, index);
