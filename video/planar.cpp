@@ -38,7 +38,9 @@ bool Median3x3LumaAccepts(int w, int h) { return w > 0 && h > 0 && Area(w, h) <=
 size_t PackedFrameBytes(int W, int H) { return PackedToYv12Accepts(W, H) ? static_cast<size_t>(2 * Area(W, H)) : 0; }
 
 size_t Yv12PictureBytes(int W, int H) {
-  return EvenPositive(W, H) && Area(W, H) * 3 / 2 <= kMaxBytes ? static_cast<size_t>(Area(W, H) * 3 / 2) : 0;
+  // The area first: three times the area of two huge sides overflows 64 bits.
+  const bool fits = EvenPositive(W, H) && Area(W, H) <= kMaxBytes && Area(W, H) * 3 / 2 <= kMaxBytes;
+  return fits ? static_cast<size_t>(Area(W, H) * 3 / 2) : 0;
 }
 
 size_t PlaneBytes(int w, int h) { return Median3x3LumaAccepts(w, h) ? static_cast<size_t>(Area(w, h)) : 0; }

@@ -55,7 +55,7 @@ TEST(PlanarSizes, ByteCounts) {
   EXPECT_EQ(PlaneBytes(320, 240), 76800u);
   EXPECT_EQ(Yv12PictureBytes(2, 2), 6u);
   EXPECT_EQ(PlaneBytes(3, 5), 15u);
-  for (auto [w, h] : {std::pair{3, 2}, {2, 3}, {0, 2}, {-2, 2}, {2, -2}, {65536, 32768}}) {
+  for (auto [w, h] : {std::pair{3, 2}, {2, 3}, {0, 2}, {-2, 2}, {2, -2}, {65536, 32768}, {2147483646, 2147483646}}) {
     EXPECT_EQ(Yv12PictureBytes(w, h), 0u) << w << "x" << h;
     EXPECT_EQ(PackedFrameBytes(w, h), 0u) << w << "x" << h;
   }
