@@ -107,6 +107,8 @@ int channel_resampler_run(ChannelResampler* r, int16_t* output, const int16_t* i
 
   for (int ch = 0; ch < channels; ++ch) {
     if (r->carry_len) std::memcpy(work[ch], r->carry[ch], static_cast<size_t>(r->carry_len) * sizeof(int16_t));
+    // A block of no new frames, which only drains the carry, may come without an input buffer.
+    if (frames == 0) continue;
     int16_t* in = work[ch] + r->carry_len;
     const int16_t* from = input + ch;  // stereo to mono keeps the left sample of each frame
     for (int i = 0; i < frames; ++i, from += r->in_channels) in[i] = *from;

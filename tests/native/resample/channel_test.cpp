@@ -147,6 +147,19 @@ TEST(ChannelResamplerRun, EmptyFirstBlockYieldsNothing) {
   EXPECT_EQ(r->core->position, -11 * 1024);
 }
 
+// A block of no new frames drains the carry; it needs no input buffer, with either channel count.
+TEST(ChannelResamplerRun, ZeroFramesWithoutInputDrainTheCarry) {
+  for (int channels : {1, 2}) {
+    ResamplerPtr r(channel_resampler_init(channels, channels, 48000, 48000));
+    run_block(r.get(), std::vector<int16_t>(static_cast<size_t>(40 * channels), 100));
+    const int carried = r->carry_len;
+    ASSERT_GT(carried, 0) << channels;
+    std::vector<int16_t> out(static_cast<size_t>(16 * channels), 0x5A5A);
+    EXPECT_GE(channel_resampler_run(r.get(), out.data(), nullptr, 0), 0) << channels;
+    EXPECT_LE(r->carry_len, carried) << channels;
+  }
+}
+
 // 32000 Hz in and out, blocks of 3200 frames, +96 over 16000 outputs: the cap of 3216 frames
 // holds six blocks in a row, the distance runs out inside the fifth, the sixth drains the carry.
 TEST(ChannelResamplerRun, CompensationIsCappedPerBlock) {
