@@ -6,14 +6,14 @@
 # make stress   every filter's platform graph cycled 1000 times in 8 parallel processes; figures in docs/RELIABILITY.md
 # make fuzz     the long hostile-input runs (cores fuzzed; each filter's hostile input, failing neighbours,
 #               random state sequences); figures in docs/RELIABILITY.md
-.PHONY: all bootstrap build win32 native lockcheck test demo bench stress fuzz clean
+.PHONY: all bootstrap build win32 native fuzzers lockcheck test demo bench stress fuzz clean
 
 all: build
 
 bootstrap:
 	@scripts/bootstrap.sh
 
-build: bootstrap win32 native
+build: bootstrap win32 native fuzzers
 
 win32:
 	cmake --preset win32 >/dev/null
@@ -22,6 +22,12 @@ win32:
 native:
 	cmake --preset native >/dev/null
 	cmake --build --preset native
+
+# The cores' libFuzzer targets (clang); the configure step stops with a message when the
+# compiler has no libFuzzer.
+fuzzers:
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz
 
 lockcheck: bootstrap
 	cmake --preset win32 >/dev/null
@@ -33,6 +39,7 @@ test: build
 	@status=0; \
 	scripts/lockcheck || status=1; \
 	ctest --preset native || status=1; \
+	ctest --preset fuzz || status=1; \
 	ctest --preset win32 || status=1; \
 	scripts/winerun --stop; \
 	exit $$status

@@ -11,6 +11,17 @@ if(MIVO_SANITIZE AND NOT WIN32)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The fuzz build (clang): the cores carry libFuzzer's edge coverage and the same sanitizers; the
+# fuzz targets themselves link libFuzzer (tests/fuzz). The cores' comparisons are not traced:
+# in their pixel and sample loops that tracing took two thirds of the time, and their branches
+# test sizes and signs, not magic values.
+option(MIVO_FUZZ "Build the libFuzzer targets over the native cores (clang only)" OFF)
+if(MIVO_FUZZ AND NOT WIN32)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow -fno-sanitize-coverage=trace-cmp
+                      -fno-sanitize-recover=undefined,float-cast-overflow -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 if(WIN32)
   # Only system DLLs may be imported: the runtime libraries are linked in.
   set(MIVO_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)

@@ -2,7 +2,8 @@
 # Installs every package the project needs on Debian 12: the i686 MinGW-w64 cross compiler,
 # Wine (32-bit), GStreamer plug-ins that Wine's WAVE parser and AVI splitter use, Xvfb,
 # CMake, GoogleTest sources, clang (Debian 12's clang 14, for the lock check's thread-safety
-# analysis) and the benchmark peers. Does nothing when all are present.
+# analysis, and its runtime with libFuzzer for the cores' fuzz targets) and the benchmark
+# peers. Does nothing when all are present.
 set -euo pipefail
 
 packages=(
@@ -11,7 +12,7 @@ packages=(
   gstreamer1.0-plugins-good:i386 gstreamer1.0-plugins-base:i386
   xvfb x11-utils imagemagick
   cmake ninja-build make g++ googletest libgtest-dev libbenchmark-dev
-  clang
+  clang libclang-rt-14-dev
   libspeexdsp-dev libsamplerate0-dev libsoxr-dev libyuv-dev libopencv-dev
   python3
 )
