@@ -8,8 +8,9 @@ namespace mivo_test {
 
 const char* StepKindName(StepKind kind) {
   static const char* const kNames[kStepKinds] = {
-      "Pause",      "Run",      "Stop",     "BeginFlush",       "EndFlush",         "NewSegment",     "EndOfStream",
-      "Samples",    "Settings", "DisconnectInput", "DisconnectOutput", "ReconnectInput", "ReconnectOutput",
+      "Pause",           "Run",     "Stop",     "BeginFlush",      "EndFlush",         "NewSegment",
+      "EndOfStream",     "Samples", "Settings", "DisconnectInput", "DisconnectOutput", "ReconnectInput",
+      "ReconnectOutput",
   };
   return kNames[static_cast<int>(kind)];
 }
@@ -97,8 +98,9 @@ std::vector<std::string> SequenceFigures::Lines() const {
     const Kind& k = m_kinds[i];
     steps += k.steps;
     char head[160];
-    snprintf(head, sizeof head, "kind=%s steps=%ld calls=%ld longest_ms=%.1f results=",
-             StepKindName(static_cast<StepKind>(i)), k.steps, k.calls, k.longestMs);
+    snprintf(head, sizeof head,
+             "kind=%s steps=%ld calls=%ld longest_ms=%.1f results=", StepKindName(static_cast<StepKind>(i)), k.steps,
+             k.calls, k.longestMs);
     std::string line = head;
     bool first = true;
     for (const auto& r : k.results) {

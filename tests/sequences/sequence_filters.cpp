@@ -19,9 +19,9 @@ namespace mivo_test {
 
 namespace {
 
-constexpr REFERENCE_TIME kAudioBlock = 400000;     // 40 ms, as the platform's WAVE Parser sends
-constexpr REFERENCE_TIME kFrameAt2997 = 333667;    // one output period of the frame eater's default
-constexpr REFERENCE_TIME kFrameAt15 = 666666;      // the video buffer filter's output rate
+constexpr REFERENCE_TIME kAudioBlock = 400000;   // 40 ms, as the platform's WAVE Parser sends
+constexpr REFERENCE_TIME kFrameAt2997 = 333667;  // one output period of the frame eater's default
+constexpr REFERENCE_TIME kFrameAt15 = 666666;    // the video buffer filter's output rate
 
 template <typename Interface>
 ComPtr<Interface> Control(IBaseFilter* filter, REFIID iid) {
@@ -60,8 +60,8 @@ void ChangeTimeOffset(IBaseFilter* filter, SequenceRng& rng, const SettingCallRe
 
 // The calls the buffer filter and the video buffer filter share through IBufferFilter.
 void ChangeBuffers(IBufferFilter* c, SequenceRng& rng, bool copyBeyondOne, const SettingCallResult& done) {
-  static const LONG kPriorities[] = {THREAD_PRIORITY_BELOW_NORMAL, THREAD_PRIORITY_NORMAL,
-                                     THREAD_PRIORITY_ABOVE_NORMAL, THREAD_PRIORITY_HIGHEST};
+  static const LONG kPriorities[] = {THREAD_PRIORITY_BELOW_NORMAL, THREAD_PRIORITY_NORMAL, THREAD_PRIORITY_ABOVE_NORMAL,
+                                     THREAD_PRIORITY_HIGHEST};
   LONG value = 0;
   switch (rng.Below(7)) {
     case 0:
@@ -168,8 +168,8 @@ const std::vector<SequenceFilter> kFilters = {
 };
 
 const mivo::FilterDescription* const kRecords[] = {
-    &mivo::kTimeOffsetRecord, &mivo::kBufferFilterRecord, &mivo::kAudioResampleRecord, &mivo::kFrameEaterRecord,
-    &mivo::kVideoBufferFilterRecord,
+    &mivo::kTimeOffsetRecord, &mivo::kBufferFilterRecord,      &mivo::kAudioResampleRecord,
+    &mivo::kFrameEaterRecord, &mivo::kVideoBufferFilterRecord,
 };
 
 }  // namespace

@@ -17,8 +17,8 @@ using SettingCallResult = std::function<void(HRESULT)>;
 struct SequenceFilter {
   const char* name;  // as the command line spells it
   const CLSID* clsid;
-  uint32_t tag;                 // mixed into every sequence's seed
-  REFERENCE_TIME frameTime;     // each sample's duration from our source
+  uint32_t tag;                             // mixed into every sequence's seed
+  REFERENCE_TIME frameTime;                 // each sample's duration from our source
   std::vector<CMediaType> (*inputTypes)();  // the first is the clean run's
   // One to three getter or setter calls, their values from rng; each result goes to done.
   void (*changeSettings)(IBaseFilter* filter, SequenceRng& rng, const SettingCallResult& done);

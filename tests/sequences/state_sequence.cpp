@@ -35,10 +35,18 @@ struct StepWeight {
 // Samples dominate, as in a real stream; state changes and flushes are frequent enough that most
 // sequences meet each of them several times.
 const StepWeight kWeights[] = {
-    {StepKind::Samples, 24},         {StepKind::Settings, 12},       {StepKind::Run, 10},
-    {StepKind::Pause, 8},            {StepKind::Stop, 8},            {StepKind::BeginFlush, 6},
-    {StepKind::NewSegment, 5},       {StepKind::EndOfStream, 4},     {StepKind::DisconnectInput, 3},
-    {StepKind::DisconnectOutput, 3}, {StepKind::ReconnectInput, 4}, {StepKind::ReconnectOutput, 4},
+    {StepKind::Samples, 24},
+    {StepKind::Settings, 12},
+    {StepKind::Run, 10},
+    {StepKind::Pause, 8},
+    {StepKind::Stop, 8},
+    {StepKind::BeginFlush, 6},
+    {StepKind::NewSegment, 5},
+    {StepKind::EndOfStream, 4},
+    {StepKind::DisconnectInput, 3},
+    {StepKind::DisconnectOutput, 3},
+    {StepKind::ReconnectInput, 4},
+    {StepKind::ReconnectOutput, 4},
 };
 
 bool Connected(IPin* pin) {
@@ -299,10 +307,11 @@ class SequenceRun {
   }
 
   bool ChangeState(StepKind kind) {
-    const char* what = kind == StepKind::Run ? "IMediaControl::Run" : kind == StepKind::Pause ? "IMediaControl::Pause"
-                                                                                               : "IMediaControl::Stop";
+    const char* what = kind == StepKind::Run     ? "IMediaControl::Run"
+                       : kind == StepKind::Pause ? "IMediaControl::Pause"
+                                                 : "IMediaControl::Stop";
     const HRESULT hr = Call(kind, what, [&] {
-      return kind == StepKind::Run   ? m_graph.control->Run()
+      return kind == StepKind::Run     ? m_graph.control->Run()
              : kind == StepKind::Pause ? m_graph.control->Pause()
                                        : m_graph.control->Stop();
     });
@@ -316,14 +325,15 @@ class SequenceRun {
   bool EndFlush() {
     // An upstream filter ends a flush once its streaming thread has left our pin.
     if (!WaitForSource()) return false;
-    const HRESULT hr = Call(StepKind::EndFlush, "EndFlush from the source pin", [&] { return m_source->SendEndFlush(); });
+    const HRESULT hr =
+        Call(StepKind::EndFlush, "EndFlush from the source pin", [&] { return m_source->SendEndFlush(); });
     m_flushing = false;
     return BothConnected() && FAILED(hr) ? Fail("EndFlush returned " + ResultName(hr)) : true;
   }
 
-  // A source finishes its flush before its pin is taken away (a seek's flush ends within the
-  // seek), so downstream is never left flushing.
-  bool EndFlushBeforeReconnecting(IPin* ours) { return ours != m_in.Get() || !m_flushing || EndFlush(); }
+  // A flush ends within the seek that began it, before an application can change connections;
+  // a flush left open across a reconnection leaves the platform's pins flushing for good.
+  bool EndFlushBeforeReconnecting() { return !m_flushing || EndFlush(); }
 
   bool Disconnect(StepKind kind, IPin* ours, const char* which) {
     if (!Stopped()) {
@@ -335,9 +345,9 @@ class SequenceRun {
                     (Connected(ours) ? "" : " and broke the connection"));
       return true;
     }
-    if (!WaitForSource() || !EndFlushBeforeReconnecting(ours)) return false;
-    const HRESULT hr = Call(kind, std::string("disconnect our ") + which + " while stopped",
-                            [&] { return DisconnectBoth(ours); });
+    if (!WaitForSource() || !EndFlushBeforeReconnecting()) return false;
+    const HRESULT hr =
+        Call(kind, std::string("disconnect our ") + which + " while stopped", [&] { return DisconnectBoth(ours); });
     return FAILED(hr) || Connected(ours) ? Fail(std::string("disconnect while stopped: ") + ResultName(hr)) : true;
   }
 
@@ -348,7 +358,7 @@ class SequenceRun {
                               [&] { return m_in->ReceiveConnection(m_sourceOut.Get(), &Type()); });
       return SUCCEEDED(hr) ? Fail("ReceiveConnection while not stopped returned " + ResultName(hr)) : true;
     }
-    if (!WaitForSource() || !EndFlushBeforeReconnecting(m_in.Get())) return false;
+    if (!WaitForSource() || !EndFlushBeforeReconnecting()) return false;
     m_typeIndex = static_cast<size_t>(m_rng.Below(static_cast<int>(m_types.size())));
     const bool outputConnected = Connected(m_out.Get());
     const HRESULT hr = Call(StepKind::ReconnectInput, "reconnect our input while stopped", [&] {
@@ -366,7 +376,7 @@ class SequenceRun {
                               [&] { return m_out->Connect(m_downIn.Get(), nullptr); });
       return SUCCEEDED(hr) ? Fail("Connect while not stopped returned " + ResultName(hr)) : true;
     }
-    if (!WaitForSource()) return false;
+    if (!WaitForSource() || !EndFlushBeforeReconnecting()) return false;
     const HRESULT hr = Call(StepKind::ReconnectOutput, "reconnect our output while stopped", [&] {
       HRESULT r = DisconnectBoth(m_out.Get());
       return FAILED(r) ? r : ConnectOutput();
@@ -391,11 +401,13 @@ class SequenceRun {
       if (SUCCEEDED(hr)) hr = DisconnectBoth(m_in.Get());
       if (FAILED(hr)) return Fail("disconnect: " + ResultName(hr));
       RestoreDefaults(m_f, m_filter.Get());
-      // A new downstream, so only this run's samples and end of stream are in it, and nothing
-      // the sequence did to the platform's filters stays with them.
-      hr = RemoveDownstream();
-      if (SUCCEEDED(hr)) hr = AddDownstream();
-      if (FAILED(hr)) return Fail("replace the downstream filters: " + ResultName(hr));
+      // A new sink, so only this run's samples and end of stream are in it. The platform's
+      // filters stay: whatever the sequence left in them must not stop this run.
+      if (!m_platform) {
+        hr = RemoveDownstream();
+        if (SUCCEEDED(hr)) hr = AddDownstream();
+        if (FAILED(hr)) return Fail("replace the sink: " + ResultName(hr));
+      }
       m_typeIndex = 0;
       hr = ConnectInput();
       if (FAILED(hr)) return Fail("connect the input: " + ResultName(hr));
@@ -416,11 +428,11 @@ class SequenceRun {
       spec.start = k * m_f.frameTime;
       spec.stop = spec.start + m_f.frameTime;
       spec.discontinuity = k == 0;
-      PostSource(StepKind::Samples, "a sample on the source thread", [this, spec, k, results] {
-        return (*results)[static_cast<size_t>(k)] = m_source->Send(spec);
-      });
+      PostSource(StepKind::Samples, "a sample on the source thread",
+                 [this, spec, k, results] { return (*results)[static_cast<size_t>(k)] = m_source->Send(spec); });
     }
-    PostSource(StepKind::EndOfStream, "EndOfStream on the source thread", [this] { return m_source->SendEndOfStream(); });
+    PostSource(StepKind::EndOfStream, "EndOfStream on the source thread",
+               [this] { return m_source->SendEndOfStream(); });
     if (!WaitForSource()) return false;
     for (int k = 0; k < kCleanRunSamples; ++k) {
       const HRESULT result = (*results)[static_cast<size_t>(k)];
@@ -532,7 +544,7 @@ class SequenceRun {
   ComPtr<IBaseFilter> m_grabber;
   ComPtr<IBaseFilter> m_renderer;
   ComPtr<IPin> m_sourceOut, m_in, m_out, m_downIn;
-  ComPtr<IPin> m_grabberOut, m_rendererIn;  // the platform's downstream: grabber to renderer
+  ComPtr<IPin> m_grabberOut, m_rendererIn;      // the platform's downstream: grabber to renderer
   std::unique_ptr<JobThread> m_sourceThread;    // the upstream streaming thread
   std::unique_ptr<JobThread> m_settingsThread;  // a page's or a host's thread
   size_t m_sourcePosted = 0;
