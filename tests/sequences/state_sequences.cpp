@@ -61,9 +61,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   ComInit com;
+  StepWatchdog* self = nullptr;
   StepWatchdog watchdog(o.boundMs, [&](const char* what, const std::string& detail) {
-    Line(o, std::string("result=") + what + " detail=" + detail);
+    // Every step under way, the hung one among them, says where each thread was.
+    Line(o, std::string("result=") + what + " detail=" + detail + "; under way: " + (self ? self->StepsUnderWay() : std::string()));
   });
+  self = &watchdog;
   char run[96];
   snprintf(run, sizeof run, "seed=0x%llx first=%d sequences=%d", static_cast<unsigned long long>(o.seed), o.first,
            o.sequences);
