@@ -107,7 +107,8 @@ def main():
           f"(shared; load average {load('load_before')} before, {load('load_after')} after)")
     print(f"- Wine: {run('wine', '--version')}")
     print(f"- Run: seed {seed}, {sequences} sequences per filter in {processes} parallel processes, "
-          f"{recorded('seconds')[0]} s wall time in all\n")
+          f"{recorded('seconds')[0]} s wall time in all: "
+          f"`SEQUENCES={sequences} PROCESSES={processes} scripts/state_sequences --seed {seed}`\n")
 
     print("| filter | sequences | steps | calls | hangs | crashes | failures | clean runs delivered | "
           "nothing left after release | longest call |")
@@ -157,9 +158,16 @@ def main():
           "`CBufferFilterOutputPin` passes BeginFlush and EndFlush straight downstream "
           "| `StateSequences.AFlushBegunWhileRunningEndsDownstreamAfterAStop`, each filter; sequence 1 of the short "
           "form |")
-    print("\nLeft alone (the platform's): a flush left open while our output is reconnected to the platform's Sample "
-          "Grabber leaves the grabber's input flushing for good, so the harness ends every flush before it changes a "
-          "connection, as a seek would.\n")
+    print("\nLeft alone (the platform's):\n")
+    print("- A flush left open while our output is reconnected to the platform's Sample Grabber leaves the grabber's "
+          "input flushing for good, so the harness ends every flush before it changes a connection, as a seek would.")
+    print("- About one sequence in ten thousand hangs with our source's streaming thread inside `GetBuffer` of the "
+          "platform's memory allocator (our filter's input allocator, `CLSID_MemoryAllocator`), entered while the "
+          "graph ran or stopped and never returning although the graph is stopped and the allocator decommitted; "
+          "the hang lines above name that step. It came with the time offset filter and the frame eater, with our "
+          "sink and with the platform's filters downstream, and did not recur when the sequence was replayed alone "
+          "(60 times). Nothing of our filters is on that thread's stack at that point; not yet reduced to a "
+          "platform-only case.\n")
     print("### How to run\n")
     print("```sh")
     print("scripts/state_sequences                       # 1000 sequences per filter in 4 processes, then this section")

@@ -303,7 +303,25 @@ class SequenceRun {
     spec.discontinuity = m_rng.Chance(10);
     spec.preroll = m_rng.Chance(5);
     m_nextTime = spec.stop;
-    PostSource(kind, "a sample on the source thread", [this, spec] { return m_source->Send(spec); });
+    const std::string name = m_prefix;  // the source thread must not read m_prefix while it changes
+    PostSource(kind, "a sample on the source thread", [this, spec, name] { return SendNamed(spec, name); });
+  }
+
+  // What CTestSource::Send does, with the wait for a buffer and the delivery as steps of their
+  // own, so a hang names the one that waits.
+  HRESULT SendNamed(const SampleSpec& spec, const std::string& prefix) {
+    auto* pin = static_cast<CBaseOutputPin*>(m_source->GetPin(0));
+    ComPtr<IMediaSample> sample;
+    HRESULT hr;
+    {
+      StepWatchdog::Step step(m_wd, prefix + "GetDeliveryBuffer from our input's allocator");
+      hr = pin->GetDeliveryBuffer(sample.ReleaseAndGetAddressOf(), nullptr, nullptr, 0);
+    }
+    if (FAILED(hr)) return hr;
+    hr = FillSample(sample.Get(), spec);
+    if (FAILED(hr)) return hr;
+    StepWatchdog::Step step(m_wd, prefix + "Receive on our input");
+    return pin->Deliver(sample.Get());
   }
 
   bool ChangeState(StepKind kind) {

@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
   StepWatchdog* self = nullptr;
   StepWatchdog watchdog(o.boundMs, [&](const char* what, const std::string& detail) {
     // Every step under way, the hung one among them, says where each thread was.
-    Line(o, std::string("result=") + what + " detail=" + detail + "; under way: " + (self ? self->StepsUnderWay() : std::string()));
+    Line(o, std::string("result=") + what + " detail=" + detail +
+                "; under way: " + (self ? self->StepsUnderWay() : std::string()));
   });
   self = &watchdog;
   char run[96];
