@@ -136,8 +136,9 @@ def main():
     print("returned: refusals such as VFW_E_NOT_STOPPED, VFW_E_ALREADY_CONNECTED, VFW_E_NOT_COMMITTED (our")
     print("source's allocator while stopped), VFW_E_NO_ALLOCATOR or VFW_E_NOT_CONNECTED (a pin disconnected by an")
     print("earlier step) and S_FALSE (a sample met a flush) are what the state at that moment calls for. The longest")
-    print("calls are flushes into the platform's Null Renderer while it waits for its first sample to complete a")
-    print("pause (up to a few seconds under Wine; with our sink downstream a flush takes under a millisecond).\n")
+    print("calls, in the sequences traced, were flushes into the platform's Null Renderer while it waited for its")
+    print("first sample to complete a pause (up to seconds under Wine; with our sink downstream such a flush took")
+    print("well under a millisecond).\n")
     print("\n\n".join(tables))
     print()
     if problems:
@@ -158,16 +159,18 @@ def main():
           "`CBufferFilterOutputPin` passes BeginFlush and EndFlush straight downstream "
           "| `StateSequences.AFlushBegunWhileRunningEndsDownstreamAfterAStop`, each filter; sequence 1 of the short "
           "form |")
-    print("\nLeft alone (the platform's):\n")
-    print("- A flush left open while our output is reconnected to the platform's Sample Grabber leaves the grabber's "
-          "input flushing for good, so the harness ends every flush before it changes a connection, as a seek would.")
-    print("- About one sequence in ten thousand hangs with our source's streaming thread inside `GetBuffer` of the "
-          "platform's memory allocator (our filter's input allocator, `CLSID_MemoryAllocator`), entered while the "
-          "graph ran or stopped and never returning although the graph is stopped and the allocator decommitted; "
-          "the hang lines above name that step. It came with the time offset filter and the frame eater, with our "
-          "sink and with the platform's filters downstream, and did not recur when the sequence was replayed alone "
-          "(60 times). Nothing of our filters is on that thread's stack at that point; not yet reduced to a "
-          "platform-only case.\n")
+    print("\nLeft alone (the platform's): a flush left open while our output is reconnected to the platform's "
+          "Sample Grabber leaves the grabber's input flushing for good, so the harness ends every flush before it "
+          "changes a connection, as a seek would.\n")
+    print("Open, not fixed: rare hangs (about one sequence in ten thousand, the time offset, audio resample and frame "
+          "eater filters and the video buffer filter, seen with our sink and with the platform's filters "
+          "downstream; none recurred when its sequence was replayed alone, 60 times). In most, our source's "
+          "streaming thread stays inside `GetBuffer` of the platform's memory allocator (our filter's input "
+          "allocator) after the graph has stopped and that allocator is decommitted; no code of ours is on that "
+          "thread at that point. Once the thread stayed inside the video buffer filter's `Receive` while "
+          "`IMediaControl::Stop` waited, so Stop itself hung; where inside `Receive` is not yet known (its wait "
+          "for an output buffer, on the same kind of allocator, is the one wait there that Stop's decommit should "
+          "release). The hang lines above name the steps under way on every thread.\n")
     print("### How to run\n")
     print("```sh")
     print("scripts/state_sequences                       # 1000 sequences per filter in 4 processes, then this section")
