@@ -217,6 +217,10 @@ STDMETHODIMP CBaseInputPin::Notify(IBaseFilter*, Quality) { return E_NOTIMPL; }
 HRESULT CBaseInputPin::CheckConnect(IPin* pPin) { return CBasePin::CheckConnect(pPin); }
 
 HRESULT CBaseInputPin::BreakConnect() {
+  // A flush belongs to its connection: the upstream pin that began it can no longer end it, and
+  // a new connection must not find every sample refused.
+  m_bFlushing = false;
+  m_bRunTimeError = false;
   // Decommitted and released after the allocator lock.
   ComPtr<IMemAllocator> allocator;
   {

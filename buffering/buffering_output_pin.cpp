@@ -68,16 +68,24 @@ HRESULT CBufferFilterOutputPin::DeliverNewSegment(REFERENCE_TIME tStart, REFEREN
 
 // Flushes arrive under the filter lock, like Active and Inactive, so the queue cannot go away
 // meanwhile; the pointer lock is not held across them because EndFlush waits for the worker.
+// Without a queue (stopped) a flush goes straight downstream: one that began while running
+// must still end there, or downstream refuses every later sample.
 HRESULT CBufferFilterOutputPin::DeliverBeginFlush() {
   CAutoLock lock(m_pLock);
-  if (CDeliveryQueue* queue = Queue()) queue->BeginFlush();
-  return S_OK;
+  if (CDeliveryQueue* queue = Queue()) {
+    queue->BeginFlush();
+    return S_OK;
+  }
+  return IsConnected() ? CTransformOutputPin::DeliverBeginFlush() : S_OK;
 }
 
 HRESULT CBufferFilterOutputPin::DeliverEndFlush() {
   CAutoLock lock(m_pLock);
-  if (CDeliveryQueue* queue = Queue()) queue->EndFlush();
-  return S_OK;
+  if (CDeliveryQueue* queue = Queue()) {
+    queue->EndFlush();
+    return S_OK;
+  }
+  return IsConnected() ? CTransformOutputPin::DeliverEndFlush() : S_OK;
 }
 
 CDeliveryQueue* CBufferFilterOutputPin::Queue() {
