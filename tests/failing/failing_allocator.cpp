@@ -33,7 +33,8 @@ STDMETHODIMP_(ULONG) CFailingAllocator::Release() {
 
 STDMETHODIMP CFailingAllocator::SetProperties(ALLOCATOR_PROPERTIES* pRequest, ALLOCATOR_PROPERTIES* pActual) {
   HRESULT fault = S_OK;
-  if (!pRequest || !m_plan->Fails(NeighbourCall::SetProperties, &fault)) return m_inner->SetProperties(pRequest, pActual);
+  if (!pRequest || !m_plan->Fails(NeighbourCall::SetProperties, &fault))
+    return m_inner->SetProperties(pRequest, pActual);
   if (fault != kGrantLess) return fault;
   ALLOCATOR_PROPERTIES less = *pRequest;
   less.cBuffers = 1;

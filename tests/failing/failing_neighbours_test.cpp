@@ -45,7 +45,8 @@ std::string Outcome(const Fault& fault, const RunRecord& run) {
   if (FAILED(run.run)) return "run failed";
   if (!run.errorAborts.empty()) return "type refused, EC_ERRORABORT";
   for (HRESULT h : run.sent)
-    if (h == fault.result && fault.result != S_OK) return FAILED(h) ? "failure returned upstream" : "S_FALSE returned upstream";
+    if (h == fault.result && fault.result != S_OK)
+      return FAILED(h) ? "failure returned upstream" : "S_FALSE returned upstream";
   return "absorbed";
 }
 
@@ -80,7 +81,8 @@ TEST_P(FailingNeighbours, EveryFailureReportedNothingCorruptedStreamRecovers) {
     const std::string cleanProblems = RunStream(shape, Fault{}, cleanOptions, &clean);
     ASSERT_EQ(cleanProblems, "") << f.name << " shape " << shapeSeed << ": the clean run";
     ASSERT_FALSE(clean.delivered.empty()) << f.name << " shape " << shapeSeed << ": a clean run delivers nothing";
-    ASSERT_EQ(clean.recovered, clean.delivered) << f.name << " shape " << shapeSeed << ": a clean run differs from itself";
+    ASSERT_EQ(clean.recovered, clean.delivered)
+        << f.name << " shape " << shapeSeed << ": a clean run differs from itself";
     options.outputType = &clean.outputType;
     int recoveryTurn = 0;
     for (int k = 0; k < kNeighbourCallKinds; ++k) {
@@ -112,8 +114,8 @@ TEST_P(FailingNeighbours, EveryFailureReportedNothingCorruptedStreamRecovers) {
           ++figures.byKind[CallName(call)];
           ++figures.byOutcome[Outcome(fault, run)];
           if (!verdict.empty()) ++figures.findings;
-          EXPECT_EQ(verdict, "") << f.name << ", shape seed " << shapeSeed << ", " << FaultName(fault) << ", recovery by "
-                                 << (options.recovery == Recovery::Stop ? "stop" : "flush");
+          EXPECT_EQ(verdict, "") << f.name << ", shape seed " << shapeSeed << ", " << FaultName(fault)
+                                 << ", recovery by " << (options.recovery == Recovery::Stop ? "stop" : "flush");
         }
       }
     }
@@ -137,6 +139,8 @@ TEST_P(FailingNeighbours, EveryFailureReportedNothingCorruptedStreamRecovers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFilter, FailingNeighbours, ::testing::ValuesIn(kLibraryFilters),
-                         [](const ::testing::TestParamInfo<LibraryFilter>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<LibraryFilter>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -8,14 +8,22 @@ thread_local int t_allocationsExempt = 0;
 
 const char* CallName(NeighbourCall call) {
   switch (call) {
-    case NeighbourCall::ReceiveConnection: return "ReceiveConnection";
-    case NeighbourCall::QueryAccept: return "QueryAccept";
-    case NeighbourCall::SetProperties: return "SetProperties";
-    case NeighbourCall::Commit: return "Commit";
-    case NeighbourCall::GetBuffer: return "GetBuffer";
-    case NeighbourCall::Receive: return "Receive";
-    case NeighbourCall::EndOfStream: return "EndOfStream";
-    case NeighbourCall::kCount: break;
+    case NeighbourCall::ReceiveConnection:
+      return "ReceiveConnection";
+    case NeighbourCall::QueryAccept:
+      return "QueryAccept";
+    case NeighbourCall::SetProperties:
+      return "SetProperties";
+    case NeighbourCall::Commit:
+      return "Commit";
+    case NeighbourCall::GetBuffer:
+      return "GetBuffer";
+    case NeighbourCall::Receive:
+      return "Receive";
+    case NeighbourCall::EndOfStream:
+      return "EndOfStream";
+    case NeighbourCall::kCount:
+      break;
   }
   return "?";
 }

@@ -8,7 +8,16 @@
 
 namespace mivo_test {
 
-enum class NeighbourCall { ReceiveConnection, QueryAccept, SetProperties, Commit, GetBuffer, Receive, EndOfStream, kCount };
+enum class NeighbourCall {
+  ReceiveConnection,
+  QueryAccept,
+  SetProperties,
+  Commit,
+  GetBuffer,
+  Receive,
+  EndOfStream,
+  kCount
+};
 constexpr int kNeighbourCallKinds = static_cast<int>(NeighbourCall::kCount);
 
 const char* CallName(NeighbourCall call);

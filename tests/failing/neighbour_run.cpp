@@ -50,20 +50,34 @@ void SendShape(CTestSource* source, const StreamShape& shape, std::vector<HRESUL
 
 std::vector<HRESULT> FaultResults(NeighbourCall call) {
   switch (call) {
-    case NeighbourCall::ReceiveConnection: return {VFW_E_TYPE_NOT_ACCEPTED};
-    case NeighbourCall::QueryAccept: return {S_FALSE};
-    case NeighbourCall::SetProperties: return {E_FAIL, kGrantLess};
-    case NeighbourCall::Commit: return {E_OUTOFMEMORY};
-    case NeighbourCall::GetBuffer: return {E_OUTOFMEMORY, VFW_E_NOT_COMMITTED};
-    case NeighbourCall::Receive: return {E_FAIL, S_FALSE, VFW_E_WRONG_STATE};
-    case NeighbourCall::EndOfStream: return {E_FAIL};
-    case NeighbourCall::kCount: break;
+    case NeighbourCall::ReceiveConnection:
+      return {VFW_E_TYPE_NOT_ACCEPTED};
+    case NeighbourCall::QueryAccept:
+      return {S_FALSE};
+    case NeighbourCall::SetProperties:
+      return {E_FAIL, kGrantLess};
+    case NeighbourCall::Commit:
+      return {E_OUTOFMEMORY};
+    case NeighbourCall::GetBuffer:
+      return {E_OUTOFMEMORY, VFW_E_NOT_COMMITTED};
+    case NeighbourCall::Receive:
+      return {E_FAIL, S_FALSE, VFW_E_WRONG_STATE};
+    case NeighbourCall::EndOfStream:
+      return {E_FAIL};
+    case NeighbourCall::kCount:
+      break;
   }
   return {};
 }
 
 std::string RunStream(const StreamShape& shape, const Fault& fault, const RunOptions& options, RunRecord* record) {
+  // The harness's own allocations are exempt here; the filter's steps run on bounded threads,
+  // where they are not.
+  AllocationsExempt exempt;
   const DWORD bound = options.boundMs;
+  auto step = [&](const char* name) {
+    if (options.onStep) options.onStep(name);
+  };
   std::string problems;
   auto fail = [&](const std::string& what) {
     AllocationsExempt exempt;
@@ -77,16 +91,44 @@ std::string RunStream(const StreamShape& shape, const Fault& fault, const RunOpt
   auto source = ComPtr<CTestSource>::Adopt(CTestSource::Create(shape.type, 4, shape.bufferSize));
   auto sink = ComPtr<CFailingSink>::Adopt(CFailingSink::Create(&plan));
   ComPtr<IBaseFilter> filter;
-  HRESULT hr = options.create(filter.ReleaseAndGetAddressOf());
+  HRESULT hr = E_PENDING;
+  step("creating the filter");
+  CallBounded([&] { hr = options.create(filter.ReleaseAndGetAddressOf()); }, bound, "creating the filter");
   if (FAILED(hr) || !filter) return "the filter cannot be created: " + Hex(hr);
   graph.Add(source.Get(), L"source");
-  graph.Add(filter.Get(), L"filter");
+  step("adding the filter to the graph");
+  CallBounded([&] { hr = graph.Add(filter.Get(), L"filter"); }, bound, "adding the filter to the graph");
+  if (FAILED(hr)) return "the filter cannot join the graph: " + Hex(hr);
   graph.Add(sink.Get(), L"sink");
-  hr = graph.Connect(source.Get(), filter.Get(), &shape.type);
-  if (FAILED(hr)) return "the input does not connect: " + Hex(hr);
+  step("connecting the input");
+  CallBounded([&] { hr = graph.Connect(source.Get(), filter.Get(), &shape.type); }, bound, "connecting the input");
+  if (FAILED(hr)) {
+    step("releasing");
+    graph.Release();
+    return "the input does not connect: " + Hex(hr);
+  }
   ComPtr<IPin> out = FindPin(filter.Get(), PINDIR_OUTPUT);
+  IBaseFilter* const chain[] = {sink.Get(), filter.Get(), source.Get()};
+  auto run = [&]() -> HRESULT {
+    if (!options.direct) return graph.control->Run();
+    for (IBaseFilter* f : chain) {
+      const HRESULT h = f->Run(0);
+      if (FAILED(h)) return h;
+    }
+    return S_OK;
+  };
+  auto stop = [&]() -> HRESULT {
+    if (!options.direct) return graph.control->Stop();
+    HRESULT first = S_OK;
+    for (IBaseFilter* f : chain) {
+      const HRESULT h = f->Stop();
+      if (FAILED(h) && SUCCEEDED(first)) first = h;
+    }
+    return first;
+  };
 
   plan.Arm(fault);
+  step("connecting the output");
   CallBounded([&] { record->connectOut = graph.graph->ConnectDirect(out.Get(), sink->InputPin(), options.outputType); },
               bound, "connecting the filter's output to the failing sink");
   if (SUCCEEDED(record->connectOut)) {
@@ -96,9 +138,12 @@ std::string RunStream(const StreamShape& shape, const Fault& fault, const RunOpt
       record->outputType = mt;
       FreeMediaType(mt);
     }
-    CallBounded([&] { record->run = graph.control->Run(); }, bound, "IMediaControl::Run with the fault armed");
+    step("running");
+    CallBounded([&] { record->run = run(); }, bound, "Run with the fault armed");
     if (SUCCEEDED(record->run)) {
-      CallBounded([&] { SendShape(source.Get(), shape, &record->sent); }, bound, "sending the stream with the fault armed");
+      step("streaming");
+      CallBounded([&] { SendShape(source.Get(), shape, &record->sent); }, bound,
+                  "sending the stream with the fault armed");
       // A worker that met a refusal keeps it and delivers nothing more, its end of stream included;
       // a filter that delivers on upstream's thread has delivered all it will by now.
       const bool kept = plan.Fired() && fault.call == NeighbourCall::Receive;
@@ -112,15 +157,16 @@ std::string RunStream(const StreamShape& shape, const Fault& fault, const RunOpt
   record->delivered = sink->Samples();
 
   const bool running = SUCCEEDED(record->connectOut) && SUCCEEDED(record->run);
+  step(running && options.recovery == Recovery::Flush ? "flushing" : "stopping");
   if (running && options.recovery == Recovery::Flush) {
     HRESULT begin = E_PENDING, end = E_PENDING;
     CallBounded([&] { begin = source->SendBeginFlush(); }, bound, "BeginFlush after the fault");
     CallBounded([&] { end = source->SendEndFlush(); }, bound, "EndFlush after the fault");
     if (FAILED(begin) || FAILED(end)) fail("the flush after the fault failed: " + Hex(begin) + ", " + Hex(end));
   } else {
-    HRESULT stop = E_PENDING;
-    CallBounded([&] { stop = graph.control->Stop(); }, bound, "IMediaControl::Stop after the fault");
-    if (FAILED(stop)) fail("Stop after the fault failed: " + Hex(stop));
+    HRESULT stopped = E_PENDING;
+    CallBounded([&] { stopped = stop(); }, bound, "Stop after the fault");
+    if (FAILED(stopped)) fail("Stop after the fault failed: " + Hex(stopped));
     if (FAILED(record->connectOut)) {
       HRESULT again = E_PENDING;
       CallBounded([&] { again = graph.graph->ConnectDirect(out.Get(), sink->InputPin(), options.outputType); }, bound,
@@ -131,11 +177,12 @@ std::string RunStream(const StreamShape& shape, const Fault& fault, const RunOpt
   DrainEvents(events.Get(), &record->errorAborts);
   sink->Clear();
   if (problems.empty()) {
-    HRESULT run = E_PENDING;
-    CallBounded([&] { run = graph.control->Run(); }, bound, "IMediaControl::Run for the stream after the fault");
-    if (FAILED(run)) fail("Run after the fault failed: " + Hex(run));
+    step("streaming again");
+    HRESULT again = E_PENDING;
+    CallBounded([&] { again = run(); }, bound, "Run for the stream after the fault");
+    if (FAILED(again)) fail("Run after the fault failed: " + Hex(again));
     std::vector<HRESULT> sent;
-    if (SUCCEEDED(run)) {
+    if (SUCCEEDED(again)) {
       CallBounded([&] { SendShape(source.Get(), shape, &sent); }, bound, "sending the stream after the fault");
       record->recoveredEndOfStream = sink->WaitForEndOfStream(options.buffering ? kEndOfStreamMs : 0);
     }
@@ -143,11 +190,23 @@ std::string RunStream(const StreamShape& shape, const Fault& fault, const RunOpt
       if (h != S_OK) fail("the stream after the fault was refused upstream: " + Hex(h));
     record->recovered = sink->Samples();
   }
-  HRESULT stop = E_PENDING;
-  CallBounded([&] { stop = graph.control->Stop(); }, bound, "IMediaControl::Stop at the end");
-  if (FAILED(stop)) fail("the final Stop failed: " + Hex(stop));
-  out.Reset();
-  graph.Release();
+  step("stopping at the end");
+  HRESULT stopped = E_PENDING;
+  CallBounded([&] { stopped = stop(); }, bound, "Stop at the end");
+  if (FAILED(stopped)) fail("the final Stop failed: " + Hex(stopped));
+  step("releasing");
+  CallBounded(
+      [&] {
+        out.Reset();
+        {
+          // The harness's list of the graph's filters; and Wine's graph manager, like its Run,
+          // uses the pin enumerators it asks for without checking them.
+          AllocationsExempt graphTeardown;
+          graph.Release();
+        }
+        filter.Reset();
+      },
+      bound, "releasing the graph and the filter");
   return problems;
 }
 
@@ -195,7 +254,8 @@ std::string Judge(const Fault& fault, bool buffering, const RunRecord& clean, co
       if (SUCCEEDED(run.connectOut)) fail("the output connected though the sink refused the connection");
       break;
     case NeighbourCall::Commit:
-      if (SUCCEEDED(run.connectOut) && SUCCEEDED(run.run)) fail("Run succeeded though the output allocator's Commit failed");
+      if (SUCCEEDED(run.connectOut) && SUCCEEDED(run.run))
+        fail("Run succeeded though the output allocator's Commit failed");
       break;
     case NeighbourCall::SetProperties:
       if (failure && SUCCEEDED(run.connectOut)) fail("the output connected though SetProperties failed");

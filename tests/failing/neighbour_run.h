@@ -30,10 +30,14 @@ struct RunRecord {
 
 struct RunOptions {
   std::function<HRESULT(IBaseFilter**)> create;  // a new filter, one reference
-  bool buffering = false;                         // delivers from a worker: refusals are kept
-  const AM_MEDIA_TYPE* outputType = nullptr;      // the output connection's type; null: the filter's first
+  bool buffering = false;                        // delivers from a worker: refusals are kept
+  const AM_MEDIA_TYPE* outputType = nullptr;     // the output connection's type; null: the filter's first
   Recovery recovery = Recovery::Stop;
   DWORD boundMs = 20000;
+  void (*onStep)(const char* step) = nullptr;  // told as each step begins
+  // Changes state by calling each filter, downstream first, instead of the graph manager: Wine's
+  // graph manager uses a pin enumerator without checking that EnumPins made one.
+  bool direct = false;
 };
 
 // The failures a run of the harness itself met (a call that did not return names itself and
