@@ -6,7 +6,7 @@
 // The short form tries the first and the last call of each kind on the fixed stream; with
 // MIVO_FAILING_SHAPES=N it tries every index on that stream and on N more drawn from
 // MIVO_FAILING_SEED (default 1) on, for the filter MIVO_FAILING_FILTER names (default all),
-// and prints its figures (scripts/failing_neighbours).
+// and prints its figures (scripts/failing_neighbours). MIVO_FAILING_TRACE=1 prints each clean run.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -83,6 +83,10 @@ TEST_P(FailingNeighbours, EveryFailureReportedNothingCorruptedStreamRecovers) {
     ASSERT_FALSE(clean.delivered.empty()) << f.name << " shape " << shapeSeed << ": a clean run delivers nothing";
     ASSERT_EQ(clean.recovered, clean.delivered)
         << f.name << " shape " << shapeSeed << ": a clean run differs from itself";
+    if (getenv("MIVO_FAILING_TRACE"))
+      fprintf(stderr, "%s shape %u: %zu delivered, end of stream %d/%d, %ld end-of-stream calls\n", f.name, shapeSeed,
+              clean.delivered.size(), clean.endOfStreamSeen, clean.recoveredEndOfStream,
+              clean.counts[static_cast<int>(NeighbourCall::EndOfStream)]);
     options.outputType = &clean.outputType;
     int recoveryTurn = 0;
     for (int k = 0; k < kNeighbourCallKinds; ++k) {

@@ -41,14 +41,15 @@ STDMETHODIMP CFailingSinkPin::Receive(IMediaSample* pSample) {
 }
 
 STDMETHODIMP CFailingSinkPin::EndOfStream() {
+  // Counted before it is noted: a test that saw the end of stream reads the plan's counts next.
+  HRESULT fault = S_OK;
+  const bool fails = m_pSink->m_plan->Fails(NeighbourCall::EndOfStream, &fault);
   {
     CAutoLock lock(&m_pSink->m_csRecords);
     ++m_pSink->m_eos;
   }
   m_pSink->Noted();
-  HRESULT fault = S_OK;
-  if (m_pSink->m_plan->Fails(NeighbourCall::EndOfStream, &fault)) return fault;
-  return S_OK;
+  return fails ? fault : S_OK;
 }
 
 STDMETHODIMP CFailingSinkPin::BeginFlush() { return CBaseInputPin::BeginFlush(); }
