@@ -50,7 +50,7 @@ template <int Taps>
 int kernel(const ResampleBankView& b, const int16_t* src, int src_size, int16_t* dst, int count,
            ResampleCursor* cursor) {
   const int taps = Taps ? Taps : b.taps;
-  auto dot = [taps](const int16_t* s, const int16_t* r) {
+  auto dot = [=](const int16_t* s, const int16_t* r) {  // taps, a constant when Taps is one
     if (taps < 8) return short_product(s, r, taps);
     __m128i acc = madd(load8(s), load8(r));
     int k = 8;
