@@ -3,11 +3,9 @@
 #pragma once
 #include <windows.h>
 
-#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 namespace mivo_test {
@@ -23,67 +21,84 @@ inline void EndDeadlocked(const char* what, DWORD timeoutMs) {
 // Runs posted jobs one after another on a thread of its own (the "upstream streaming thread" of
 // a test). The destructor waits for the jobs still posted, with a bound: a job that never returns
 // is a deadlock, even when the test has already failed and is only leaving its scope.
+// Its lock and wake-ups are the system's own (SRW lock, condition variables): with the C++
+// library's condition variable of this toolchain (winpthreads) under Wine, a job thread was once
+// found asleep with its stop posted, which a test reads as a hang of the filter.
 class JobThread {
  public:
   static constexpr DWORD kFinishMs = 120000;
 
   JobThread() : m_thread([this] { Run(); }) {}
   ~JobThread() {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    AcquireSRWLockExclusive(&m_lock);
     m_stop = true;
-    m_wake.notify_all();
-    if (!m_doneChanged.wait_for(lock, std::chrono::milliseconds(kFinishMs), [&] { return m_finished; }))
-      EndDeadlocked("a job of the test's upstream thread", kFinishMs);
-    lock.unlock();
+    WakeAllConditionVariable(&m_wake);
+    const bool finished = WaitWhile([&] { return !m_finished; }, kFinishMs);
+    ReleaseSRWLockExclusive(&m_lock);
+    if (!finished) EndDeadlocked("a job of the test's upstream thread", kFinishMs);
     m_thread.join();
   }
   JobThread(const JobThread&) = delete;
   JobThread& operator=(const JobThread&) = delete;
 
   void Post(std::function<void()> job) {
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_jobs.push_back(std::move(job));
-    }
-    m_wake.notify_all();
+    AcquireSRWLockExclusive(&m_lock);
+    m_jobs.push_back(std::move(job));
+    ReleaseSRWLockExclusive(&m_lock);
+    WakeAllConditionVariable(&m_wake);
   }
   // True once count jobs have finished, false when the bound runs out first.
   bool WaitDone(size_t count, DWORD timeoutMs) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_doneChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_done >= count; });
+    AcquireSRWLockExclusive(&m_lock);
+    const bool done = WaitWhile([&] { return m_done < count; }, timeoutMs);
+    ReleaseSRWLockExclusive(&m_lock);
+    return done;
   }
   size_t Done() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_done;
+    AcquireSRWLockExclusive(&m_lock);
+    const size_t done = m_done;
+    ReleaseSRWLockExclusive(&m_lock);
+    return done;
   }
 
  private:
+  // With m_lock held: waits on m_doneChanged while pending() holds, up to timeoutMs in all.
+  template <typename Pending>
+  bool WaitWhile(Pending pending, DWORD timeoutMs) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    while (pending()) {
+      const ULONGLONG now = GetTickCount64();
+      if (now >= deadline) return false;
+      SleepConditionVariableSRW(&m_doneChanged, &m_lock, static_cast<DWORD>(deadline - now), 0);
+    }
+    return true;
+  }
+
   void Run() {
     for (;;) {
       std::function<void()> job;
-      {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_wake.wait(lock, [&] { return m_stop || !m_jobs.empty(); });
-        if (m_jobs.empty()) {
-          m_finished = true;
-          m_doneChanged.notify_all();
-          return;
-        }
-        job = std::move(m_jobs.front());
-        m_jobs.pop_front();
+      AcquireSRWLockExclusive(&m_lock);
+      while (!m_stop && m_jobs.empty()) SleepConditionVariableSRW(&m_wake, &m_lock, INFINITE, 0);
+      if (m_jobs.empty()) {
+        m_finished = true;
+        ReleaseSRWLockExclusive(&m_lock);
+        WakeAllConditionVariable(&m_doneChanged);
+        return;
       }
+      job = std::move(m_jobs.front());
+      m_jobs.pop_front();
+      ReleaseSRWLockExclusive(&m_lock);
       job();
-      {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        ++m_done;
-      }
-      m_doneChanged.notify_all();
+      AcquireSRWLockExclusive(&m_lock);
+      ++m_done;
+      ReleaseSRWLockExclusive(&m_lock);
+      WakeAllConditionVariable(&m_doneChanged);
     }
   }
 
-  std::mutex m_mutex;
-  std::condition_variable m_wake;
-  std::condition_variable m_doneChanged;
+  SRWLOCK m_lock = SRWLOCK_INIT;                               // guards everything below
+  CONDITION_VARIABLE m_wake = CONDITION_VARIABLE_INIT;         // a job posted, or the stop
+  CONDITION_VARIABLE m_doneChanged = CONDITION_VARIABLE_INIT;  // a job done, or Run ended
   std::deque<std::function<void()>> m_jobs;
   size_t m_done = 0;
   bool m_stop = false;
