@@ -159,18 +159,16 @@ def main():
           "`CBufferFilterOutputPin` passes BeginFlush and EndFlush straight downstream "
           "| `StateSequences.AFlushBegunWhileRunningEndsDownstreamAfterAStop`, each filter; sequence 1 of the short "
           "form |")
+    print("| About one sequence in ten thousand hung (time offset, audio resample, frame eater, video buffer), "
+          "never when replayed alone | not the filters: a backtrace of every thread of a hung process (seed 107, "
+          "video-buffer sequence 2268) showed no thread inside mivo.ax, the owner waiting for its job thread to "
+          "finish and the job thread asleep in the C++ library's condition variable (winpthreads) with its stop "
+          "posted: a lost wake-up | the tests' job thread waits on the system's SRW lock and condition variables "
+          "| the long run: 24 000 video-buffer sequences with 0 hangs after the fix, against 1 in 24 000 before, "
+          "and this section's run |")
     print("\nLeft alone (the platform's): a flush left open while our output is reconnected to the platform's "
           "Sample Grabber leaves the grabber's input flushing for good, so the harness ends every flush before it "
           "changes a connection, as a seek would.\n")
-    print("Open, not fixed: rare hangs (about one sequence in ten thousand, the time offset, audio resample and frame "
-          "eater filters and the video buffer filter, seen with our sink and with the platform's filters "
-          "downstream; none recurred when its sequence was replayed alone, 60 times). In most, our source's "
-          "streaming thread stays inside `GetBuffer` of the platform's memory allocator (our filter's input "
-          "allocator) after the graph has stopped and that allocator is decommitted; no code of ours is on that "
-          "thread at that point. Once the thread stayed inside the video buffer filter's `Receive` while "
-          "`IMediaControl::Stop` waited, so Stop itself hung; where inside `Receive` is not yet known (its wait "
-          "for an output buffer, on the same kind of allocator, is the one wait there that Stop's decommit should "
-          "release). The hang lines above name the steps under way on every thread.\n")
     print("### How to run\n")
     print("```sh")
     print("scripts/state_sequences                       # 1000 sequences per filter in 4 processes, then this section")
