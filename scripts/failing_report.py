@@ -9,6 +9,8 @@ import re
 import subprocess
 import sys
 
+from run_record import RunRecord
+
 out, shapes, processes, seed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
 filters = ["TimeOffset", "BufferFilter", "AudioResample", "VideoFrameEater", "VideoBufferFilter"]
 kinds = ["ReceiveConnection", "QueryAccept", "SetProperties", "Commit", "GetBuffer", "Receive", "EndOfStream"]
@@ -28,9 +30,8 @@ def run(*cmd):
         return "unknown"
 
 
-def recorded(name):
-    path = os.path.join(out, name)
-    return open(path).read().strip().split("\n") if os.path.exists(path) else ["unknown"]
+record = RunRecord(out)
+recorded = record.recorded
 
 
 def problems_in(path):
@@ -75,14 +76,7 @@ for path in sorted(glob.glob(os.path.join(out, "*.txt"))):
                     c["seconds"] = max(c["seconds"], float(value))
             steps[f] = tail.strip()
 
-commit, dirty = (recorded("commit") + [""])[:2]
-cpu = "unknown"
-try:
-    with open("/proc/cpuinfo") as fh:
-        cpu = next((l.split(":", 1)[1].strip() for l in fh if l.startswith("model name")), "unknown")
-except OSError:
-    pass
-load = lambda name: recorded(name)[0].split("load average:")[-1].strip()
+commit, dirty, cpu, load = record.commit, record.dirty, record.cpu, record.load
 
 print("## Failing neighbours and failing allocation\n")
 print("Written by `scripts/failing_neighbours` (run by `make fuzz`; tests/failing/). Each filter sits between our test")

@@ -11,6 +11,8 @@ import re
 import subprocess
 import sys
 
+from run_record import RunRecord
+
 FILTERS = ["time-offset", "buffer", "audio-resample", "frame-eater", "video-buffer"]
 KINDS = ["Pause", "Run", "Stop", "BeginFlush", "EndFlush", "NewSegment", "EndOfStream", "Samples", "Settings",
          "DisconnectInput", "DisconnectOutput", "ReconnectInput", "ReconnectOutput"]
@@ -74,17 +76,8 @@ def parse(out, name):
 
 def main():
     out, sequences, processes, seed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
-    def recorded(name):
-        path = os.path.join(out, name)
-        return open(path).read().strip().split("\n") if os.path.exists(path) else ["unknown"]
-    commit, dirty = (recorded("commit") + [""])[:2]
-    cpu = "unknown"
-    try:
-        with open("/proc/cpuinfo") as f:
-            cpu = next((l.split(":", 1)[1].strip() for l in f if l.startswith("model name")), "unknown")
-    except OSError:
-        pass
-    load = lambda name: recorded(name)[0].split("load average:")[-1].strip()
+    record = RunRecord(out)
+    recorded, commit, dirty, cpu, load = record.recorded, record.commit, record.dirty, record.cpu, record.load
 
     print("## Random state sequences\n")
     print("Written by `scripts/state_sequences` (run by `make fuzz`; tests/sequences/). Each sequence builds a graph")

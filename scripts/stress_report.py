@@ -9,6 +9,8 @@ import re
 import subprocess
 import sys
 
+from run_record import RunRecord
+
 GRAPHS = ["time-offset", "buffer", "audio-resample", "frame-eater", "video-buffer"]
 BASELINE = {"time-offset": "baseline-wave", "buffer": "baseline-wave", "audio-resample": "baseline-wave",
             "frame-eater": "baseline-avi", "video-buffer": "baseline-avi"}
@@ -74,18 +76,8 @@ def per_cycle(value):
 
 def main():
     out, cycles, processes = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-    def recorded(name):
-        path = os.path.join(out, name)
-        return open(path).read().strip().split("\n") if os.path.exists(path) else ["unknown"]
-    commit, dirty = (recorded("commit") + [""])[:2]
-    cpu = "unknown"
-    try:
-        with open("/proc/cpuinfo") as f:
-            cpu = next((l.split(":", 1)[1].strip() for l in f if l.startswith("model name")), "unknown")
-    except OSError:
-        pass
-    load = lambda name: open(os.path.join(out, name)).read().strip().split("load average:")[-1].strip() \
-        if os.path.exists(os.path.join(out, name)) else "unknown"
+    record = RunRecord(out)
+    recorded, commit, dirty, cpu, load = record.recorded, record.commit, record.dirty, record.cpu, record.load
 
     print("## The platform graphs under stress\n")
     print("Written by `make stress` (scripts/stress, tests/stress/). Each of our five filters sits in the graph a")
