@@ -2,7 +2,8 @@
 
 #include <utility>
 
-COutputQueue::COutputQueue(IPin* pInputPin, HRESULT* phr, LONG lListSize, DWORD dwPriority)
+COutputQueue::COutputQueue(IPin* pInputPin, HRESULT* phr, LONG lListSize, DWORD dwPriority,
+                           CStreamStatistics* pStatistics)
     : CBaseObject(L"COutputQueue"),
       m_pPin(pInputPin),
       m_lListSize(lListSize < 0 ? 0 : lListSize),
@@ -11,6 +12,7 @@ COutputQueue::COutputQueue(IPin* pInputPin, HRESULT* phr, LONG lListSize, DWORD 
       m_pFreeNodes(nullptr),
       m_nFreeNodes(0),
       m_nQueued(0),
+      m_nQueuedSamples(0),
       m_hr(S_OK),
       m_bFlushing(false),
       m_bFlushRequested(false),
@@ -18,7 +20,8 @@ COutputQueue::COutputQueue(IPin* pInputPin, HRESULT* phr, LONG lListSize, DWORD 
       m_hWake(nullptr),
       m_hFlushDone(nullptr),
       m_hThread(nullptr),
-      m_hEventPop(nullptr) {
+      m_hEventPop(nullptr),
+      m_pStatistics(pStatistics) {
   if (!pInputPin) {
     *phr = E_POINTER;
     return;
@@ -116,9 +119,20 @@ void COutputQueue::Recycle(Entry* e) {
 
 void COutputQueue::FreeEntries() {
   while (Entry* e = PopFront()) {
+    if (e->kind == EntryKind::Sample) CountNotDelivered(MIVO_DISCARDED);
     e->sample.Reset();
     Recycle(e);
   }
+  SamplesQueued(-m_nQueuedSamples);
+}
+
+void COutputQueue::SamplesQueued(LONG change) {
+  m_nQueuedSamples += change;
+  if (m_pStatistics) m_pStatistics->Queued(m_nQueuedSamples);
+}
+
+void COutputQueue::CountNotDelivered(MIVO_NOT_DELIVERED_REASON reason) {
+  if (m_pStatistics) m_pStatistics->NotDelivered(reason);
 }
 
 HRESULT COutputQueue::Receive(IMediaSample* pSample) {
@@ -127,6 +141,12 @@ HRESULT COutputQueue::Receive(IMediaSample* pSample) {
   CAutoLock lock(&m_csQueue);
   HRESULT hr = Admission();
   if (hr == S_OK && !Append(EntryKind::Sample, std::move(sample))) hr = E_OUTOFMEMORY;
+  if (hr == S_OK) {
+    SamplesQueued(1);
+  } else {
+    // Turned away while a flush discards, after downstream refused, or without a node for it.
+    CountNotDelivered(hr == S_FALSE ? MIVO_DISCARDED : hr == E_OUTOFMEMORY ? MIVO_NO_BUFFER : MIVO_REFUSED_DOWNSTREAM);
+  }
   SetEvent(m_hWake);
   return hr;
 }
@@ -202,6 +222,7 @@ void COutputQueue::DeliverSample(ComPtr<IMediaSample> sample) {
     hr = m_hr;
   }
   if (hr == S_OK) hr = m_pInputPin->Receive(sample.Get());
+  if (m_pStatistics) m_pStatistics->Counted(sample.Get(), hr);
   // Keep a refusal before the buffer goes back to the pool (when sample goes): a Receive woken by
   // a freed buffer must already see it.
   if (hr != S_OK) KeepResult(hr);
@@ -224,6 +245,7 @@ DWORD COutputQueue::ThreadProc() {
       // whatever is queued next as its times.
       if (e && e->kind == EntryKind::NewSegment) values = PopFront();
       if (e && e->kind == EntryKind::Sample) {
+        SamplesQueued(-1);
         sample = std::move(e->sample);
         Recycle(e);
         e = nullptr;

@@ -4,13 +4,16 @@
 #include "com_ptr.h"
 #include "critsec.h"
 #include "platform.h"
+#include "stream_statistics.h"
 #include "unknown.h"
 
 class COutputQueue : public CBaseObject {
  public:
   // pInputPin is the downstream pin; every sample goes to it by itself, from the worker thread.
-  // lListSize nodes are cached.
-  COutputQueue(IPin* pInputPin, HRESULT* phr, LONG lListSize = 10, DWORD dwPriority = THREAD_PRIORITY_NORMAL);
+  // lListSize nodes are cached. pStatistics, when given, counts what is delivered, refused and
+  // discarded, and how many samples wait; it must outlive the queue.
+  COutputQueue(IPin* pInputPin, HRESULT* phr, LONG lListSize = 10, DWORD dwPriority = THREAD_PRIORITY_NORMAL,
+               CStreamStatistics* pStatistics = nullptr);
   ~COutputQueue() override;
 
   // Takes over the caller's reference to pSample. Returns the kept downstream failure, if any.
@@ -41,6 +44,9 @@ class COutputQueue : public CBaseObject {
   void Recycle(Entry* e) MIVO_REQUIRES(m_csQueue);
   void FreeEntries() MIVO_REQUIRES(m_csQueue);
   void DeliverSample(ComPtr<IMediaSample> sample);
+  // A sample entry joined or left the list.
+  void SamplesQueued(LONG change) MIVO_REQUIRES(m_csQueue);
+  void CountNotDelivered(MIVO_NOT_DELIVERED_REASON reason);
   // What a new sample or end of stream gets: the kept downstream result, S_FALSE while flushing.
   HRESULT Admission() MIVO_REQUIRES(m_csQueue);
   // Keeps a downstream result other than S_OK, unless one is kept already or a flush is on.
@@ -59,13 +65,15 @@ class COutputQueue : public CBaseObject {
   Entry* m_pTail MIVO_GUARDED_BY(m_csQueue);
   Entry* m_pFreeNodes MIVO_GUARDED_BY(m_csQueue);  // node cache, at most m_lListSize long
   LONG m_nFreeNodes MIVO_GUARDED_BY(m_csQueue);
-  LONG m_nQueued MIVO_GUARDED_BY(m_csQueue);  // entries waiting in the list
-  HRESULT m_hr MIVO_GUARDED_BY(m_csQueue);    // first downstream result other than S_OK, kept until a flush ends
+  LONG m_nQueued MIVO_GUARDED_BY(m_csQueue);         // entries waiting in the list
+  LONG m_nQueuedSamples MIVO_GUARDED_BY(m_csQueue);  // of which samples
+  HRESULT m_hr MIVO_GUARDED_BY(m_csQueue);           // first downstream result other than S_OK, kept until a flush ends
   bool m_bFlushing MIVO_GUARDED_BY(m_csQueue);
   bool m_bFlushRequested MIVO_GUARDED_BY(m_csQueue);  // the worker has yet to confirm the discard of a flush
   bool m_bTerminate MIVO_GUARDED_BY(m_csQueue);
   HANDLE m_hWake;       // auto-reset: work for the worker
   HANDLE m_hFlushDone;  // manual-reset: set when no flush is pending
   HANDLE m_hThread;
-  HANDLE m_hEventPop;  // optional, set whenever the worker takes an entry
+  HANDLE m_hEventPop;                      // optional, set whenever the worker takes an entry
+  CStreamStatistics* const m_pStatistics;  // optional; its own lock comes after m_csQueue
 };

@@ -10,6 +10,8 @@
 #include "input_pin.h"
 #include "output_pin.h"
 #include "enumerators.h"
+#include "stream_statistics.h"
+#include "dropped_frames.h"
 #include "transform_filter.h"
 #include "trans_in_place.h"
 #include "output_queue.h"

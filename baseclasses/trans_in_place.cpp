@@ -169,9 +169,12 @@ HRESULT CTransInPlaceFilter::Receive(IMediaSample* pSample) {
   ComPtr<IMediaSample> work;
   if (NeedsCopy()) {
     HRESULT hr = Copy(pSample, work.ReleaseAndGetAddressOf());
-    if (FAILED(hr)) return hr;
     // The wait for a buffer may have outlasted a flush that began meanwhile: the sample is stale.
-    if (m_pInput->IsFlushing()) return S_FALSE;
+    if (SUCCEEDED(hr) && m_pInput->IsFlushing()) hr = S_FALSE;
+    if (hr != S_OK) {
+      m_Statistics.NotDelivered(hr == VFW_E_BUFFER_OVERFLOW ? MIVO_REJECTED : MIVO_NO_BUFFER);
+      return hr;
+    }
   } else {
     work = ComPtr<IMediaSample>(pSample);
   }

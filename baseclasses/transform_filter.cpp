@@ -52,8 +52,16 @@ HRESULT CTransformInputPin::CheckStreaming() {
 STDMETHODIMP CTransformInputPin::Receive(IMediaSample* pSample) {
   CAutoLock lock(&m_pTransformFilter->m_csReceive);
   HRESULT hr = CBaseInputPin::Receive(pSample);
-  if (hr == S_OK) hr = m_pTransformFilter->Receive(pSample);
-  return hr;
+  CStreamStatistics& statistics = m_pTransformFilter->m_Statistics;
+  if (hr != S_OK) {
+    // Refused before the filter saw it: the pin's state, or a sample whose properties are unreadable.
+    const bool state = hr == S_FALSE || hr == VFW_E_WRONG_STATE || hr == VFW_E_NOT_CONNECTED ||
+                       hr == VFW_E_RUNTIME_ERROR || hr == VFW_E_NOT_COMMITTED;
+    statistics.NotDelivered(state ? MIVO_NOT_STREAMING : MIVO_REJECTED);
+    return hr;
+  }
+  statistics.Received(*SampleProps());
+  return m_pTransformFilter->Receive(pSample);
 }
 
 STDMETHODIMP CTransformInputPin::EndOfStream() {
@@ -157,6 +165,20 @@ STDMETHODIMP CTransformOutputPin::Notify(IBaseFilter*, Quality q) {
   return qc->Notify(static_cast<IBaseFilter*>(m_pTransformFilter), q);
 }
 
+HRESULT CTransformOutputPin::GetDeliveryBuffer(IMediaSample** ppSample, REFERENCE_TIME* pStartTime,
+                                               REFERENCE_TIME* pEndTime, DWORD dwFlags) {
+  const LONGLONG before = MonotonicTime100ns();
+  const HRESULT hr = CBaseOutputPin::GetDeliveryBuffer(ppSample, pStartTime, pEndTime, dwFlags);
+  m_pTransformFilter->m_Statistics.AddBufferWait(MonotonicTime100ns() - before);
+  return hr;
+}
+
+HRESULT CTransformOutputPin::Deliver(IMediaSample* pSample) {
+  const HRESULT hr = CBaseOutputPin::Deliver(pSample);
+  m_pTransformFilter->m_Statistics.Counted(pSample, hr);
+  return hr;
+}
+
 // ---- filter
 
 CTransformFilter::CTransformFilter(const wchar_t* pName, IUnknown* pOuter, REFCLSID clsid)
@@ -166,6 +188,19 @@ CTransformFilter::CTransformFilter(const wchar_t* pName, IUnknown* pOuter, REFCL
       m_bEOSDelivered(false),
       m_bSampleSkipped(false),
       m_bQualityChanged(false) {}
+
+HRESULT STDMETHODCALLTYPE CTransformFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  if (riid == IID_IMivoStatistics) return GetInterface(static_cast<IMivoStatistics*>(this), ppv);
+  return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
+}
+
+STDMETHODIMP CTransformFilter::GetStatistics(MIVO_STATISTICS* pStatistics) { return m_Statistics.Get(pStatistics); }
+
+STDMETHODIMP CTransformFilter::Reset() {
+  m_Statistics.Reset();
+  return S_OK;
+}
 
 CTransformFilter::~CTransformFilter() {
   delete m_pInput;
@@ -229,6 +264,7 @@ STDMETHODIMP CTransformFilter::Stop() {
 STDMETHODIMP CTransformFilter::Pause() {
   CAutoLock lockFilter(&m_csFilter);
   HRESULT hr = S_OK;
+  if (m_State == State_Stopped) m_Statistics.Reset();
   if (m_State == State_Paused) {
     // nothing to do
   } else if (!m_pInput || !m_pInput->IsConnected()) {
@@ -315,9 +351,12 @@ bool CTransformFilter::IsMediaSample() const { return m_pInput->SampleProps()->d
 HRESULT CTransformFilter::DeliverTransformed(IMediaSample* pIn) {
   ComPtr<IMediaSample> out;
   HRESULT hr = InitializeOutputSample(pIn, out.ReleaseAndGetAddressOf());
-  if (FAILED(hr)) return hr;
   // The wait for a buffer may have outlasted a flush that began meanwhile: the sample is stale.
-  if (m_pInput->IsFlushing()) return S_FALSE;
+  if (SUCCEEDED(hr) && m_pInput->IsFlushing()) hr = S_FALSE;
+  if (hr != S_OK) {
+    m_Statistics.NotDelivered(MIVO_NO_BUFFER);
+    return hr;
+  }
   return DeliverVerdict(out.Get(), Transform(pIn, out.Get()));
 }
 
@@ -333,8 +372,10 @@ HRESULT CTransformFilter::DeliverVerdict(IMediaSample* pOut, HRESULT hrTransform
       NotifyEvent(EC_QUALITY_CHANGE, 0, 0);
       m_bQualityChanged = true;
     }
+    m_Statistics.NotDelivered(MIVO_REJECTED);
     return S_OK;
   }
+  m_Statistics.NotDelivered(MIVO_REJECTED);
   return hrTransform;
 }
 

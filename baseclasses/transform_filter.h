@@ -4,6 +4,7 @@
 #include "input_pin.h"
 #include "output_pin.h"
 #include "pos_passthru.h"
+#include "stream_statistics.h"
 
 class CTransformFilter;
 
@@ -50,15 +51,30 @@ class CTransformOutputPin : public CBaseOutputPin {
   // Quality messages from downstream: the filter may act, else they go upstream.
   STDMETHODIMP Notify(IBaseFilter* pSender, Quality q) override;
 
+  // Counted into the filter's statistics: the time spent waiting for a buffer, and what
+  // downstream accepted or refused.
+  HRESULT GetDeliveryBuffer(IMediaSample** ppSample, REFERENCE_TIME* pStartTime, REFERENCE_TIME* pEndTime,
+                            DWORD dwFlags) override;
+  HRESULT Deliver(IMediaSample* pSample) override;
+
  protected:
   CTransformFilter* m_pTransformFilter;
   CSeekingPassThru m_Position;  // over the input pin, refusing queries while it flushes
 };
 
-class CTransformFilter : public CBaseFilter {
+// Every transform answers IMivoStatistics from the counters its pins and steps keep.
+class CTransformFilter : public CBaseFilter, public IMivoStatistics {
  public:
   CTransformFilter(const wchar_t* pName, IUnknown* pOuter, REFCLSID clsid);
   ~CTransformFilter() override;
+
+  DECLARE_IUNKNOWN
+  HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+  // IMivoStatistics: no lock taken, so callable from any thread in any state.
+  STDMETHODIMP GetStatistics(MIVO_STATISTICS* pStatistics) override;
+  STDMETHODIMP Reset() override;
+  CStreamStatistics& Statistics() { return m_Statistics; }
 
   int GetPinCount() override;
   CBasePin* GetPin(int n) override;
@@ -115,6 +131,10 @@ class CTransformFilter : public CBaseFilter {
   // input is unconnected, E_FAIL when the allocator grants less.
   HRESULT DecideBufferSizeFromUpstream(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest, LONG minBuffers = 0,
                                        LONG minBufferBytes = 0);
+
+  // Written by the streaming thread, the delivery worker and Reset, read by anyone; its own spin
+  // flag, held only for a copy of the counters, comes after every lock.
+  CStreamStatistics m_Statistics;
 
   // Lock order: m_csFilter, then m_csReceive, then the derived filter's locks, then the innermost
   // locks of the base classes (a pin's connection and allocator locks, m_csPins, m_csInfo, a queue's

@@ -12,7 +12,7 @@ HRESULT CBufferFilterOutputPin::Active() {
   CAutoLock lock(m_pLock);
   if (IsConnected() && !Queue()) {
     HRESULT hr = S_OK;
-    auto* queue = new (std::nothrow) CDeliveryQueue(GetConnected(), &hr);
+    auto* queue = new (std::nothrow) CDeliveryQueue(GetConnected(), &hr, &m_pTransformFilter->Statistics());
     if (!queue) return E_OUTOFMEMORY;
     if (FAILED(hr)) {
       delete queue;

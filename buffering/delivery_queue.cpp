@@ -1,7 +1,7 @@
 #include "delivery_queue.h"
 
-CDeliveryQueue::CDeliveryQueue(IPin* pInputPin, HRESULT* phr)
-    : COutputQueue(pInputPin, phr, 10 /* lListSize */, THREAD_PRIORITY_NORMAL) {}
+CDeliveryQueue::CDeliveryQueue(IPin* pInputPin, HRESULT* phr, CStreamStatistics* pStatistics)
+    : COutputQueue(pInputPin, phr, 10 /* lListSize */, THREAD_PRIORITY_NORMAL, pStatistics) {}
 
 LONG CDeliveryQueue::GetQueuedCount() {
   if (!IsQueued()) return -1;

@@ -5,7 +5,7 @@
 
 class CDeliveryQueue : public COutputQueue {
  public:
-  CDeliveryQueue(IPin* pInputPin, HRESULT* phr);
+  CDeliveryQueue(IPin* pInputPin, HRESULT* phr, CStreamStatistics* pStatistics = nullptr);
 
   // Entries waiting in the list (a new segment counts two); -1 without a list.
   LONG GetQueuedCount();

@@ -41,15 +41,18 @@ void FramePacer::Reset(double originSeconds, int cap, double rate) {
   m_dRate = rate;
   m_dPeriod = 1.0 / rate;
   m_nEmitted = 0;
+  m_dLastLag = 0.0;
 }
 
 int FramePacer::CopiesFor(double timeSeconds) {
   int32_t n = 1;  // unpaced: a rate without a meaningful period
+  m_dLastLag = 0.0;
   if (IsUsableFrameRate(m_dRate)) {
     // Divided by the stored period, not multiplied by the rate: at half-way lags the two
     // round differently, and the subtractions come first for the same reason.
     const double lag = ((timeSeconds - m_dOrigin) - static_cast<double>(m_nEmitted) / m_dRate) / m_dPeriod;
     n = CopiesForLag(lag, m_nCap);
+    m_dLastLag = lag;
   }
   n = Capped(n, m_nCap);
 

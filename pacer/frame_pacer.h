@@ -24,12 +24,17 @@ class FramePacer {
   // Copies to emit for the input frame starting at timeSeconds; adds them to the count.
   int CopiesFor(double timeSeconds);
 
+  // The lag behind the schedule, in output periods, that the last CopiesFor decided on:
+  // positive when the output is behind. 0 before any decision and while unpaced.
+  double LastLag() const { return m_dLastLag; }
+
  private:
   int32_t m_nEmitted = 0;  // copies granted since the schedule's origin
   int32_t m_nCap = 1;      // most copies for one input frame
   double m_dPeriod = 0.0;  // 1 / m_dRate, in seconds
   double m_dRate = 0.0;    // target frames per second; 0 before the first Reset
   double m_dOrigin = 0.0;  // seconds: the time at which output frame 0 is due
+  double m_dLastLag = 0.0;
 };
 
 // Whether a frame rate can be paced: positive, finite, and with a frame duration of at

@@ -73,6 +73,7 @@ CAudioResample::CAudioResample(IUnknown* pOuter, HRESULT* phr)
       m_rtStreamStart(0),
       m_bStreamStartKnown(false),
       m_wfxRefused() {
+  m_Statistics.AddParts(MIVO_PART_AUDIO_RESAMPLE);
   *phr = S_OK;
 }
 
@@ -335,12 +336,16 @@ HRESULT CAudioResample::Resample(IMediaSample* pIn, IMediaSample* pOut, WAVEFORM
   const BYTE* source = inData;
   long sourceLength = inLength;
   std::vector<BYTE> padded;
+  const uint32_t frameBytes = static_cast<uint32_t>(m_pResampler->in_channels) * 2;
+  MIVO_AUDIO_RESAMPLE_STATISTICS counted = {};  // this block's share, added in one step below
+  bool driftMeasured = false;
   // m_wfxOut cannot change without a new initialisation, m_wfxIn can (SetInputFormat).
   if (hasStart && m_bCompensate && m_wfxIn.nAvgBytesPerSec != 0) {
     const int64_t drift =
         mivo::DriftFrames(start, m_rtStreamStart, m_llBytesOut, m_wfxOut.nAvgBytesPerSec, m_wfxIn.nSamplesPerSec);
-    const uint32_t frameBytes = static_cast<uint32_t>(m_pResampler->in_channels) * 2;
     const int64_t driftBytes = drift * frameBytes;
+    counted.lastDriftFrames = drift;
+    driftMeasured = true;
     switch (mivo::ChooseCorrection(drift, m_wfxIn.nSamplesPerSec)) {
       case mivo::DriftCorrection::None:
         break;
@@ -348,6 +353,8 @@ HRESULT CAudioResample::Resample(IMediaSample* pIn, IMediaSample* pOut, WAVEFORM
         const long skip = static_cast<long>(std::min<int64_t>(-driftBytes, inLength));
         source += skip;
         sourceLength -= skip;
+        counted.skippedInputFrames = skip / frameBytes;
+        counted.correctionsAtOnce = 1;
         break;
       }
       case mivo::DriftCorrection::InsertSilence: {
@@ -360,6 +367,8 @@ HRESULT CAudioResample::Resample(IMediaSample* pIn, IMediaSample* pOut, WAVEFORM
             if (inLength > 0) memcpy(padded.data() + silence, inData, static_cast<size_t>(inLength));
             source = padded.data();
             sourceLength = static_cast<long>(padded.size());
+            counted.silenceFrames = silence / frameBytes;
+            counted.correctionsAtOnce = 1;
           } catch (const std::bad_alloc&) {
             // Without the buffer the block goes through unchanged.
           }
@@ -368,6 +377,7 @@ HRESULT CAudioResample::Resample(IMediaSample* pIn, IMediaSample* pOut, WAVEFORM
       }
       case mivo::DriftCorrection::Spread:
         polyphase_compensate(m_pResampler->core, static_cast<int>(drift), static_cast<int>(m_wfxIn.nSamplesPerSec / 2));
+        counted.correctionsSpread = 1;
         break;
     }
   }
@@ -400,6 +410,20 @@ HRESULT CAudioResample::Resample(IMediaSample* pIn, IMediaSample* pOut, WAVEFORM
 
   m_llBytesOut += outLength;
   m_bFirstBlock = FALSE;
+
+  const uint32_t outFrameBytes = m_bResample ? static_cast<uint32_t>(m_pResampler->out_channels) * 2 : frameBytes;
+  counted.inputFrames = inLength / frameBytes;
+  counted.outputFrames = outLength / outFrameBytes;
+  m_Statistics.Update([&](MIVO_STATISTICS& s) {
+    MIVO_AUDIO_RESAMPLE_STATISTICS& a = s.audioResample;
+    a.inputFrames += counted.inputFrames;
+    a.outputFrames += counted.outputFrames;
+    a.silenceFrames += counted.silenceFrames;
+    a.skippedInputFrames += counted.skippedInputFrames;
+    a.correctionsSpread += counted.correctionsSpread;
+    a.correctionsAtOnce += counted.correctionsAtOnce;
+    if (driftMeasured) a.lastDriftFrames = counted.lastDriftFrames;
+  });
   return S_OK;
 }
 

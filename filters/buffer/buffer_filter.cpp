@@ -11,6 +11,7 @@ CBufferFilter::CBufferFilter(IUnknown* pOuter, HRESULT* phr)
       m_nSkipFirstFrames(mivo::DEFAULT_SKIP_FIRST_FRAMES.value),
       m_nFramesToSkip(0),
       m_bCopyBuffer(mivo::DEFAULT_COPY_BUFFER.value) {
+  m_Statistics.AddParts(MIVO_PART_BUFFERING);
   m_pInput = new (std::nothrow) CTransformInputPin(L"Buffer filter input pin", this, phr, L"Input");
   if (!m_pInput) {
     *phr = E_OUTOFMEMORY;
@@ -72,6 +73,10 @@ HRESULT CBufferFilter::StopStreaming() { return S_OK; }
 HRESULT CBufferFilter::Receive(IMediaSample* pSample) {
   if (IsMediaSample() && m_nFramesToSkip > 0) {
     --m_nFramesToSkip;
+    m_Statistics.Update([](MIVO_STATISTICS& s) {
+      ++s.buffering.samplesSkipped;
+      ++s.stream.notDelivered[MIVO_DROPPED];
+    });
     return S_OK;
   }
   return CTransformFilter::Receive(pSample);

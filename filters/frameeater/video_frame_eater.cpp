@@ -26,10 +26,13 @@ REFERENCE_TIME Later(REFERENCE_TIME t, int k, int64_t d) {
 
 CVideoFrameEater::CVideoFrameEater(IUnknown* pOuter, HRESULT*)
     : CTransformFilter(nullptr, pOuter, CLSID_MivoVideoFrameEater),
+      CDroppedFramesReport(m_Statistics),
       m_bCompensate(mivo::DEFAULT_FRAME_COMPENSATE.value),
       m_bResetPacer(TRUE),
       m_dFrameRate(mivo::DEFAULT_FRAME_RATE.value),
-      m_Copy{} {}
+      m_Copy{} {
+  m_Statistics.AddParts(MIVO_PART_PACER);
+}
 
 CVideoFrameEater::~CVideoFrameEater() = default;
 
@@ -38,6 +41,7 @@ HRESULT STDMETHODCALLTYPE CVideoFrameEater::NonDelegatingQueryInterface(REFIID r
   if (!ppv) return E_POINTER;
   if (riid == IID_IVideoFrameEater) return GetInterface(static_cast<IVideoFrameEater*>(this), ppv);
   if (riid == IID_ISpecifyPropertyPages) return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
+  if (riid == IID_IAMDroppedFrames) return GetInterface(static_cast<IAMDroppedFrames*>(this), ppv);
   // Without an input pin yet there is nothing to pass requests to; a later request tries again.
   if (CSeekingPassThru::Answers(riid)) return m_Position.Query(GetOwner(), m_pInput, nullptr, riid, ppv);
   return CTransformFilter::NonDelegatingQueryInterface(riid, ppv);
@@ -116,7 +120,10 @@ HRESULT CVideoFrameEater::Receive(IMediaSample* pIn) {
 
   REFERENCE_TIME start = 0, stop = 0;
   HRESULT hr = pIn->GetTime(&start, &stop);
-  if (FAILED(hr)) return hr;
+  if (FAILED(hr)) {
+    m_Statistics.NotDelivered(MIVO_REJECTED);
+    return hr;
+  }
 
   double rate;
   BOOL compensate, resetPacer;
@@ -133,7 +140,10 @@ HRESULT CVideoFrameEater::Receive(IMediaSample* pIn) {
 
   if (resetPacer) m_Pacer.Reset(startSeconds, kMaxCopies, rate);
   int copies = 1;
-  if (compensate) copies = m_Pacer.CopiesFor(startSeconds);
+  if (compensate) {
+    copies = m_Pacer.CopiesFor(startSeconds);
+    m_Statistics.CountPacing(copies, m_Pacer.LastLag());
+  }
 
   for (int k = 0; k < copies; ++k) {
     m_Copy = CopyTimes{start, stop, d, k};

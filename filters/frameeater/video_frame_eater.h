@@ -11,6 +11,7 @@
 class CVideoFrameEater : public CTransformFilter,
                          public IVideoFrameEater,
                          public ISpecifyPropertyPages,
+                         public CDroppedFramesReport,
                          public CFactoryCreated<CVideoFrameEater> {
  public:
   DECLARE_IUNKNOWN

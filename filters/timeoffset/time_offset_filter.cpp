@@ -12,6 +12,7 @@ using mivo::PcmDurationOf;
 CTimeOffsetFilter::CTimeOffsetFilter(IUnknown* pOuter, HRESULT* phr)
     : CTransInPlaceFilter(nullptr, pOuter, CLSID_MivoTimeOffset, phr, true),
       m_rtOffset(mivo::DEFAULT_TIME_OFFSET.value) {
+  m_Statistics.AddParts(MIVO_PART_TIME_OFFSET);
   *phr = S_OK;
 }
 
@@ -72,12 +73,14 @@ HRESULT CTimeOffsetFilter::Transform(IMediaSample* pSample) {
         start = 0;
         stop = PcmDurationOf(remain, wfx->nAvgBytesPerSec);
         pSample->SetTime(&start, &stop);
+        m_Statistics.Update([](MIVO_STATISTICS& s) { ++s.timeOffset.samplesCut; });
         return S_OK;
       }
     }
   }
   pSample->SetPreroll(TRUE);
   pSample->SetActualDataLength(0);
+  m_Statistics.Update([](MIVO_STATISTICS& s) { ++s.timeOffset.samplesEmptied; });
   return S_OK;
 }
 

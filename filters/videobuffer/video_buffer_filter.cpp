@@ -24,6 +24,7 @@ bool PictureOfHeader(const BITMAPINFOHEADER& header, InputPicture* picture) {
 
 CVideoBufferFilter::CVideoBufferFilter(IUnknown* pOuter, HRESULT* phr)
     : CTransformFilter(mivo::kVideoBufferFilterRecord.displayName, pOuter, CLSID_MivoVideoBufferFilter),
+      CDroppedFramesReport(m_Statistics),
       m_nBufferCount(mivo::DEFAULT_VIDEO_BUFFER_COUNT.value),
       m_bPacerStarted(0),
       m_pConvertBuffer(nullptr),
@@ -35,6 +36,7 @@ CVideoBufferFilter::CVideoBufferFilter(IUnknown* pOuter, HRESULT* phr)
       m_nOutputBitCount(kOutputBitCount),
       m_pFrameBuffer(nullptr),
       m_bFlushed(false) {
+  m_Statistics.AddParts(MIVO_PART_BUFFERING | MIVO_PART_PACER);
   memset(&m_bmiInput, 0, sizeof(m_bmiInput));
   m_pInput = new (std::nothrow) CTransformInputPin(L"Video buffer filter input pin", this, phr, L"Input");
   if (!m_pInput) {
@@ -52,6 +54,7 @@ HRESULT STDMETHODCALLTYPE CVideoBufferFilter::NonDelegatingQueryInterface(REFIID
   if (!ppv) return E_POINTER;
   if (riid == IID_IBufferFilter) return GetInterface(static_cast<IBufferFilter*>(this), ppv);
   if (riid == IID_ISpecifyPropertyPages) return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
+  if (riid == IID_IAMDroppedFrames) return GetInterface(static_cast<IAMDroppedFrames*>(this), ppv);
   return CTransformFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 
@@ -153,27 +156,40 @@ HRESULT CVideoBufferFilter::Receive(IMediaSample* pSample) {
     CAutoLock lock(&m_csSettings);
     copy = m_bCopyBuffer;
   }
-  if (copy == 0) return S_OK;
+  if (copy == 0) {
+    if (media) m_Statistics.NotDelivered(MIVO_DROPPED);
+    return S_OK;
+  }
   if (!media) return m_pOutput->Deliver(pSample);
 
   HRESULT hr = EnsureFrameBuffers();
-  if (FAILED(hr)) return hr;
+  if (FAILED(hr)) {
+    m_Statistics.NotDelivered(MIVO_NO_BUFFER);
+    return hr;
+  }
 
   REFERENCE_TIME start = 0, stop = 0;
   const HRESULT hrTime = pSample->GetTime(&start, &stop);
   // A sample without times gives the pacer nothing to schedule, before or after it started:
   // it is never delivered and the pacer is left as it was.
-  if (FAILED(hrTime)) return hrTime;
+  if (FAILED(hrTime)) {
+    m_Statistics.NotDelivered(MIVO_REJECTED);
+    return hrTime;
+  }
   const double seconds = SecondsFromReferenceTime(start);
   if (!m_bPacerStarted) {
     m_Pacer.Reset(seconds, kMaxCopies, m_dOutputRate);
     m_bPacerStarted = 1;
   }
   const int copies = m_Pacer.CopiesFor(seconds);
+  m_Statistics.CountPacing(copies, m_Pacer.LastLag());
   if (copies <= 0) return hrTime;
   // A frame that cannot be read whole is not delivered: an older picture under this frame's
   // times would be a lie, and the pacer has already counted it, so the schedule stays on time.
-  if (PrepareFrame(pSample) != S_OK) return hrTime;
+  if (PrepareFrame(pSample) != S_OK) {
+    m_Statistics.NotDelivered(MIVO_REJECTED);
+    return hrTime;
+  }
 
   for (int k = 0; k < copies; ++k) {
     hr = DeliverTransformed(pSample);

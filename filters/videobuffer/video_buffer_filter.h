@@ -15,6 +15,7 @@
 class CVideoBufferFilter : public CTransformFilter,
                            public IBufferFilter,
                            public ISpecifyPropertyPages,
+                           public CDroppedFramesReport,
                            public CFactoryCreated<CVideoBufferFilter> {
  public:
   DECLARE_IUNKNOWN

@@ -1,0 +1,47 @@
+// A filter's IMivoStatistics counters: written by its streaming thread and delivery worker, read
+// by anyone, never behind a lock that streaming holds.
+#pragma once
+#include <mivo/imivostatistics.h>
+#include <strmif.h>
+
+#include "snapshot_cell.h"
+
+class CStreamStatistics {
+ public:
+  // parts: the MIVO_STATISTICS_PARTS the filter fills (the stream part always).
+  explicit CStreamStatistics(DWORD parts = 0);
+  // A filter's own groups, declared by its constructor.
+  void AddParts(DWORD parts);
+
+  // The input pin accepted a sample with these properties.
+  void Received(const AM_SAMPLE2_PROPERTIES& props);
+  // Downstream accepted pSample.
+  void Delivered(IMediaSample* pSample);
+  void NotDelivered(MIVO_NOT_DELIVERED_REASON reason);
+  // The verdict of a downstream Receive on pSample: delivered, or refused.
+  void Counted(IMediaSample* pSample, HRESULT hrReceive);
+  void AddBufferWait(LONGLONG time100ns);
+  // Samples now in the delivery queue; the most since the start follows it.
+  void Queued(LONGLONG samples);
+
+  // The frame pacer granted copies for one input frame at lag output periods.
+  void CountPacing(int copies, double lag);
+
+  // Any other counter: change(MIVO_STATISTICS&) must be quick and must not block.
+  template <typename Change>
+  void Update(Change&& change) {
+    m_cell.Update(change);
+  }
+
+  // Every counter but queuedNow back to zero; the parts stay.
+  void Reset();
+  // E_POINTER, E_INVALIDARG for a wrong cbSize, else one snapshot and S_OK.
+  HRESULT Get(MIVO_STATISTICS* pStatistics) const;
+  MIVO_STATISTICS Snapshot() const { return m_cell.Read(); }
+
+ private:
+  mivo::SnapshotCell<MIVO_STATISTICS> m_cell;
+};
+
+// 100-ns ticks of the performance counter, for timing waits.
+LONGLONG MonotonicTime100ns();
