@@ -48,18 +48,21 @@ INT_PTR CALLBACK CBasePropertyPage::DialogProc(HWND hwnd, UINT uMsg, WPARAM wPar
   return page->OnReceiveMessage(hwnd, uMsg, wParam, lParam);
 }
 
-// Destroying the dialog destroys its timer too.
-INT_PTR CBasePropertyPage::OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM, LPARAM) {
-  if (m_nRefreshMs == 0) return FALSE;
+// Destroying the dialog destroys its timers too.
+INT_PTR CBasePropertyPage::OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM) {
   switch (uMsg) {
     case WM_INITDIALOG:
-      SetTimer(hwnd, kRefreshTimer, m_nRefreshMs, nullptr);
+      if (m_nRefreshMs != 0) SetTimer(hwnd, kRefreshTimer, m_nRefreshMs, nullptr);
+      if (m_statistics.Open(hwnd)) SetTimer(hwnd, kStatisticsTimer, kStatisticsMs, nullptr);
       break;
-    case WM_TIMER:  // any timer: the page sets no other
-      OnRefresh(hwnd);
+    case WM_TIMER:
+      // The statistics timer is ours alone; any other timer is the page's refresh.
+      if (wParam != kStatisticsTimer && m_nRefreshMs != 0) OnRefresh(hwnd);
+      m_statistics.Refresh(hwnd);
       break;
     case WM_CLOSE:
-      KillTimer(hwnd, kRefreshTimer);
+      if (m_nRefreshMs != 0) KillTimer(hwnd, kRefreshTimer);
+      KillTimer(hwnd, kStatisticsTimer);
       break;
     default:
       break;
@@ -137,10 +140,16 @@ STDMETHODIMP CBasePropertyPage::SetObjects(ULONG cObjects, IUnknown** ppUnk) {
     if (!ppUnk || !*ppUnk) return E_POINTER;
     HRESULT hr = OnConnect(*ppUnk);
     m_bObjectSet = SUCCEEDED(hr);
+    if (m_bObjectSet) {
+      m_statistics.Connect(*ppUnk);
+    } else {
+      m_statistics.Disconnect();
+    }
     return hr;
   }
   if (cObjects == 0) {
     m_bObjectSet = false;
+    m_statistics.Disconnect();
     return OnDisconnect();
   }
   return E_UNEXPECTED;

@@ -8,13 +8,15 @@
 
 #include "com_ptr.h"
 #include "platform.h"
+#include "statistics_view.h"
 #include "unknown.h"
 
 class CBasePropertyPage : public CUnknown, public IPropertyPage {
  public:
   // dialogId and titleId name the page's dialog template and tab title in the module's resources.
   // A page whose fields show live state gives refreshMs: OnRefresh then runs that often while the
-  // dialog exists, on the dialog's timer kRefreshTimer.
+  // dialog exists, on the dialog's timer kRefreshTimer. A dialog with a statistics group
+  // (statistics_resource.h) shows the object's IMivoStatistics, refreshed on kStatisticsTimer.
   CBasePropertyPage(const wchar_t* pName, IUnknown* pOuter, int dialogId, int titleId, UINT refreshMs = 0);
   ~CBasePropertyPage() override;
 
@@ -43,10 +45,12 @@ class CBasePropertyPage : public CUnknown, public IPropertyPage {
   virtual HRESULT OnDeactivate() { return S_OK; }
   virtual HRESULT OnApplyChanges() { return S_OK; }
   virtual void OnRefresh(HWND) {}
-  // The base's handling, which a page's own handling passes every message on to: the refresh timer.
+  // The base's handling, which a page's own handling passes every message on to: the timers.
   virtual INT_PTR OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
   static constexpr UINT_PTR kRefreshTimer = 10001;
+  static constexpr UINT_PTR kStatisticsTimer = 10002;
+  static constexpr UINT kStatisticsMs = 250;
 
   // The dialog's size in pixels, as the frame must lay it out.
   SIZE DialogSize() const;
@@ -62,6 +66,7 @@ class CBasePropertyPage : public CUnknown, public IPropertyPage {
   ComPtr<IPropertyPageSite> m_pPageSite;
   bool m_bDirty;
   bool m_bObjectSet;  // SetObjects connected an object
+  CStatisticsView m_statistics;
 
  private:
   static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);

@@ -25,7 +25,9 @@ TEST(Pages, ApplyWithoutAFilterWritesNothingAndSucceeds) {
     RECT rc = {0, 0, 400, 300};
     ASSERT_EQ(page->Activate(parent.hwnd, &rc, FALSE), S_OK);
     EXPECT_EQ(page->IsPageDirty(), S_OK);
-    SendMessageW(PageDialog(parent.hwnd), WM_TIMER, 10001, 0);  // a refresh with nothing to read
+    for (UINT_PTR timer : {CBasePropertyPage::kRefreshTimer, CBasePropertyPage::kStatisticsTimer}) {
+      SendMessageW(PageDialog(parent.hwnd), WM_TIMER, timer, 0);  // a refresh with nothing to read
+    }
     EXPECT_EQ(page->Apply(), S_OK);
     EXPECT_EQ(page->Apply(), S_FALSE);
     EXPECT_EQ(page->Deactivate(), S_OK);

@@ -18,8 +18,8 @@ struct PageCase {
 };
 
 const PageCase kPages[] = {
-    {&CLSID_MivoVideoBufferFilterProperties, L"Buffers", 131},
-    {&CLSID_MivoVideoBufferFilterProperties1, L"VideoBuffers", 94},
+    {&CLSID_MivoVideoBufferFilterProperties, L"Buffers", 240},
+    {&CLSID_MivoVideoBufferFilterProperties1, L"VideoBuffers", 193},
 };
 
 }  // namespace
