@@ -1,5 +1,7 @@
 // Opens the platform's property frame on one of the library's filters and saves a picture of each
 // of its pages: pageshot FILTER_CLSID OUT_PREFIX  ->  OUT_PREFIX-1.bmp, OUT_PREFIX-2.bmp ...
+// pageshot --frame CAPTION OUT_PREFIX takes the pictures of a frame another program opened (the
+// frame of `mivograph run ... --props NAME` on a running graph) and then closes it.
 // Used by scripts/page-screenshots; the frame is the real OleCreatePropertyFrame.
 #include <windows.h>
 #include <commctrl.h>
@@ -8,6 +10,7 @@
 #include <prsht.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
 
 #include "com_ptr.h"
@@ -31,9 +34,20 @@ DWORD WINAPI FrameThread(LPVOID p) {
 
 HWND g_found = nullptr;
 DWORD g_thread = 0;
+const wchar_t* g_caption = nullptr;
 
 BOOL CALLBACK FindFrame(HWND hwnd, LPARAM) {
   if (GetWindowThreadProcessId(hwnd, nullptr) == g_thread && IsWindowVisible(hwnd)) {
+    g_found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The frame shows "Properties for CAPTION" or the like: any visible window whose title holds it.
+BOOL CALLBACK FindFrameByCaption(HWND hwnd, LPARAM) {
+  wchar_t title[256];
+  if (IsWindowVisible(hwnd) && GetWindowTextW(hwnd, title, 256) > 0 && wcsstr(title, g_caption)) {
     g_found = hwnd;
     return FALSE;
   }
@@ -99,11 +113,43 @@ void Pump(DWORD ms) {
   }
 }
 
+// Shows each page of the frame in turn and saves it as OUT_PREFIX-N.bmp; the count saved.
+ULONG SavePages(HWND sheet, ULONG pages, const wchar_t* prefix) {
+  ULONG saved = 0;
+  for (ULONG page = 0; page < pages; ++page) {
+    PostMessageW(sheet, PSM_SETCURSEL, page, 0);
+    Pump(1300);  // past the first once-a-second refresh
+    BringToFront(sheet);
+    Pump(200);
+    std::wstring out = std::wstring(prefix) + L"-" + std::to_wstring(page + 1) + L".bmp";
+    if (SaveWindow(sheet, out)) ++saved;
+  }
+  return saved;
+}
+
+int ShootOtherFrame(const wchar_t* caption, const wchar_t* prefix) {
+  g_caption = caption;
+  for (int i = 0; i < 300 && !g_found; ++i) {
+    Pump(100);
+    EnumWindows(FindFrameByCaption, 0);
+  }
+  if (!g_found) {
+    fwprintf(stderr, L"pageshot: no frame titled with '%ls' appeared\n", caption);
+    return 1;
+  }
+  HWND tabs = reinterpret_cast<HWND>(SendMessageW(g_found, PSM_GETTABCONTROL, 0, 0));
+  const LRESULT pages = tabs ? SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0) : 0;
+  const ULONG saved = pages > 0 ? SavePages(g_found, static_cast<ULONG>(pages), prefix) : 0;
+  PostMessageW(g_found, WM_COMMAND, IDCANCEL, 0);
+  return pages > 0 && saved == static_cast<ULONG>(pages) ? 0 : 1;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  if (argc == 4 && wcscmp(argv[1], L"--frame") == 0) return ShootOtherFrame(argv[2], argv[3]);
   if (argc != 3) {
-    fwprintf(stderr, L"usage: pageshot FILTER_CLSID OUT_PREFIX\n");
+    fwprintf(stderr, L"usage: pageshot FILTER_CLSID OUT_PREFIX | pageshot --frame CAPTION OUT_PREFIX\n");
     return 2;
   }
   CLSID clsid;
@@ -132,21 +178,12 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
   // The frame is a property sheet: show each page in turn.
-  HWND sheet = g_found;
-  int saved = 0;
-  for (ULONG page = 0; page < args.pages.cElems; ++page) {
-    PostMessageW(sheet, PSM_SETCURSEL, page, 0);
-    Pump(1300);  // past the first once-a-second refresh
-    BringToFront(sheet);
-    Pump(200);
-    std::wstring out = std::wstring(argv[2]) + L"-" + std::to_wstring(page + 1) + L".bmp";
-    if (SaveWindow(sheet, out)) ++saved;
-  }
-  PostMessageW(sheet, WM_COMMAND, IDCANCEL, 0);
+  const ULONG saved = SavePages(g_found, args.pages.cElems, argv[2]);
+  PostMessageW(g_found, WM_COMMAND, IDCANCEL, 0);
   WaitForSingleObject(thread, 10000);
   CoTaskMemFree(args.pages.pElems);
   specify.Reset();
   filter.Reset();
   CoUninitialize();
-  return saved == static_cast<int>(args.pages.cElems) ? 0 : 1;
+  return saved == args.pages.cElems ? 0 : 1;
 }
