@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "errors.h"
 #include "filter_catalog.h"
+#include "filter_statistics.h"
 #include "hresult_names.h"
 #include "known_classes.h"
 #include "media_format.h"
@@ -78,6 +79,13 @@ void PrintSettings(const mivo::FilterDescription& d, IUnknown* filter) {
   }
 }
 
+void PrintStatistics(IUnknown* filter) {
+  MIVO_STATISTICS s;
+  if (!ReadStatistics(filter, &s)) return;
+  printf("  statistics\n");
+  PrintStatisticsBlock(stdout, "    ", s);
+}
+
 void PrintPages(IUnknown* object) {
   ComPtr<ISpecifyPropertyPages> specify;
   if (FAILED(object->QueryInterface(IID_ISpecifyPropertyPages, specify.ReleaseAndGetVoidAddress()))) return;
@@ -123,6 +131,7 @@ void InspectElement(Element& e) {
     PrintPins(e.input.Get());
   }
   if (e.description) PrintSettings(*e.description, e.input.Get());
+  if (e.description) PrintStatistics(e.input.Get());
   PrintPages(e.input.Get());
 }
 
@@ -157,7 +166,13 @@ int CommandInspect(const std::string& what) {
     graph.Connect();
     // Paused, the buffering filters have their queues: their free-buffer counts mean something.
     graph.Pause();
-    printf("(graph connected and paused)\n\n");
+    // Our sinks take samples while paused: wait for what the preroll brings, so the counters are whole.
+    const DWORD kPrerollMs = 5000;
+    if (graph.Elements().back()->sink && !graph.WaitForEndOfStream(kPrerollMs))
+      printf("(graph connected and paused; no end of stream within %lu s: the statistics are as they stood)\n\n",
+             kPrerollMs / 1000);
+    else
+      printf("(graph connected and paused)\n\n");
   }
   for (size_t i = 0; i < graph.Elements().size(); ++i) {
     if (i) printf("\n");

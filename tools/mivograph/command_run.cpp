@@ -7,7 +7,8 @@
 
 namespace mivograph {
 
-void RunPipeline(const std::string& pipeline, double timeoutSeconds, bool quiet, const std::string& propsElement) {
+void RunPipeline(const std::string& pipeline, double timeoutSeconds, bool quiet, const std::string& propsElement,
+                 bool stats) {
   PipelineGraph graph;
   graph.Create(ParsePipeline(pipeline), true);
   graph.Connect();
@@ -15,6 +16,7 @@ void RunPipeline(const std::string& pipeline, double timeoutSeconds, bool quiet,
   options.timeoutSeconds = timeoutSeconds;
   options.quiet = quiet;
   options.propsElement = propsElement;
+  options.stats = stats;
   graph.Run(options);
   if (!quiet) graph.PrintSummary(stdout);
 }
@@ -23,6 +25,7 @@ int CommandRun(const std::vector<std::string>& args) {
   std::string pipeline;
   double timeout = 0;
   bool quiet = false;
+  bool stats = false;
   std::string props;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--props") {
@@ -30,6 +33,8 @@ int CommandRun(const std::vector<std::string>& args) {
       props = args[++i];
     } else if (args[i] == "--quiet") {
       quiet = true;
+    } else if (args[i] == "--stats") {
+      stats = true;
     } else if (args[i] == "--timeout") {
       if (i + 1 >= args.size() || !ParseDouble(args[i + 1], &timeout) || timeout <= 0)
         FailUsage("--timeout takes a positive number of seconds");
@@ -41,7 +46,7 @@ int CommandRun(const std::vector<std::string>& args) {
     }
   }
   if (pipeline.empty()) FailUsage("run needs a PIPELINE");
-  RunPipeline(pipeline, timeout, quiet, props);
+  RunPipeline(pipeline, timeout, quiet, props, stats);
   return kExitOk;
 }
 

@@ -13,7 +13,9 @@ int CommandDemo(const std::string& dir);
 int CommandProps(const std::string& name);
 void PrintElementHelp();
 
-// Builds, connects and runs one pipeline, with the summary unless quiet.
-void RunPipeline(const std::string& pipeline, double timeoutSeconds, bool quiet, const std::string& propsElement = "");
+// Builds, connects and runs one pipeline, with the summary unless quiet; with stats, a line of
+// every library filter's counters each second.
+void RunPipeline(const std::string& pipeline, double timeoutSeconds, bool quiet, const std::string& propsElement = "",
+                 bool stats = false);
 
 }  // namespace mivograph

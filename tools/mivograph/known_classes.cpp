@@ -7,6 +7,7 @@
 
 #include <mivo/iaudioresample.h>
 #include <mivo/ibufferfilter.h>
+#include <mivo/imivostatistics.h>
 #include <mivo/itimeoffsetfilter.h>
 #include <mivo/ivideoframeeater.h>
 
@@ -41,6 +42,8 @@ const KnownInterface kKnownInterfaces[] = {
     I(IBufferFilter2),
     I(IAudioResample),
     I(IVideoFrameEater),
+    I(IMivoStatistics),
+    I(IAMDroppedFrames),
 };
 #undef I
 const int kKnownInterfaceCount = sizeof kKnownInterfaces / sizeof kKnownInterfaces[0];

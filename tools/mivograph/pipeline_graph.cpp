@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "errors.h"
+#include "filter_statistics.h"
 #include "hresult_names.h"
 #include "media_format.h"
 #include "pin_lookup.h"
@@ -172,6 +173,29 @@ void PipelineGraph::Pause() {
   ApplySettingsWhileRunning();
 }
 
+bool PipelineGraph::WaitForEndOfStream(DWORD timeoutMs) {
+  mivo::CSinkFilter* sink = m_elements.back()->sink.Get();
+  if (!sink) return false;
+  const DWORD begin = GetTickCount();
+  while (!sink->stats.endOfStream) {
+    const DWORD spent = GetTickCount() - begin;
+    if (spent >= timeoutMs) return false;
+    // The done event is set by the sink's end of stream; the bound keeps a stalled graph from holding us.
+    WaitForSingleObject(sink->DoneEvent(), timeoutMs - spent < 100 ? timeoutMs - spent : 100);
+  }
+  return true;
+}
+
+// GetStatistics waits on no lock of the filter, so this never holds up streaming, a stop or the run's end.
+void PipelineGraph::PrintStatisticsLines(double elapsedSeconds) const {
+  for (const auto& e : m_elements) {
+    MIVO_STATISTICS s;
+    if (!e->description || !ReadStatistics(e->input.Get(), &s)) continue;
+    fprintf(stdout, "stats %.1f s %s: %s\n", elapsedSeconds, e->label.c_str(), StatisticsLine(s).c_str());
+  }
+  fflush(stdout);
+}
+
 void PipelineGraph::Run(const RunOptions& options) {
   Element* propsTarget = nullptr;
   if (!options.propsElement.empty()) {
@@ -247,6 +271,7 @@ void PipelineGraph::Run(const RunOptions& options) {
       throw Failure{kExitTimeout, buf};
     }
     if (now - lastTick >= 1000) {
+      if (options.stats) PrintStatisticsLines(elapsed);
       long long samples = progressSamples();
       if (!options.quiet) {
         long long reached = progress ? progress->lastStop.load() : -1;
@@ -296,6 +321,10 @@ void PipelineGraph::PrintSummary(FILE* out) const {
       in = std::to_string(own->samplesIn.load());
       outSamples = outBytes = "-";
       mediaTime = own->lastStop.load();
+    } else if (MIVO_STATISTICS s; e.description && ReadStatistics(e.input.Get(), &s)) {
+      in = std::to_string(s.stream.samplesIn);
+      outSamples = std::to_string(s.stream.samplesOut);
+      outBytes = std::to_string(s.stream.bytesOut);
     } else {
       // Others' filters are counted at the host's pins beside them.
       in = e.IsSource() ? "-" : Count(prev ? prev->samplesOut.load() : 0, prev != nullptr);
@@ -314,6 +343,13 @@ void PipelineGraph::PrintSummary(FILE* out) const {
   for (const auto& e : m_elements) {
     if (e->description)
       fprintf(out, "%s: %s\n", e->label.c_str(), SettingsLine(*e->description, e->input.Get()).c_str());
+  }
+  // Their counters, kept after the stop until the next start.
+  for (const auto& e : m_elements) {
+    MIVO_STATISTICS s;
+    if (!e->description || !ReadStatistics(e->input.Get(), &s)) continue;
+    fprintf(out, "%s statistics\n", e->label.c_str());
+    PrintStatisticsBlock(out, "  ", s);
   }
 }
 

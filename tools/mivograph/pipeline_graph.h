@@ -17,6 +17,7 @@ struct RunOptions {
   double timeoutSeconds = 0;  // 0: none
   bool quiet = false;
   std::string propsElement;  // a library filter to open the property frame on while running
+  bool stats = false;        // a line of every library filter's counters each second
 };
 
 class PipelineGraph {
@@ -32,6 +33,9 @@ class PipelineGraph {
   void Run(const RunOptions& options);
   // Paused: pins active, buffering filters' queues and workers alive, as while running.
   void Pause();
+  // While paused: true once the last host sink had end of stream within timeoutMs; false at
+  // once when the pipeline ends in the platform's filters (a renderer holds its first sample).
+  bool WaitForEndOfStream(DWORD timeoutMs);
   void PrintSummary(FILE* out) const;
 
   std::vector<std::unique_ptr<Element>>& Elements() { return m_elements; }
@@ -40,6 +44,7 @@ class PipelineGraph {
   void ConnectPair(Element& from, Element& to);
   Element* FindLibraryFilter(const std::string& name);
   void ApplySettingsWhileRunning();
+  void PrintStatisticsLines(double elapsedSeconds) const;
   std::string StreamingFailure() const;
   void TearDown();
 
