@@ -79,6 +79,7 @@ STDMETHODIMP CCountingPin::EndOfStream() {
 }
 
 // Reads a filter's counters every 10 ms until stopped; keeps the count and the slowest read.
+// Without a filter it only wakes as often, which shows what the waking itself costs.
 class CounterReader {
  public:
   explicit CounterReader(IMivoStatistics* statistics) : m_pStatistics(statistics) {
@@ -101,6 +102,7 @@ class CounterReader {
   static DWORD WINAPI ThreadProc(void* self) {
     auto* r = static_cast<CounterReader*>(self);
     do {
+      if (!r->m_pStatistics) continue;
       MIVO_STATISTICS s = {};
       s.cbSize = sizeof s;
       const double t0 = Now();
@@ -148,7 +150,9 @@ void Configure(const FilterCase& c, const ComPtr<IBaseFilter>& filter) {
 }
 
 // Seconds per input sample from the first send to end of stream at the sink; -1 on a failure.
-double GraphSecondsPerSample(const FilterCase& c, bool withReader, long* reads, double* slowestRead) {
+enum class Beside { Nothing, Waker, Reader };
+
+double GraphSecondsPerSample(const FilterCase& c, Beside beside, long* reads, double* slowestRead) {
   CMediaType type = c.video ? VideoType(MEDIASUBTYPE_YUY2, 320, 240, k30fps) : PcmType(44100, 2);
   std::vector<uint8_t> payload(c.video ? 320 * 240 * 2 : 1764 * 4);
   for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i * 7 + i / 640);
@@ -163,7 +167,8 @@ double GraphSecondsPerSample(const FilterCase& c, bool withReader, long* reads, 
   double result = -1;
   if (graph.Create() == S_OK && graph.AddChain(source.Get(), filter.Get(), L"filter", sink.Get(), &type) == S_OK &&
       graph.control->Run() == S_OK) {
-    std::unique_ptr<CounterReader> reader(withReader ? new CounterReader(statistics.Get()) : nullptr);
+    std::unique_ptr<CounterReader> reader(
+        beside == Beside::Nothing ? nullptr : new CounterReader(beside == Beside::Reader ? statistics.Get() : nullptr));
     const int count = c.samples;
     const REFERENCE_TIME step = c.video ? k30fps : kBlock;
     SampleSpec spec;
@@ -176,7 +181,7 @@ double GraphSecondsPerSample(const FilterCase& c, bool withReader, long* reads, 
     }
     source->SendEndOfStream();
     if (WaitForSingleObject(sink->m_hDone, 60000) == WAIT_OBJECT_0) result = (Now() - t0) / count;
-    if (reader) {
+    if (beside == Beside::Reader) {
       reader->Stop();
       *reads = reader->reads;
       *slowestRead = reader->slowest;
@@ -288,27 +293,31 @@ std::vector<MicroRow> CountingCalls() {
 int main(int argc, char** argv) {
   ComInit com;
   constexpr int kRounds = 7;
-  printf("%-18s %-48s %12s %12s %7s %7s %12s\n", "filter", "input", "us/sample", "+reader", "ratio", "reads",
-         "slowest us");
+  const Beside kBeside[3] = {Beside::Nothing, Beside::Waker, Beside::Reader};
+  printf("%-18s %-48s %10s %10s %10s %7s %7s %7s\n", "filter", "input", "us/sample", "+waker", "+reader", "ratio",
+         "reads", "slowest");
   for (const FilterCase& c : kFilters) {
     if (argc > 1 && _stricmp(argv[1], c.name) != 0) continue;
     long reads = 0;
     double slowest = 0;
-    GraphSecondsPerSample(c, false, &reads, &slowest);  // warm-up: module load, first allocations
-    std::vector<double> plain, read;
+    GraphSecondsPerSample(c, Beside::Nothing, &reads, &slowest);  // warm-up: module load, first allocations
+    std::vector<double> times[3];
     long totalReads = 0;
     double slowestRead = 0;
     for (int round = 0; round < kRounds; ++round) {
-      // Alternating which goes first, so a drift in the machine's load falls on both alike.
-      if (round % 2) read.push_back(GraphSecondsPerSample(c, true, &reads, &slowest));
-      plain.push_back(GraphSecondsPerSample(c, false, &reads, &slowest));
-      if (round % 2 == 0) read.push_back(GraphSecondsPerSample(c, true, &reads, &slowest));
-      totalReads += reads;
-      slowestRead = std::max(slowestRead, slowest);
+      // The order turns each round, so a drift in the machine's load falls on all three alike.
+      for (int i = 0; i < 3; ++i) {
+        const int v = (round + i) % 3;
+        times[v].push_back(GraphSecondsPerSample(c, kBeside[v], &reads, &slowest));
+        if (kBeside[v] == Beside::Reader) {
+          totalReads += reads;
+          slowestRead = std::max(slowestRead, slowest);
+        }
+      }
     }
-    const double a = Best(plain), b = Best(read);
-    printf("%-18s %-48s %12.2f %12.2f %7.3f %7ld %12.1f\n", c.name, c.input, a * 1e6, b * 1e6, b / a,
-           totalReads / kRounds, slowestRead * 1e6);
+    const double plain = Best(times[0]), waker = Best(times[1]), read = Best(times[2]);
+    printf("%-18s %-48s %10.2f %10.2f %10.2f %7.3f %7ld %7.1f\n", c.name, c.input, plain * 1e6, waker * 1e6, read * 1e6,
+           read / plain, totalReads / kRounds, slowestRead * 1e6);
   }
   printf("\n%-56s %10s\n", "counting call", "ns/call");
   for (const MicroRow& r : CountingCalls()) printf("%-56s %10.1f\n", r.call, r.ns);
