@@ -273,6 +273,8 @@ std::vector<MicroRow> CountingCalls() {
                     statistics.Update([](MIVO_STATISTICS& s) { ++s.audioResample.outputFrames; });
                   })});
   volatile LONGLONG seen = 0;
+  rows.push_back({"MonotonicTime100ns (twice per buffer wait timed)",
+                  NanosecondsPerCall(kCalls, [&](long) { seen += MonotonicTime100ns(); })});
   rows.push_back({"Snapshot (a whole read)",
                   NanosecondsPerCall(kCalls, [&](long) { seen += statistics.Snapshot().stream.samplesIn; })});
   {
