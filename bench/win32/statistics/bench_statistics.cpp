@@ -122,15 +122,15 @@ struct FilterCase {
   const CLSID* clsid;
   bool video;
   const char* input;
-  int samples;  // about half a second of streaming each
+  int samples;  // about a quarter of a second of streaming each on a quiet machine
 };
 
 const FilterCase kFilters[] = {
-    {"TimeOffset", &CLSID_MivoTimeOffset, false, "40 ms 44.1 kHz stereo, offset -10 ms", 12000},
-    {"BufferFilter", &CLSID_MivoBufferFilter, false, "40 ms 44.1 kHz stereo", 3000},
-    {"AudioResample", &CLSID_MivoAudioResample, false, "40 ms 44.1 kHz stereo -> 32 kHz mono, compensate", 4000},
-    {"VideoFrameEater", &CLSID_MivoVideoFrameEater, true, "320x240 YUY2 30 fps -> 15 fps", 2500},
-    {"VideoBufferFilter", &CLSID_MivoVideoBufferFilter, true, "320x240 YUY2 30 fps -> 15 fps", 2500},
+    {"TimeOffset", &CLSID_MivoTimeOffset, false, "40 ms 44.1 kHz stereo, offset -10 ms", 6000},
+    {"BufferFilter", &CLSID_MivoBufferFilter, false, "40 ms 44.1 kHz stereo", 1500},
+    {"AudioResample", &CLSID_MivoAudioResample, false, "40 ms 44.1 kHz stereo -> 32 kHz mono, compensate", 2000},
+    {"VideoFrameEater", &CLSID_MivoVideoFrameEater, true, "320x240 YUY2 30 fps -> 15 fps", 1250},
+    {"VideoBufferFilter", &CLSID_MivoVideoBufferFilter, true, "320x240 YUY2 30 fps -> 15 fps", 1250},
 };
 
 constexpr REFERENCE_TIME kBlock = 400000;
@@ -294,7 +294,7 @@ std::vector<MicroRow> CountingCalls() {
 // Optional argument: the one filter to measure (its name as in the table).
 int main(int argc, char** argv) {
   ComInit com;
-  constexpr int kRounds = 7;
+  constexpr int kRounds = 15;
   const Beside kBeside[3] = {Beside::Nothing, Beside::Waker, Beside::Reader};
   printf("%-18s %-48s %10s %10s %10s %7s %7s %7s\n", "filter", "input", "us/sample", "+waker", "+reader", "ratio",
          "reads", "slowest");
