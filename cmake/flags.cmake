@@ -1,7 +1,8 @@
-# Compiler flags shared by every target. Floating point must give the same bits in both builds:
-# SSE2 arithmetic on i686 (no x87 80-bit intermediates) and no contraction into FMA anywhere.
+# Compiler flags shared by every target. Floating point must give the same bits in every build:
+# SSE2 arithmetic on i686 (no x87 80-bit intermediates; x86_64 has nothing else) and no
+# contraction into FMA anywhere.
 set(MIVO_COMMON_FLAGS -Wall -Wextra -ffp-contract=off)
-if(WIN32)
+if(WIN32 AND CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
   list(APPEND MIVO_COMMON_FLAGS -msse2 -mfpmath=sse)
 endif()
 add_compile_options(${MIVO_COMMON_FLAGS})
