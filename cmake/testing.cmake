@@ -9,6 +9,22 @@ foreach(t gtest gtest_main gmock gmock_main)
   endif()
 endforeach()
 
+# The Wine prefixes of this build's programs (scripts/winerun): win32 or win64, and for a test
+# that needs a registry of its own, mivo_wine_prefix(VAR NAME) gives its private prefix, one per
+# architecture (build/wine/prefix-NAME, build/wine/prefix64-NAME).
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(MIVO_WINEARCH win64)
+else()
+  set(MIVO_WINEARCH win32)
+endif()
+function(mivo_wine_prefix var name)
+  if(MIVO_WINEARCH STREQUAL "win64")
+    set(${var} ${PROJECT_SOURCE_DIR}/build/wine/prefix64-${name} PARENT_SCOPE)
+  else()
+    set(${var} ${PROJECT_SOURCE_DIR}/build/wine/prefix-${name} PARENT_SCOPE)
+  endif()
+endfunction()
+
 # mivo_add_test(NAME SOURCES a.cpp b.cpp LIBS lib... [ENVIRONMENT K=V ...])
 # One GoogleTest program, one CTest entry. In the win32 build CTest runs it under Wine
 # through the runner (CMAKE_CROSSCOMPILING_EMULATOR).
