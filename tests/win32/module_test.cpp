@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,46 +31,73 @@ std::vector<uint8_t> ReadFile(const std::wstring& path) {
   return bytes;
 }
 
-// Reads the PE file itself rather than asking the loader, so the test sees what ships.
+// The PE shape of this build's own architecture: the test program and the mivo.ax beside it
+// are built by the same toolchain.
+#ifdef _WIN64
+constexpr WORD kMachine = IMAGE_FILE_MACHINE_AMD64;
+constexpr WORD kOptionalMagic = IMAGE_NT_OPTIONAL_HDR64_MAGIC;
+#else
+constexpr WORD kMachine = IMAGE_FILE_MACHINE_I386;
+constexpr WORD kOptionalMagic = IMAGE_NT_OPTIONAL_HDR32_MAGIC;
+#endif
+
+// Reads the PE file itself rather than asking the loader, so the test sees what ships. The
+// headers are taken as this architecture's only after their machine and magic say so: a file of
+// the other one would otherwise give a garbage directory to walk.
 struct PeImage {
   std::vector<uint8_t> file;
-  const IMAGE_NT_HEADERS32* nt = nullptr;
+  const IMAGE_NT_HEADERS* nt = nullptr;
+  WORD machine = 0;
   explicit PeImage(const std::wstring& path) : file(ReadFile(path)) {
     if (file.size() < sizeof(IMAGE_DOS_HEADER)) return;
     auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(file.data());
-    if (dos->e_magic != IMAGE_DOS_SIGNATURE ||
-        static_cast<size_t>(dos->e_lfanew) + sizeof(IMAGE_NT_HEADERS32) > file.size())
+    const size_t at = static_cast<size_t>(dos->e_lfanew);
+    if (dos->e_magic != IMAGE_DOS_SIGNATURE || dos->e_lfanew < 0 || at + sizeof(IMAGE_NT_HEADERS) > file.size()) return;
+    auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(file.data() + at);
+    machine = headers->FileHeader.Machine;
+    if (headers->Signature != IMAGE_NT_SIGNATURE || machine != kMachine ||
+        headers->OptionalHeader.Magic != kOptionalMagic)
       return;
-    nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(file.data() + dos->e_lfanew);
+    const size_t sections =
+        static_cast<size_t>(reinterpret_cast<const uint8_t*>(IMAGE_FIRST_SECTION(headers)) - file.data());
+    if (sections + headers->FileHeader.NumberOfSections * sizeof(IMAGE_SECTION_HEADER) > file.size()) return;
+    nt = headers;
   }
-  const uint8_t* At(DWORD rva) const {
+  // The file's bytes at a relative virtual address, or null outside every section's data.
+  const uint8_t* At(DWORD rva, size_t bytes = 1) const {
     auto* section = IMAGE_FIRST_SECTION(nt);
     for (int i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
       if (rva >= section->VirtualAddress && rva < section->VirtualAddress + section->Misc.VirtualSize) {
         size_t offset = rva - section->VirtualAddress + section->PointerToRawData;
-        return offset < file.size() ? file.data() + offset : nullptr;
+        return offset + bytes <= file.size() ? file.data() + offset : nullptr;
       }
     }
     return nullptr;
+  }
+  // A name inside the file, or "" when it runs past its end.
+  std::string NameAt(DWORD rva) const {
+    const uint8_t* p = At(rva);
+    if (!p) return "";
+    const size_t left = file.size() - static_cast<size_t>(p - file.data());
+    return std::string(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), left));
   }
 };
 
 }  // namespace
 
-TEST(Module, IsA32BitDllExportingTheFiveEntryPointsByName) {
+TEST(Module, IsADllOfItsOwnArchitectureExportingTheFiveEntryPointsByName) {
   PeImage pe(LibraryPath());
-  ASSERT_NE(pe.nt, nullptr);
-  EXPECT_EQ(pe.nt->Signature, IMAGE_NT_SIGNATURE);
-  EXPECT_EQ(pe.nt->FileHeader.Machine, IMAGE_FILE_MACHINE_I386);
+  ASSERT_NE(pe.nt, nullptr) << "not a PE file of this architecture (machine 0x" << std::hex << pe.machine << ")";
   EXPECT_TRUE(pe.nt->FileHeader.Characteristics & IMAGE_FILE_DLL);
-  EXPECT_EQ(pe.nt->OptionalHeader.Magic, IMAGE_NT_OPTIONAL_HDR32_MAGIC);
 
   const auto& dir = pe.nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
-  auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(pe.At(dir.VirtualAddress));
+  auto* exports =
+      reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(pe.At(dir.VirtualAddress, sizeof(IMAGE_EXPORT_DIRECTORY)));
   ASSERT_NE(exports, nullptr);
-  auto* names = reinterpret_cast<const DWORD*>(pe.At(exports->AddressOfNames));
+  auto* names = reinterpret_cast<const DWORD*>(pe.At(exports->AddressOfNames, exports->NumberOfNames * sizeof(DWORD)));
+  ASSERT_NE(names, nullptr);
   std::set<std::string> exported;
-  for (DWORD i = 0; i < exports->NumberOfNames; ++i) exported.insert(reinterpret_cast<const char*>(pe.At(names[i])));
+  for (DWORD i = 0; i < exports->NumberOfNames; ++i) exported.insert(pe.NameAt(names[i]));
   EXPECT_EQ(exported, (std::set<std::string>{"DllCanUnloadNow", "DllGetClassObject", "DllMain", "DllRegisterServer",
                                              "DllUnregisterServer"}));
 }
@@ -78,13 +106,14 @@ TEST(Module, ImportsOnlySystemDlls) {
   PeImage pe(LibraryPath());
   ASSERT_NE(pe.nt, nullptr);
   const auto& dir = pe.nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  auto* import = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(pe.At(dir.VirtualAddress));
-  ASSERT_NE(import, nullptr);
   const std::set<std::string> system = {"kernel32.dll", "user32.dll",   "gdi32.dll",  "advapi32.dll",
                                         "ole32.dll",    "oleaut32.dll", "msvcrt.dll", "comctl32.dll"};
   int count = 0;
-  for (; import->Name != 0; ++import, ++count) {
-    std::string name = reinterpret_cast<const char*>(pe.At(import->Name));
+  for (DWORD at = dir.VirtualAddress;; at += sizeof(IMAGE_IMPORT_DESCRIPTOR), ++count) {
+    auto* import = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(pe.At(at, sizeof(IMAGE_IMPORT_DESCRIPTOR)));
+    ASSERT_NE(import, nullptr) << "the import directory runs past the file";
+    if (import->Name == 0) break;
+    std::string name = pe.NameAt(import->Name);
     for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     EXPECT_TRUE(system.count(name)) << name << " is not a system DLL";
   }

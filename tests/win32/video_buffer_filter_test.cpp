@@ -163,25 +163,6 @@ TEST(VideoBufferFilter, UntimedSamplesAreNeverDeliveredAndLeaveThePacerAlone) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(samples[i].start, i * k30fps);
 }
 
-TEST(VideoBufferFilter, AFailedReallocationFailsThoseSamplesAndASmallerTypeResumes) {
-  VideoBufferGraph g(MEDIASUBTYPE_YUY2, 320, 240, k30fps);
-  ASSERT_TRUE(g.connected);
-  g.Run();
-  ASSERT_EQ(g.SendFrame(PatternFrame(153600, 0), 0, k30fps), S_OK);
-  // Accepted by the routines (2 * W * H fits 32 bits), but no 32-bit process holds its 1.6 GB.
-  const CMediaType huge = VideoType(MEDIASUBTYPE_YUY2, 32768, 32766, k30fps);
-  EXPECT_EQ(g.SendFrame(PatternFrame(1000, 1), k30fps, k30fps, &huge), E_OUTOFMEMORY);
-  EXPECT_EQ(g.SendFrame(PatternFrame(1000, 2), 2 * k30fps, k30fps),
-            E_OUTOFMEMORY);  // tries again, fails again
-  const CMediaType back = VideoType(MEDIASUBTYPE_YUY2, 320, 240, k30fps);
-  const auto frame = PatternFrame(153600, 3);
-  EXPECT_EQ(g.SendFrame(frame, 3 * k30fps, k30fps, &back), S_OK);
-  const auto samples = g.Finish();
-  ASSERT_EQ(samples.size(), 2u);
-  EXPECT_EQ(samples[1].start, 3 * k30fps);
-  EXPECT_TRUE(samples[1].payload == ExpectedOutput(MEDIASUBTYPE_YUY2, 320, 240, frame));
-}
-
 CMediaType WithHeader(CMediaType mt, LONG width, LONG height, DWORD compression) {
   auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(mt.pbFormat);
   vih->bmiHeader.biWidth = width;

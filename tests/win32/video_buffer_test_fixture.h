@@ -64,12 +64,19 @@ class VideoBufferGraph {
  public:
   // bufferSize 0: the source's buffers hold exactly one input frame.
   VideoBufferGraph(const GUID& subtype, int w, int h, REFERENCE_TIME avgTimePerFrame, long bufferSize = 0)
+      : VideoBufferGraph(nullptr, subtype, w, h, avgTimePerFrame, bufferSize) {}
+  // linked: a filter made by the program itself (its code linked in) in place of mivo.ax's.
+  VideoBufferGraph(IBaseFilter* linked, const GUID& subtype, int w, int h, REFERENCE_TIME avgTimePerFrame,
+                   long bufferSize = 0)
       : type(VideoType(subtype, w, h < 0 ? -h : h, avgTimePerFrame)) {
     if (h < 0) reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader.biHeight = h;
     source = ComPtr<CTestSource>::Adopt(
         CTestSource::Create(type, 4, bufferSize ? bufferSize : static_cast<long>(InputBytes(subtype, w, h))));
     sink = ComPtr<CTestSink>::Adopt(CTestSink::Create());
-    EXPECT_EQ(CreateBesideExe(CLSID_MivoVideoBufferFilter, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()), S_OK);
+    if (linked)
+      filter = ComPtr<IBaseFilter>(linked);
+    else
+      EXPECT_EQ(CreateBesideExe(CLSID_MivoVideoBufferFilter, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()), S_OK);
     EXPECT_EQ(filter.As(IID_IBufferFilter, &control), S_OK);
     EXPECT_EQ(graph.Create(), S_OK);
     connected = graph.AddChain(source.Get(), filter.Get(), L"video buffer", sink.Get(), &type) == S_OK;
