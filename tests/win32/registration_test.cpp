@@ -12,8 +12,10 @@ using namespace mivo_test;
 
 namespace {
 
-DWORD RunRegsvr32(const std::wstring& args) {
-  std::wstring command = L"regsvr32.exe /s " + args + L" \"" + LibraryPath() + L"\"";
+// regsvr32 of the given path (by default the one of this program's own architecture) on a library.
+DWORD RunRegsvr32(const std::wstring& args, const std::wstring& library = LibraryPath(),
+                  const std::wstring& regsvr32 = L"regsvr32.exe") {
+  std::wstring command = L"\"" + regsvr32 + L"\" /s " + args + L" \"" + library + L"\"";
   STARTUPINFOW si = {};
   si.cb = sizeof(si);
   PROCESS_INFORMATION pi = {};
@@ -25,9 +27,10 @@ DWORD RunRegsvr32(const std::wstring& args) {
   return code;
 }
 
-std::wstring ReadString(const std::wstring& key, const wchar_t* value) {
+// view: 0 for this program's own registry view, KEY_WOW64_32KEY or KEY_WOW64_64KEY for either.
+std::wstring ReadString(const std::wstring& key, const wchar_t* value, REGSAM view = 0) {
   HKEY h = nullptr;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return L"<no key>";
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ | view, &h) != ERROR_SUCCESS) return L"<no key>";
   wchar_t buf[1024];
   DWORD bytes = sizeof(buf), type = 0;
   LONG rc = RegQueryValueExW(h, value, nullptr, &type, reinterpret_cast<BYTE*>(buf), &bytes);
@@ -36,9 +39,9 @@ std::wstring ReadString(const std::wstring& key, const wchar_t* value) {
   return std::wstring(buf);
 }
 
-bool KeyExists(const std::wstring& key) {
+bool KeyExists(const std::wstring& key, REGSAM view = 0) {
   HKEY h = nullptr;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ | view, &h) != ERROR_SUCCESS) return false;
   RegCloseKey(h);
   return true;
 }
@@ -78,6 +81,9 @@ int MapperMatches(REFCLSID clsid, DWORD minMerit, std::wstring* name) {
 
 const std::wstring kFilterKey = L"CLSID\\{A79D1EF9-BB85-4FDA-B212-8C5104AE1FEE}";
 const std::wstring kPageKey = L"CLSID\\{E6000E5B-715A-4EEE-81D0-3C0FFFEFC96E}";
+// The filter mapper's entry of the time offset filter, in the DirectShow filters category.
+const std::wstring kMapperKey =
+    L"CLSID\\{083863F1-70DE-11D0-BD40-00A0C911CE86}\\Instance\\{A79D1EF9-BB85-4FDA-B212-8C5104AE1FEE}";
 
 }  // namespace
 
@@ -124,3 +130,89 @@ TEST(Registration, Regsvr32RegistersAndUnregistersAgainstTheRealRegistryAndMappe
   EXPECT_FALSE(KeyExists(kPageKey));
   EXPECT_EQ(MapperMatches(CLSID_MivoTimeOffset, MERIT_DO_NOT_USE, nullptr), 0);
 }
+
+#ifdef _WIN64
+namespace {
+
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+std::wstring FullPath(const std::wstring& path) {
+  wchar_t full[MAX_PATH];
+  DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+  return n > 0 && n < MAX_PATH ? std::wstring(full, n) : path;
+}
+
+// Which registrations each registry view holds: its class key's server and its mapper entry.
+struct Views {
+  std::wstring server32, server64;
+  bool mapper32, mapper64;
+};
+
+Views ReadViews() {
+  const std::wstring server = kFilterKey + L"\\InprocServer32";
+  return {ReadString(server, nullptr, KEY_WOW64_32KEY), ReadString(server, nullptr, KEY_WOW64_64KEY),
+          KeyExists(kMapperKey, KEY_WOW64_32KEY), KeyExists(kMapperKey, KEY_WOW64_64KEY)};
+}
+
+}  // namespace
+
+// The two builds side by side, as on 64-bit Windows: each registered by its own regsvr32 into its
+// own registry view (the 32-bit one under Wow6432Node), and either removed without the other.
+TEST(Registration, BesideThe32BitBuildEachInItsOwnRegistryView) {
+  ComInit com;
+  // The builds sit side by side in the build tree: build/win32/bin beside build/win64/bin.
+  const std::wstring library32 = FullPath(ExeDirectory() + L"\\..\\..\\win32\\bin\\mivo.ax");
+  ASSERT_NE(GetFileAttributesW(library32.c_str()), INVALID_FILE_ATTRIBUTES)
+      << "the 32-bit build is not built: no " << std::string(library32.begin(), library32.end());
+  wchar_t wow64[MAX_PATH];
+  const UINT n = GetSystemWow64DirectoryW(wow64, MAX_PATH);
+  ASSERT_TRUE(n > 0 && n < MAX_PATH) << "no 32-bit system folder in this prefix";
+  const std::wstring regsvr32_32 = std::wstring(wow64, n) + L"\\regsvr32.exe";
+  const std::wstring library64 = LibraryPath();
+
+  ASSERT_EQ(RunRegsvr32(L"/u", library32, regsvr32_32), 0u);
+  ASSERT_EQ(RunRegsvr32(L"/u"), 0u);
+  ASSERT_EQ(RunRegsvr32(L"", library32, regsvr32_32), 0u);
+  ASSERT_EQ(RunRegsvr32(L""), 0u);
+  Views both = ReadViews();
+  EXPECT_TRUE(SamePath(both.server32, library32))
+      << "32-bit view: " << std::string(both.server32.begin(), both.server32.end());
+  EXPECT_TRUE(SamePath(both.server64, library64))
+      << "64-bit view: " << std::string(both.server64.begin(), both.server64.end());
+  EXPECT_TRUE(both.mapper32);
+  EXPECT_TRUE(both.mapper64);
+  EXPECT_EQ(ReadString(kPageKey, nullptr, KEY_WOW64_32KEY), L"Mivo TimeOffset Properties");
+  EXPECT_EQ(ReadString(kPageKey, nullptr, KEY_WOW64_64KEY), L"Mivo TimeOffset Properties");
+
+  // Unregistering the 32-bit build leaves the 64-bit one whole, and creatable the ordinary way.
+  ASSERT_EQ(RunRegsvr32(L"/u", library32, regsvr32_32), 0u);
+  Views only64 = ReadViews();
+  EXPECT_FALSE(KeyExists(kFilterKey, KEY_WOW64_32KEY));
+  EXPECT_FALSE(only64.mapper32);
+  EXPECT_TRUE(SamePath(only64.server64, library64));
+  EXPECT_TRUE(only64.mapper64);
+  EXPECT_EQ(MapperMatches(CLSID_MivoTimeOffset, MERIT_DO_NOT_USE, nullptr), 1);
+  {
+    ComPtr<IBaseFilter> filter;
+    EXPECT_EQ(CoCreateInstance(CLSID_MivoTimeOffset, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                               filter.ReleaseAndGetVoidAddress()),
+              S_OK);
+  }
+
+  // And the other way round.
+  ASSERT_EQ(RunRegsvr32(L"", library32, regsvr32_32), 0u);
+  ASSERT_EQ(RunRegsvr32(L"/u"), 0u);
+  Views only32 = ReadViews();
+  EXPECT_FALSE(KeyExists(kFilterKey, KEY_WOW64_64KEY));
+  EXPECT_FALSE(only32.mapper64);
+  EXPECT_TRUE(SamePath(only32.server32, library32));
+  EXPECT_TRUE(only32.mapper32);
+  EXPECT_EQ(MapperMatches(CLSID_MivoTimeOffset, MERIT_DO_NOT_USE, nullptr), 0);
+
+  ASSERT_EQ(RunRegsvr32(L"/u", library32, regsvr32_32), 0u);
+  EXPECT_FALSE(KeyExists(kFilterKey, KEY_WOW64_32KEY));
+  EXPECT_FALSE(KeyExists(kMapperKey, KEY_WOW64_32KEY));
+}
+#endif
