@@ -1,23 +1,27 @@
-# make          build both builds
-# make test     every test suite (native and Windows under Wine) and the lock check
+# make          build every build: win32 and win64 (mivo.ax for 32-bit and 64-bit hosts), native, fuzz
+# make test     every test suite (native, and Windows under 32-bit and 64-bit Wine) and the lock check
 # make lockcheck  clang's thread-safety analysis over every Windows source
 # make demo     build, register mivo.ax in the private Wine prefix, run the demo graphs
 # make bench    the native benchmarks against peer libraries
 # make stress   every filter's platform graph cycled 1000 times in 8 parallel processes; figures in docs/RELIABILITY.md
 # make fuzz     the long hostile-input runs (cores fuzzed; each filter's hostile input, failing neighbours,
 #               random state sequences); figures in docs/RELIABILITY.md
-.PHONY: all bootstrap build win32 native fuzzers lockcheck test demo bench stress fuzz clean
+.PHONY: all bootstrap build win32 win64 native fuzzers lockcheck test demo bench stress fuzz clean
 
 all: build
 
 bootstrap:
 	@scripts/bootstrap.sh
 
-build: bootstrap win32 native fuzzers
+build: bootstrap win32 win64 native fuzzers
 
 win32:
 	cmake --preset win32 >/dev/null
 	cmake --build --preset win32
+
+win64:
+	cmake --preset win64 >/dev/null
+	cmake --build --preset win64
 
 native:
 	cmake --preset native >/dev/null
@@ -41,6 +45,7 @@ test: build
 	ctest --preset native || status=1; \
 	ctest --preset fuzz || status=1; \
 	ctest --preset win32 || status=1; \
+	ctest --preset win64 || status=1; \
 	scripts/winerun --stop; \
 	exit $$status
 

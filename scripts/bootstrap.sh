@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs every package the project needs on Debian 12: the i686 MinGW-w64 cross compiler,
-# Wine (32-bit), GStreamer plug-ins that Wine's WAVE parser and AVI splitter use, Xvfb,
+# Installs every package the project needs on Debian 12: the i686 and x86_64 MinGW-w64 cross
+# compilers, Wine (32-bit and 64-bit), the GStreamer plug-ins that Wine's WAVE parser and AVI
+# splitter use (i386 and amd64, one set for each Wine), Xvfb,
 # CMake, GoogleTest sources, clang (Debian 12's clang 14, for the lock check's thread-safety
 # analysis, and its runtime with libFuzzer for the cores' fuzz targets) and the benchmark
 # peers. Does nothing when all are present.
@@ -8,8 +9,10 @@ set -euo pipefail
 
 packages=(
   g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
-  wine wine32:i386
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
+  wine wine32:i386 wine64
   gstreamer1.0-plugins-good:i386 gstreamer1.0-plugins-base:i386
+  gstreamer1.0-plugins-good:amd64 gstreamer1.0-plugins-base:amd64
   xvfb x11-utils imagemagick
   cmake ninja-build make g++ googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
