@@ -118,12 +118,14 @@ void COutputQueue::Recycle(Entry* e) {
 }
 
 void COutputQueue::FreeEntries() {
+  LONG discarded = 0;
   while (Entry* e = PopFront()) {
-    if (e->kind == EntryKind::Sample) CountNotDelivered(MIVO_DISCARDED);
+    if (e->kind == EntryKind::Sample) ++discarded;
     e->sample.Reset();
     Recycle(e);
   }
-  SamplesQueued(-m_nQueuedSamples);
+  m_nQueuedSamples -= discarded;
+  if (m_pStatistics && discarded > 0) m_pStatistics->Discarded(discarded, m_nQueuedSamples);
 }
 
 void COutputQueue::SamplesQueued(LONG change) {

@@ -90,6 +90,21 @@ void CStreamStatistics::Counted(IMediaSample* pSample, HRESULT hrReceive) {
   }
 }
 
+void CStreamStatistics::RefusedOnArrival(MIVO_NOT_DELIVERED_REASON reason) {
+  if (reason < 0 || reason >= MIVO_REASON_COUNT) return;
+  m_cell.Update([reason](MIVO_STATISTICS& s) {
+    ++s.stream.samplesIn;
+    ++s.stream.notDelivered[reason];
+  });
+}
+
+void CStreamStatistics::Discarded(LONGLONG samples, LONGLONG queuedNow) {
+  m_cell.Update([samples, queuedNow](MIVO_STATISTICS& s) {
+    s.stream.notDelivered[MIVO_DISCARDED] += samples;
+    s.buffering.queuedNow = queuedNow;
+  });
+}
+
 void CStreamStatistics::AddBufferWait(LONGLONG time100ns) {
   if (time100ns <= 0) return;
   m_cell.Update([time100ns](MIVO_STATISTICS& s) { s.stream.bufferWaitTime += time100ns; });

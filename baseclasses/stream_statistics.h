@@ -15,6 +15,9 @@ class CStreamStatistics {
 
   // The input pin accepted a sample with these properties.
   void Received(const AM_SAMPLE2_PROPERTIES& props);
+  // The input pin refused a sample at once: counted in (without bytes or times) and not
+  // delivered in one step, so every sample in is accounted for in any snapshot.
+  void RefusedOnArrival(MIVO_NOT_DELIVERED_REASON reason);
   // Downstream accepted pSample.
   void Delivered(IMediaSample* pSample);
   void NotDelivered(MIVO_NOT_DELIVERED_REASON reason);
@@ -23,6 +26,9 @@ class CStreamStatistics {
   void AddBufferWait(LONGLONG time100ns);
   // Samples now in the delivery queue; the most since the start follows it.
   void Queued(LONGLONG samples);
+  // A flush or a stop threw away samples from the delivery queue, which now holds queuedNow:
+  // one step, so no snapshot counts a sample both as queued and as discarded.
+  void Discarded(LONGLONG samples, LONGLONG queuedNow);
 
   // The frame pacer granted copies for one input frame at lag output periods.
   void CountPacing(int copies, double lag);

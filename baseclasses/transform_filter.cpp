@@ -57,7 +57,7 @@ STDMETHODIMP CTransformInputPin::Receive(IMediaSample* pSample) {
     // Refused before the filter saw it: the pin's state, or a sample whose properties are unreadable.
     const bool state = hr == S_FALSE || hr == VFW_E_WRONG_STATE || hr == VFW_E_NOT_CONNECTED ||
                        hr == VFW_E_RUNTIME_ERROR || hr == VFW_E_NOT_COMMITTED;
-    statistics.NotDelivered(state ? MIVO_NOT_STREAMING : MIVO_REJECTED);
+    statistics.RefusedOnArrival(state ? MIVO_NOT_STREAMING : MIVO_REJECTED);
     return hr;
   }
   statistics.Received(*SampleProps());
@@ -193,6 +193,11 @@ HRESULT STDMETHODCALLTYPE CTransformFilter::NonDelegatingQueryInterface(REFIID r
   if (!ppv) return E_POINTER;
   if (riid == IID_IMivoStatistics) return GetInterface(static_cast<IMivoStatistics*>(this), ppv);
   return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
+}
+
+void CTransformFilter::CountAbandonedCopies(int copies) {
+  if (copies <= 0) return;
+  m_Statistics.Update([copies](MIVO_STATISTICS& s) { s.stream.notDelivered[MIVO_DISCARDED] += copies; });
 }
 
 STDMETHODIMP CTransformFilter::GetStatistics(MIVO_STATISTICS* pStatistics) { return m_Statistics.Get(pStatistics); }

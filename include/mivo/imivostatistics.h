@@ -13,7 +13,8 @@ enum MIVO_NOT_DELIVERED_REASON {
   MIVO_REJECTED = 1,            // a sample the filter cannot take (a length beyond its buffer, no data)
   MIVO_NO_BUFFER = 2,           // no output buffer: the allocator failed, or a flush began during the wait
   MIVO_REFUSED_DOWNSTREAM = 3,  // downstream's Receive answered other than S_OK
-  MIVO_DISCARDED = 4,           // queued for delivery, then thrown away by a flush or a stop
+  MIVO_DISCARDED = 4,           // queued for delivery, then thrown away by a flush or a stop; also a
+                                // frame's later copies left untried after one failed
   MIVO_DROPPED = 5,             // by the filter's own rule: skip setting, pacing, the copy switch at 0
   MIVO_REASON_COUNT = 6
 };
@@ -21,8 +22,9 @@ enum MIVO_NOT_DELIVERED_REASON {
 // MIVO_STREAM_STATISTICS::lastTimesIn and lastTimesOut: which of the last times were on the sample.
 enum MIVO_TIME_FLAGS { MIVO_TIME_START = 1, MIVO_TIME_STOP = 2 };
 
-// Counted by every filter. A sample is counted in when its Receive is called, out when downstream
-// accepted it; stream-control samples count too.
+// Counted by every filter. A sample is counted in when its Receive is called (one refused at once
+// without its bytes and times, and under notDelivered), out when downstream accepted it;
+// stream-control samples count too.
 struct MIVO_STREAM_STATISTICS {
   LONGLONG samplesIn;
   LONGLONG samplesOut;
