@@ -148,10 +148,12 @@ HRESULT CVideoFrameEater::Receive(IMediaSample* pIn) {
   for (int k = 0; k < copies; ++k) {
     m_Copy = CopyTimes{start, stop, d, k};
     hr = DeliverTransformed(pIn);
-    if (FAILED(hr)) return hr;
     // A frame that outlasted a flush is stale, and so are its later copies; a downstream S_FALSE
     // is not the end of this frame's copies.
-    if (hr == S_FALSE && m_pInput->IsFlushing()) return S_FALSE;
+    if (FAILED(hr) || (hr == S_FALSE && m_pInput->IsFlushing())) {
+      CountAbandonedCopies(copies - k - 1);
+      return hr;
+    }
   }
   return S_OK;
 }
