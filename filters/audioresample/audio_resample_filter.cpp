@@ -382,6 +382,12 @@ HRESULT CAudioResample::Resample(IMediaSample* pIn, IMediaSample* pOut, WAVEFORM
     }
   }
 
+  if (!m_bResample) {
+    // Copied bytes take no correction: only the conversion reads the padded or shortened block.
+    counted.silenceFrames = counted.skippedInputFrames = 0;
+    counted.correctionsSpread = counted.correctionsAtOnce = 0;
+  }
+
   long outLength = 0;
   if (m_bResample) {
     HRESULT hr = Convert(source, sourceLength, outData, outSize, &outLength);
