@@ -1,0 +1,119 @@
+// Each filter's own cost in the platform's graph: the same stream from our source to the Null
+// Renderer without a filter, with the time offset filter at offset 0 (one pass-through hop) and
+// with the filter, beside the cores' functions on the same data. Rounds are interleaved so every
+// variant sees the same machine; each figure is the median of the rounds.
+//
+//   bench_graphcost.exe [--rounds N] [--case TEXT] [--profile with|hop|without]
+// --case keeps the cases whose filter or data contains TEXT; --profile runs one of the three
+// graphs, round after round, for a profiler or a count of the platform's server requests.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <mivo/itimeoffsetfilter.h>
+
+#include "cost_cases.h"
+#include "media_types.h"
+#include "mivo_module.h"
+
+using namespace mivo_test;
+
+namespace {
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+ComPtr<IBaseFilter> Create(REFCLSID clsid) {
+  ComPtr<IBaseFilter> filter;
+  if (FAILED(CreateBesideExe(clsid, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()))) filter.Reset();
+  return filter;
+}
+
+double TimeWithFilter(const CostCase& c) {
+  ComPtr<IBaseFilter> filter = Create(c.clsid);
+  if (!filter) return -1;
+  if (c.configure) c.configure(filter.Get());
+  return TimeChain(c.stream, filter.Get());
+}
+
+// Offset 0: the samples pass unchanged, so what it costs is the hop alone.
+double TimeHop(const CostCase& c) {
+  ComPtr<IBaseFilter> filter = Create(CLSID_MivoTimeOffset);
+  if (!filter) return -1;
+  return TimeChain(c.stream, filter.Get());
+}
+
+struct Figures {
+  double without, hop, with, kernels;  // seconds for the whole stream
+};
+
+Figures Measure(const CostCase& c, int rounds) {
+  std::vector<double> without, hop, with, kernels;
+  TimeWithFilter(c);  // warm-up: the module, the graph manager, the heap
+  for (int r = 0; r < rounds; ++r) {
+    without.push_back(TimeChain(c.stream, nullptr));
+    hop.push_back(TimeHop(c));
+    with.push_back(TimeWithFilter(c));
+    kernels.push_back(c.kernels(c.stream));
+  }
+  return {Median(without), Median(hop), Median(with), Median(kernels)};
+}
+
+void PrintRow(const CostCase& c, const Figures& f) {
+  const double perSample = 1e6 / static_cast<double>(c.stream.count);
+  const double megabytes = static_cast<double>(c.stream.payload.size()) * static_cast<double>(c.stream.count) / 1e6;
+  const double own = f.with - f.without, hopCost = f.hop - f.without;
+  const double goal = 1.5 * f.kernels + hopCost;
+  printf("| %s | %s | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.0f | %.2f |\n", c.filter, c.data,
+         f.without * perSample, hopCost * perSample, own * perSample, (own - hopCost) * perSample,
+         f.kernels * perSample, goal * perSample, own / megabytes * 1e6, goal > 0 ? own / goal : 0.0);
+  fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rounds = 5;
+  const char* only = nullptr;
+  const char* profile = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (!strcmp(argv[i], "--rounds") && i + 1 < argc)
+      rounds = std::max(1, atoi(argv[++i]));
+    else if (!strcmp(argv[i], "--case") && i + 1 < argc)
+      only = argv[++i];
+    else if (!strcmp(argv[i], "--profile") && i + 1 < argc)
+      profile = argv[++i];
+  }
+  ComInit com;
+  std::vector<CostCase> cases = CostCases();
+  if (only) {
+    cases.erase(std::remove_if(cases.begin(), cases.end(),
+                               [&](const CostCase& c) { return !strstr(c.filter, only) && !strstr(c.data, only); }),
+                cases.end());
+  }
+  if (profile) {
+    for (const CostCase& c : cases) {
+      for (int r = 0; r < rounds; ++r) {
+        const double seconds = !strcmp(profile, "hop")       ? TimeHop(c)
+                               : !strcmp(profile, "without") ? TimeChain(c.stream, nullptr)
+                                                             : TimeWithFilter(c);
+        printf("%s, %s, %s: %.1f us/sample\n", c.filter, c.data, profile, seconds * 1e6 / c.stream.count);
+      }
+    }
+    return 0;
+  }
+  printf("Median of %d interleaved rounds; µs per input sample unless marked.\n\n", rounds);
+  printf(
+      "| filter | data | graph without | hop | own (with − without) | own beyond hop | kernels | goal (1.5 × kernels + "
+      "hop) | own µs/MB | own ÷ goal |\n");
+  printf("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+  for (const CostCase& c : cases) PrintRow(c, Measure(c, rounds));
+  return 0;
+}
