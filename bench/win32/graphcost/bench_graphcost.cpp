@@ -4,7 +4,7 @@
 // variant sees the same machine; each figure is the median of the rounds.
 //
 //   bench_graphcost.exe [--rounds N] [--case TEXT] [--profile with|hop|without]
-// --case keeps the cases whose filter or data contains TEXT; --profile runs one of the three
+// --case keeps the cases whose "filter, data" contains TEXT; --profile runs one of the three
 // graphs, round after round, for a profiler or a count of the platform's server requests.
 #include <algorithm>
 #include <cstdio>
@@ -95,7 +95,10 @@ int main(int argc, char** argv) {
   std::vector<CostCase> cases = CostCases();
   if (only) {
     cases.erase(std::remove_if(cases.begin(), cases.end(),
-                               [&](const CostCase& c) { return !strstr(c.filter, only) && !strstr(c.data, only); }),
+                               [&](const CostCase& c) {
+                                 return std::string(c.filter).append(", ").append(c.data).find(only) ==
+                                        std::string::npos;
+                               }),
                 cases.end());
   }
   if (profile) {
