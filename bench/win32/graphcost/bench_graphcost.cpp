@@ -1,7 +1,8 @@
 // Each filter's own cost in the platform's graph: the same stream from our source to the Null
 // Renderer without a filter, with the time offset filter at offset 0 (one pass-through hop) and
 // with the filter, beside the cores' functions on the same data. Rounds are interleaved so every
-// variant sees the same machine; each figure is the median of the rounds.
+// variant sees the same machine; each figure is the best of the rounds: on a shared machine a
+// pass only ever gets slower (a server round trip or a wake-up waiting for a busy core).
 //
 //   bench_graphcost.exe [--rounds N] [--case TEXT] [--profile with|hop|without]
 // --case keeps the cases whose "filter, data" contains TEXT; --profile runs one of the three
@@ -23,11 +24,13 @@ using namespace mivo_test;
 
 namespace {
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return -1;
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+// The fastest pass that completed; -1 when none did.
+double Best(const std::vector<double>& v) {
+  double best = -1;
+  for (double x : v) {
+    if (x >= 0 && (best < 0 || x < best)) best = x;
+  }
+  return best;
 }
 
 ComPtr<IBaseFilter> Create(REFCLSID clsid) {
@@ -52,18 +55,20 @@ double TimeHop(const CostCase& c) {
 
 struct Figures {
   double without, hop, with, kernels;  // seconds for the whole stream
+  double trip;                         // seconds for one trip through the platform's allocator
 };
 
 Figures Measure(const CostCase& c, int rounds) {
-  std::vector<double> without, hop, with, kernels;
+  std::vector<double> without, hop, with, kernels, trips;
   TimeWithFilter(c);  // warm-up: the module, the graph manager, the heap
   for (int r = 0; r < rounds; ++r) {
     without.push_back(TimeChain(c.stream, nullptr));
     hop.push_back(TimeHop(c));
     with.push_back(TimeWithFilter(c));
     kernels.push_back(c.kernels(c.stream));
+    trips.push_back(AllocatorTripSeconds(static_cast<long>(c.stream.payload.size()), c.stream.count) / c.stream.count);
   }
-  return {Median(without), Median(hop), Median(with), Median(kernels)};
+  return {Best(without), Best(hop), Best(with), Best(kernels), Best(trips)};
 }
 
 void PrintRow(const CostCase& c, const Figures& f) {
@@ -71,16 +76,18 @@ void PrintRow(const CostCase& c, const Figures& f) {
   const double megabytes = static_cast<double>(c.stream.payload.size()) * static_cast<double>(c.stream.count) / 1e6;
   const double own = f.with - f.without, hopCost = f.hop - f.without;
   const double goal = 1.5 * f.kernels + hopCost;
-  printf("| %s | %s | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.0f | %.2f |\n", c.filter, c.data,
+  const double trips = c.ownBuffersPerInput * f.trip * static_cast<double>(c.stream.count);
+  printf("| %s | %s | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.2f | %.2f | %.0f |\n", c.filter, c.data,
          f.without * perSample, hopCost * perSample, own * perSample, (own - hopCost) * perSample,
-         f.kernels * perSample, goal * perSample, own / megabytes * 1e6, goal > 0 ? own / goal : 0.0);
+         f.kernels * perSample, goal * perSample, trips * perSample, goal > 0 ? own / goal : 0.0, own / (goal + trips),
+         own / megabytes * 1e6);
   fflush(stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = 5;
+  int rounds = 9;
   const char* only = nullptr;
   const char* profile = nullptr;
   for (int i = 1; i < argc; ++i) {
@@ -112,11 +119,11 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  printf("Median of %d interleaved rounds; µs per input sample unless marked.\n\n", rounds);
+  printf("Best of %d interleaved rounds; µs per input sample unless marked.\n\n", rounds);
   printf(
       "| filter | data | graph without | hop | own (with − without) | own beyond hop | kernels | goal (1.5 × kernels + "
-      "hop) | own µs/MB | own ÷ goal |\n");
-  printf("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+      "hop) | platform buffer trips | own ÷ goal | own ÷ (goal + trips) | own µs/MB |\n");
+  printf("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   for (const CostCase& c : cases) PrintRow(c, Measure(c, rounds));
   return 0;
 }

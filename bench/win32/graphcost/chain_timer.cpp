@@ -56,4 +56,23 @@ double TimeChain(const ChainStream& stream, IBaseFilter* middle) {
   return seconds;
 }
 
+double AllocatorTripSeconds(long bufferBytes, long count) {
+  ComPtr<IMemAllocator> allocator;
+  if (FAILED(CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
+                              allocator.ReleaseAndGetVoidAddress()))) {
+    return -1;
+  }
+  ALLOCATOR_PROPERTIES request = {4, bufferBytes, 1, 0}, actual = {};
+  if (FAILED(allocator->SetProperties(&request, &actual)) || FAILED(allocator->Commit())) return -1;
+  const double t0 = Now();
+  for (long k = 0; k < count; ++k) {
+    IMediaSample* sample = nullptr;
+    if (FAILED(allocator->GetBuffer(&sample, nullptr, nullptr, 0)) || !sample) return -1;
+    sample->Release();
+  }
+  const double seconds = Now() - t0;
+  allocator->Decommit();
+  return seconds;
+}
+
 }  // namespace mivo_test

@@ -21,6 +21,10 @@ struct ChainStream {
 // the graph could not be built or did not complete within its bound. middle may be null.
 double TimeChain(const ChainStream& stream, IBaseFilter* middle);
 
+// Seconds for count trips of one buffer through the platform's memory allocator (GetBuffer,
+// then Release), as every filter that delivers buffers of its own makes once per output sample.
+double AllocatorTripSeconds(long bufferBytes, long count);
+
 double Now();
 
 }  // namespace mivo_test

@@ -169,25 +169,32 @@ void OneSecondLater(IBaseFilter* filter) {
     control->SetTimeOffset(10000000);
 }
 
+double OutputsPerInput(const ChainStream& s, double rate) {
+  long outputs = 0;
+  for (int n : Copies(s, rate)) outputs += n;
+  return static_cast<double>(outputs) / static_cast<double>(s.count);
+}
+
 }  // namespace
 
 std::vector<CostCase> CostCases() {
+  const ChainStream vga = Video(640, 480, 300), hd = Video(1920, 1080, 150);
   return {
       {"Mivo TimeOffset", "40 ms blocks, 44.1 kHz stereo, +1 s", Audio(44100, 2, 2000), CLSID_MivoTimeOffset,
-       OneSecondLater, NoKernel},
+       OneSecondLater, NoKernel, 0.0},
       {"Mivo BufferFilter", "40 ms blocks, 44.1 kHz stereo", Audio(44100, 2, 2000), CLSID_MivoBufferFilter, nullptr,
-       CopyKernel},
-      {"Mivo BufferFilter", "640×480 YUY2 frames", Video(640, 480, 300), CLSID_MivoBufferFilter, nullptr, CopyKernel},
+       CopyKernel, 1.0},
+      {"Mivo BufferFilter", "640×480 YUY2 frames", vga, CLSID_MivoBufferFilter, nullptr, CopyKernel, 1.0},
       {"Mivo AudioResample", "44.1 kHz stereo → 32 kHz mono", Audio(44100, 2, 1000), CLSID_MivoAudioResample,
-       ResampleTo<32000, 1>, ResampleKernel<32000, 1>},
+       ResampleTo<32000, 1>, ResampleKernel<32000, 1>, 1.0},
       {"Mivo AudioResample", "48 kHz stereo → 44.1 kHz stereo", Audio(48000, 2, 1000), CLSID_MivoAudioResample,
-       ResampleTo<44100, 2>, ResampleKernel<44100, 2>},
-      {"Mivo VideoBufferFilter", "640×480 YUY2, 30 fps", Video(640, 480, 300), CLSID_MivoVideoBufferFilter, nullptr,
-       PictureKernel},
-      {"Mivo VideoBufferFilter", "1920×1080 YUY2, 30 fps", Video(1920, 1080, 150), CLSID_MivoVideoBufferFilter, nullptr,
-       PictureKernel},
-      {"Mivo VideoFrameEater", "640×480 YUY2, 30 → 29.97 fps", Video(640, 480, 300), CLSID_MivoVideoFrameEater, nullptr,
-       PacedCopyKernel},
+       ResampleTo<44100, 2>, ResampleKernel<44100, 2>, 1.0},
+      {"Mivo VideoBufferFilter", "640×480 YUY2, 30 fps", vga, CLSID_MivoVideoBufferFilter, nullptr, PictureKernel,
+       OutputsPerInput(vga, 15.0)},
+      {"Mivo VideoBufferFilter", "1920×1080 YUY2, 30 fps", hd, CLSID_MivoVideoBufferFilter, nullptr, PictureKernel,
+       OutputsPerInput(hd, 15.0)},
+      {"Mivo VideoFrameEater", "640×480 YUY2, 30 → 29.97 fps", vga, CLSID_MivoVideoFrameEater, nullptr, PacedCopyKernel,
+       OutputsPerInput(vga, 29.97)},
   };
 }
 

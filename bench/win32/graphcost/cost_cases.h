@@ -15,6 +15,9 @@ struct CostCase {
   void (*configure)(IBaseFilter* filter);  // may be null
   // Seconds the cores' functions take on the whole stream, called directly.
   double (*kernels)(const ChainStream& stream);
+  // Buffers of its own the filter takes from the platform's allocator per input sample: one per
+  // output sample, none for the in-place filter.
+  double ownBuffersPerInput;
 };
 
 std::vector<CostCase> CostCases();
