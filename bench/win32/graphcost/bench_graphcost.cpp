@@ -72,6 +72,12 @@ Figures Measure(const CostCase& c, int rounds) {
 }
 
 void PrintRow(const CostCase& c, const Figures& f) {
+  if (f.without < 0 || f.hop < 0 || f.with < 0 || f.kernels < 0 || f.trip < 0) {
+    printf("| %s | %s | no pass completed:%s%s%s%s%s |\n", c.filter, c.data, f.without < 0 ? " without" : "",
+           f.hop < 0 ? " hop" : "", f.with < 0 ? " with" : "", f.kernels < 0 ? " kernels" : "",
+           f.trip < 0 ? " allocator" : "");
+    return;
+  }
   const double perSample = 1e6 / static_cast<double>(c.stream.count);
   const double megabytes = static_cast<double>(c.stream.payload.size()) * static_cast<double>(c.stream.count) / 1e6;
   const double own = f.with - f.without, hopCost = f.hop - f.without;
