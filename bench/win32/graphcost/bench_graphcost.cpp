@@ -83,10 +83,12 @@ void PrintRow(const CostCase& c, const Figures& f) {
   const double own = f.with - f.without, hopCost = f.hop - f.without;
   const double goal = 1.5 * f.kernels + hopCost;
   const double trips = c.ownBuffersPerInput * f.trip * static_cast<double>(c.stream.count);
-  printf("| %s | %s | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.2f | %.2f | %.0f |\n", c.filter, c.data,
+  char ratio[16] = "—", ratioWithTrips[16] = "—";  // a goal at or below 0 is within the noise
+  if (goal > 0) snprintf(ratio, sizeof ratio, "%.2f", own / goal);
+  if (goal + trips > 0) snprintf(ratioWithTrips, sizeof ratioWithTrips, "%.2f", own / (goal + trips));
+  printf("| %s | %s | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %s | %s | %.0f |\n", c.filter, c.data,
          f.without * perSample, hopCost * perSample, own * perSample, (own - hopCost) * perSample,
-         f.kernels * perSample, goal * perSample, trips * perSample, goal > 0 ? own / goal : 0.0, own / (goal + trips),
-         own / megabytes * 1e6);
+         f.kernels * perSample, goal * perSample, trips * perSample, ratio, ratioWithTrips, own / megabytes * 1e6);
   fflush(stdout);
 }
 
