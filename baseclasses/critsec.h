@@ -12,6 +12,8 @@ class MIVO_CAPABILITY("mutex") CCritSec {
   CCritSec& operator=(const CCritSec&) = delete;
   void Lock() MIVO_ACQUIRE() { EnterCriticalSection(&m_cs); }
   void Unlock() MIVO_RELEASE() { LeaveCriticalSection(&m_cs); }
+  // Sleeps on cv with the section released, and returns with it held again (possibly spuriously).
+  void SleepOn(CONDITION_VARIABLE* cv) MIVO_REQUIRES(this) { SleepConditionVariableCS(cv, &m_cs, INFINITE); }
 
  private:
   CRITICAL_SECTION m_cs;

@@ -17,7 +17,6 @@ COutputQueue::COutputQueue(IPin* pInputPin, HRESULT* phr, LONG lListSize, DWORD 
       m_bFlushing(false),
       m_bFlushRequested(false),
       m_bTerminate(false),
-      m_hWake(nullptr),
       m_hFlushDone(nullptr),
       m_hThread(nullptr),
       m_hEventPop(nullptr),
@@ -32,9 +31,9 @@ COutputQueue::COutputQueue(IPin* pInputPin, HRESULT* phr, LONG lListSize, DWORD 
     *phr = hr;
     return;
   }
-  m_hWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  InitializeConditionVariable(&m_cvWork);
   m_hFlushDone = CreateEventW(nullptr, TRUE, TRUE, nullptr);
-  if (!m_hWake || !m_hFlushDone) {
+  if (!m_hFlushDone) {
     *phr = HRESULT_FROM_WIN32(GetLastError());
     if (SUCCEEDED(*phr)) *phr = E_OUTOFMEMORY;
     return;
@@ -55,7 +54,7 @@ COutputQueue::~COutputQueue() {
       CAutoLock lock(&m_csQueue);
       m_bTerminate = true;
     }
-    SetEvent(m_hWake);
+    WakeConditionVariable(&m_cvWork);
     WaitForSingleObject(m_hThread, INFINITE);
     CloseHandle(m_hThread);
   }
@@ -65,7 +64,6 @@ COutputQueue::~COutputQueue() {
     m_pFreeNodes = e->next;
     delete e;
   }
-  if (m_hWake) CloseHandle(m_hWake);
   if (m_hFlushDone) CloseHandle(m_hFlushDone);
 }
 
@@ -140,16 +138,22 @@ void COutputQueue::CountNotDelivered(MIVO_NOT_DELIVERED_REASON reason) {
 HRESULT COutputQueue::Receive(IMediaSample* pSample) {
   ComPtr<IMediaSample> sample = ComPtr<IMediaSample>::Adopt(pSample);
   if (!IsQueued()) return E_UNEXPECTED;
-  CAutoLock lock(&m_csQueue);
-  HRESULT hr = Admission();
-  if (hr == S_OK && !Append(EntryKind::Sample, std::move(sample))) hr = E_OUTOFMEMORY;
-  if (hr == S_OK) {
-    SamplesQueued(1);
-  } else {
-    // Turned away while a flush discards, after downstream refused, or without a node for it.
-    CountNotDelivered(hr == S_FALSE ? MIVO_DISCARDED : hr == E_OUTOFMEMORY ? MIVO_NO_BUFFER : MIVO_REFUSED_DOWNSTREAM);
+  HRESULT hr;
+  {
+    CAutoLock lock(&m_csQueue);
+    hr = Admission();
+    if (hr == S_OK && !Append(EntryKind::Sample, std::move(sample))) hr = E_OUTOFMEMORY;
+    if (hr == S_OK) {
+      SamplesQueued(1);
+    } else {
+      // Turned away while a flush discards, after downstream refused, or without a node for it.
+      CountNotDelivered(hr == S_FALSE         ? MIVO_DISCARDED
+                        : hr == E_OUTOFMEMORY ? MIVO_NO_BUFFER
+                                              : MIVO_REFUSED_DOWNSTREAM);
+    }
   }
-  SetEvent(m_hWake);
+  // After the lock: woken inside it, the worker would only block on it again.
+  if (hr == S_OK) WakeConditionVariable(&m_cvWork);
   return hr;
 }
 
@@ -160,7 +164,7 @@ HRESULT COutputQueue::Receive(IMediaSample* pSample) {
 void COutputQueue::EOS() {
   if (!IsQueued()) return;
   CAutoLock lock(&m_csQueue);
-  if (Admission() == S_OK && Append(EntryKind::EndOfStream, nullptr)) SetEvent(m_hWake);
+  if (Admission() == S_OK && Append(EntryKind::EndOfStream, nullptr)) WakeConditionVariable(&m_cvWork);
 }
 
 void COutputQueue::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) {
@@ -178,7 +182,7 @@ void COutputQueue::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, doubl
   *values = Entry{EntryKind::SegmentTimes, nullptr, tStart, tStop, dRate, nullptr};
   Link(marker);
   Link(values);
-  SetEvent(m_hWake);
+  WakeConditionVariable(&m_cvWork);
 }
 
 void COutputQueue::BeginFlush() {
@@ -189,7 +193,7 @@ void COutputQueue::BeginFlush() {
     FreeEntries();
     m_bFlushRequested = true;
     ResetEvent(m_hFlushDone);
-    SetEvent(m_hWake);
+    WakeConditionVariable(&m_cvWork);
   }
   // Downstream drops what it holds at once, which also frees a worker blocked inside it.
   m_pPin->BeginFlush();
@@ -237,6 +241,8 @@ DWORD COutputQueue::ThreadProc() {
     ComPtr<IMediaSample> sample;
     {
       CAutoLock lock(&m_csQueue);
+      // Every change that gives the worker something to do is made under this lock.
+      while (!m_pHead && !m_bFlushRequested && !m_bTerminate) m_csQueue.SleepOn(&m_cvWork);
       if (m_bFlushRequested) {
         m_bFlushRequested = false;
         SetEvent(m_hFlushDone);
@@ -278,9 +284,7 @@ DWORD COutputQueue::ThreadProc() {
         else if (kind == EntryKind::EndOfStream)
           m_pPin->EndOfStream();
       }
-      continue;
     }
-    WaitForSingleObject(m_hWake, INFINITE);
   }
   return 0;
 }

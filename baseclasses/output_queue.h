@@ -71,7 +71,9 @@ class COutputQueue : public CBaseObject {
   bool m_bFlushing MIVO_GUARDED_BY(m_csQueue);
   bool m_bFlushRequested MIVO_GUARDED_BY(m_csQueue);  // the worker has yet to confirm the discard of a flush
   bool m_bTerminate MIVO_GUARDED_BY(m_csQueue);
-  HANDLE m_hWake;       // auto-reset: work for the worker
+  // Work for the worker; slept on under m_csQueue. Not an event: under Wine an event costs two
+  // round trips to the server per sample, a condition variable wakes in process.
+  CONDITION_VARIABLE m_cvWork;
   HANDLE m_hFlushDone;  // manual-reset: set when no flush is pending
   HANDLE m_hThread;
   HANDLE m_hEventPop;                      // optional, set whenever the worker takes an entry

@@ -4,7 +4,8 @@
 # splitter use (i386 and amd64, one set for each Wine), Xvfb,
 # CMake, GoogleTest sources, clang (Debian 12's clang 14, for the lock check's thread-safety
 # analysis, and its runtime with libFuzzer for the cores' fuzz targets) and the benchmark
-# peers. Does nothing when all are present.
+# peers, and strace for the in-graph benchmark's count of server round trips. Does nothing
+# when all are present.
 set -euo pipefail
 
 packages=(
@@ -17,7 +18,7 @@ packages=(
   cmake ninja-build make g++ googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libspeexdsp-dev libsamplerate0-dev libsoxr-dev libyuv-dev libopencv-dev
-  python3
+  python3 strace
 )
 
 missing=()
