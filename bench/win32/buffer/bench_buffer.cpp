@@ -7,6 +7,7 @@
 
 #include <mivo/ibufferfilter.h>
 
+#include "counting_sink.h"
 #include "media_types.h"
 #include "mivo_module.h"
 #include "test_source.h"
@@ -14,56 +15,6 @@
 using namespace mivo_test;
 
 namespace {
-
-class CCountingSink;
-
-class CCountingPin : public CBaseInputPin {
- public:
-  CCountingPin(CBaseFilter* f, CCritSec* lock, HRESULT* phr, CCountingSink* sink)
-      : CBaseInputPin(L"Counting pin", f, lock, phr, L"Input"), m_pSink(sink) {}
-  HRESULT CheckMediaType(const CMediaType*) override { return S_OK; }
-  STDMETHODIMP Receive(IMediaSample* pSample) override;
-
- private:
-  CCountingSink* m_pSink;
-};
-
-// Counts samples and bytes, touching one byte per sample so a delivered buffer is really read.
-class CCountingSink : public CBaseFilter {
- public:
-  CCountingSink() : CBaseFilter(L"Counting sink", nullptr, &m_cs, GUID_NULL) {
-    HRESULT hr = S_OK;
-    m_pPin = new CCountingPin(this, &m_cs, &hr, this);
-    m_hDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  }
-  ~CCountingSink() override {
-    delete m_pPin;
-    CloseHandle(m_hDone);
-  }
-  int GetPinCount() override { return 1; }
-  CBasePin* GetPin(int n) override { return n == 0 ? m_pPin : nullptr; }
-  void Expect(long n) {
-    m_count = 0;
-    m_expected = n;
-    ResetEvent(m_hDone);
-  }
-  CCritSec m_cs;
-  CCountingPin* m_pPin;
-  HANDLE m_hDone;
-  volatile long m_count = 0;
-  long m_expected = 0;
-  volatile unsigned m_checksum = 0;
-};
-
-STDMETHODIMP CCountingPin::Receive(IMediaSample* pSample) {
-  HRESULT hr = CBaseInputPin::Receive(pSample);
-  if (hr != S_OK) return hr;
-  BYTE* p = nullptr;
-  pSample->GetPointer(&p);
-  if (p && pSample->GetActualDataLength() > 0) m_pSink->m_checksum += p[pSample->GetActualDataLength() - 1];
-  if (InterlockedIncrement(&m_pSink->m_count) == m_pSink->m_expected) SetEvent(m_pSink->m_hDone);
-  return S_OK;
-}
 
 double Seconds(LARGE_INTEGER a, LARGE_INTEGER b) {
   LARGE_INTEGER f;

@@ -14,6 +14,7 @@
 #include <mivo/itimeoffsetfilter.h>
 #include <mivo/ivideoframeeater.h>
 
+#include "counting_sink.h"
 #include "media_types.h"
 #include "mivo_module.h"
 #include "stream_statistics.h"
@@ -28,54 +29,6 @@ double Now() {
   QueryPerformanceCounter(&t);
   QueryPerformanceFrequency(&f);
   return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
-
-class CCountingSink;
-
-class CCountingPin : public CBaseInputPin {
- public:
-  CCountingPin(CBaseFilter* f, CCritSec* lock, HRESULT* phr, CCountingSink* sink)
-      : CBaseInputPin(L"Counting pin", f, lock, phr, L"Input"), m_pSink(sink) {}
-  HRESULT CheckMediaType(const CMediaType*) override { return S_OK; }
-  STDMETHODIMP Receive(IMediaSample* pSample) override;
-  STDMETHODIMP EndOfStream() override;
-
- private:
-  CCountingSink* m_pSink;
-};
-
-// Takes every sample, reading one byte of it, and signals end of stream.
-class CCountingSink : public CBaseFilter {
- public:
-  CCountingSink() : CBaseFilter(L"Counting sink", nullptr, &m_cs, GUID_NULL) {
-    HRESULT hr = S_OK;
-    m_pPin = new CCountingPin(this, &m_cs, &hr, this);
-    m_hDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  }
-  ~CCountingSink() override {
-    delete m_pPin;
-    CloseHandle(m_hDone);
-  }
-  int GetPinCount() override { return 1; }
-  CBasePin* GetPin(int n) override { return n == 0 ? m_pPin : nullptr; }
-  CCritSec m_cs;
-  CCountingPin* m_pPin;
-  HANDLE m_hDone;
-  volatile unsigned m_checksum = 0;
-};
-
-STDMETHODIMP CCountingPin::Receive(IMediaSample* pSample) {
-  HRESULT hr = CBaseInputPin::Receive(pSample);
-  if (hr != S_OK) return hr;
-  BYTE* p = nullptr;
-  pSample->GetPointer(&p);
-  if (p && pSample->GetActualDataLength() > 0) m_pSink->m_checksum += p[pSample->GetActualDataLength() - 1];
-  return S_OK;
-}
-
-STDMETHODIMP CCountingPin::EndOfStream() {
-  SetEvent(m_pSink->m_hDone);
-  return S_OK;
 }
 
 // Reads a filter's counters every 10 ms until stopped; keeps the count and the slowest read.
