@@ -4,7 +4,6 @@
 #include <cwchar>
 #include <iterator>
 
-#include "property_page.h"
 #include "statistics_resource.h"
 
 namespace {
@@ -91,7 +90,10 @@ static_assert(std::size(kRows) == CStatisticsView::kRowCount, "one shown text pe
 }  // namespace
 
 void CStatisticsView::Connect(IUnknown* object) {
-  if (FAILED(QueryControl(object, IID_IMivoStatistics, &m_pStatistics))) m_pStatistics.Reset();
+  // Not the pages' QueryControl: the view sits below the page base, which holds it.
+  if (!object || FAILED(object->QueryInterface(IID_IMivoStatistics, m_pStatistics.ReleaseAndGetVoidAddress()))) {
+    m_pStatistics.Reset();
+  }
 }
 
 void CStatisticsView::Disconnect() { m_pStatistics.Reset(); }
