@@ -198,7 +198,9 @@ int polyphase_run(PolyphaseResampler* core, int16_t* dst, const int16_t* src, in
   if (c.inc < 0 || c.inc_frac < 0 || c.frac < 0)
     return polyphase_run_reference(core, dst, src, consumed, src_size, dst_size, update);
 #if defined(__i386__) || defined(__x86_64__)
-  const ResampleKernel kernel = isa == ResampleIsa::Avx2 ? resample_kernel_avx2 : resample_kernel_sse2;
+  const ResampleKernel kernel = isa == ResampleIsa::Avx512 ? resample_kernel_avx512
+                                : isa == ResampleIsa::Avx2 ? resample_kernel_avx2
+                                                           : resample_kernel_sse2;
 #else
   const ResampleKernel kernel = nullptr;
   return polyphase_run_reference(core, dst, src, consumed, src_size, dst_size, update);

@@ -98,34 +98,67 @@ int periodic(const ResampleBankView& b, const int16_t* src, int src_size, int16_
   }
 }
 
+// The last 9 to 15 products of a row of 16 taps or more: 16 samples ending at the window's
+// end, the lanes already counted masked off.
+alignas(32) constexpr int16_t kTailMask16[32] = {0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+                                                 -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+inline uint32_t hsum8(__m256i a) {
+  return hsum(_mm_add_epi32(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1)));
+}
+
+// The eight outputs' window and row offsets of a group, in one pass of vector arithmetic.
+struct GroupOffsets8 {
+  __m128i shift;
+  __m256i mask, row_len;
+  void operator()(const GroupSchedule<8>& g, const ResampleCursor& c, GroupOffsets<8>* o) const {
+    const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g.q));
+    const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g.r));
+    const __m256i frac = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(c.frac)), r);
+    const __m256i carry = _mm256_cmpgt_epi32(frac, _mm256_set1_epi32(c.step_divisor - 1));
+    const __m256i phase = _mm256_and_si256(_mm256_set1_epi32(static_cast<int32_t>(c.pos)), mask);
+    const __m256i local = _mm256_sub_epi32(_mm256_add_epi32(phase, q), carry);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o->src), _mm256_srl_epi32(local, shift));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o->row), _mm256_mullo_epi32(_mm256_and_si256(local, mask), row_len));
+    reload_from_memory(o);
+  }
+};
+
 template <int Taps>
 int kernel(const ResampleBankView& b, const int16_t* src, int src_size, int16_t* dst, int count,
            ResampleCursor* cursor) {
   const int taps = Taps ? Taps : b.taps;
+  // One output's products as a 256-bit partial sum: reducing eight of them at once costs less
+  // than folding each to 128 bits first.
   auto dot = [=](const int16_t* s, const int16_t* r) {  // taps, a constant when Taps is one
-    if (taps < 8) return short_product(s, r, taps);
-    int k = 0;
-    __m128i acc;
-    if (taps >= 16) {
-      __m256i wide = _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)),
-                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r)));
-      for (k = 16; k + 16 <= taps; k += 16)
-        wide = _mm256_add_epi32(wide, _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + k)),
-                                                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + k))));
-      acc = _mm_add_epi32(_mm256_castsi256_si128(wide), _mm256_extracti128_si256(wide, 1));
-    } else {
-      acc = madd(load8(s), load8(r));
-      k = 8;
+    if (taps < 8) return _mm256_zextsi128_si256(short_product(s, r, taps));
+    if (taps < 16) {
+      __m128i acc = madd(load8(s), load8(r));
+      if (taps > 8) acc = _mm_add_epi32(acc, tail_product(s, r, taps));
+      return _mm256_zextsi128_si256(acc);
     }
-    if (k + 8 <= taps) {
-      acc = _mm_add_epi32(acc, madd(load8(s + k), load8(r + k)));
-      k += 8;
+    __m256i acc = _mm256_madd_epi16(load16(s), load16(r));
+    int k = 16;
+    for (; k + 16 <= taps; k += 16) acc = _mm256_add_epi32(acc, _mm256_madd_epi16(load16(s + k), load16(r + k)));
+    // The rest in the narrowest piece that holds it: an unaligned load costs double when it
+    // crosses a cache line, which a 16-byte load does half as often as a 32-byte one.
+    if (taps - k > 8) {
+      const __m256i mask = load16(kTailMask16 + (taps - k));
+      acc = _mm256_add_epi32(acc,
+                             _mm256_madd_epi16(_mm256_and_si256(load16(s + taps - 16), mask), load16(r + taps - 16)));
+    } else if (taps - k == 8) {
+      acc = _mm256_add_epi32(acc, _mm256_zextsi128_si256(madd(load8(s + k), load8(r + k))));
+    } else if (taps - k > 0) {
+      acc = _mm256_add_epi32(acc, _mm256_zextsi128_si256(tail_product(s, r, taps)));
     }
-    if (k < taps) acc = _mm_add_epi32(acc, tail_product(s, r, taps));
     return acc;
   };
+  auto store = [](int16_t* out, const __m256i* acc) { store8(out, reduce8(acc)); };
+  const GroupOffsets8 offsets{_mm_cvtsi32_si128(b.phase_bits), _mm256_set1_epi32((1 << b.phase_bits) - 1),
+                              _mm256_set1_epi32(taps)};
   const int fast = periodic<Taps>(b, src, src_size, dst, count, cursor);
-  return fast + run_groups<8>(b, taps, src, src_size, dst + fast, count - fast, cursor, dot);
+  return fast +
+         run_general<8, __m256i>(b, taps, src, src_size, dst + fast, count - fast, cursor, dot, store, hsum8, offsets);
 }
 
 }  // namespace
@@ -149,5 +182,19 @@ int resample_kernel_avx2(const ResampleBankView& b, const int16_t* src, int src_
       return kernel<48>(b, src, src_size, dst, count, cursor);
     default:
       return kernel<0>(b, src, src_size, dst, count, cursor);
+  }
+}
+
+int resample_periodic_avx2(const ResampleBankView& b, const int16_t* src, int src_size, int16_t* dst, int count,
+                           ResampleCursor* cursor) {
+  switch (b.taps) {
+    case 16:
+      return periodic<16>(b, src, src_size, dst, count, cursor);
+    case 32:
+      return periodic<32>(b, src, src_size, dst, count, cursor);
+    case 48:
+      return periodic<48>(b, src, src_size, dst, count, cursor);
+    default:
+      return 0;
   }
 }

@@ -3,6 +3,13 @@
 
 namespace {
 
+// Eight outputs a group where there are sixteen vector registers; four on i686's eight.
+#if defined(__x86_64__)
+constexpr int kGroup = 8;
+#else
+constexpr int kGroup = 4;
+#endif
+
 template <int Taps, int Period>
 struct PeriodRows {
   __m128i v[Period][Taps / 8];
@@ -59,7 +66,9 @@ int kernel(const ResampleBankView& b, const int16_t* src, int src_size, int16_t*
     return acc;
   };
   const int fast = periodic<Taps>(b, src, src_size, dst, count, cursor);
-  return fast + run_groups<4>(b, taps, src, src_size, dst + fast, count - fast, cursor, dot);
+  auto store = [](int16_t* out, const __m128i* acc) { store_group<kGroup>(out, acc); };
+  return fast +
+         run_general<kGroup, __m128i>(b, taps, src, src_size, dst + fast, count - fast, cursor, dot, store, hsum);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -87,36 +88,106 @@ inline void store_group(int16_t* dst, const __m128i* acc) {
   }
 }
 
-// The kernel loop, for an inner product Dot of one output as a partial-sum vector: groups
-// of Group outputs (4 or 8) while the group's last window fits, then single outputs.
-template <int Group, typename Dot>
-int run_groups(const ResampleBankView& b, int taps, const int16_t* src, int src_size, int16_t* dst, int count,
-               ResampleCursor* cursor, Dot dot) {
+// Output j of a group starts at the first one's position plus j steps, and j * step =
+// q[j] * step_divisor + r[j] with r[j] < step_divisor: so each output's position follows from
+// the group's first one by one addition and one carry, with no chain from output to output.
+// Entry Group is the advance to the next group.
+template <int Group>
+struct GroupSchedule {
+  int32_t q[Group + 1];
+  int32_t r[Group + 1];
+};
+
+// False when the offsets could leave 32 bits; the caller then steps one output at a time.
+template <int Group>
+inline bool make_schedule(const ResampleCursor& c, int phase_bits, GroupSchedule<Group>* g) {
+  if (c.step_divisor >= (1 << 30) || phase_bits > 15) return false;
+  if (int64_t(Group) * (int64_t(c.inc) + 1) + (int64_t(1) << phase_bits) >= (int64_t(1) << 30)) return false;
+  for (int j = 0; j <= Group; ++j) {
+    const int64_t frac = int64_t(j) * c.inc_frac;
+    g->q[j] = static_cast<int32_t>(int64_t(j) * c.inc + frac / c.step_divisor);
+    g->r[j] = static_cast<int32_t>(frac % c.step_divisor);
+  }
+  return true;
+}
+
+// Window offsets (from the first output's window start) and row offsets of a group's outputs.
+template <int Group>
+struct GroupOffsets {
+  alignas(64) int32_t src[Group];
+  alignas(64) int32_t row[Group];
+  alignas(64) int32_t pair[Group];  // src in both 16-bit halves, where a kernel permutes words
+};
+
+// The group's offsets in vector registers, stored; the compiler is then made to read them back
+// from memory, one load per offset, where extracting lanes would take two instructions each.
+template <int Group>
+inline void reload_from_memory(GroupOffsets<Group>* o) {
+  __asm__ volatile("" : "+m"(*o));
+}
+
+// Offsets of a group of SSE2 vectors (4 lanes each); the row offset is phase * taps by pmaddwd,
+// exact since both fit in 15 bits.
+template <int Group>
+inline void group_offsets(const GroupSchedule<Group>& g, const ResampleCursor& c, __m128i shift, __m128i mask,
+                          __m128i row_len, GroupOffsets<Group>* o) {
+  const __m128i frac = _mm_set1_epi32(static_cast<int32_t>(c.frac));
+  const __m128i limit = _mm_set1_epi32(c.step_divisor - 1);
+  const __m128i phase = _mm_and_si128(_mm_set1_epi32(static_cast<int32_t>(c.pos)), mask);
+  for (int j = 0; j < Group; j += 4) {
+    const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.q + j));
+    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.r + j));
+    const __m128i carry = _mm_cmpgt_epi32(_mm_add_epi32(frac, r), limit);
+    const __m128i local = _mm_sub_epi32(_mm_add_epi32(phase, q), carry);
+    _mm_store_si128(reinterpret_cast<__m128i*>(o->src + j), _mm_srl_epi32(local, shift));
+    _mm_store_si128(reinterpret_cast<__m128i*>(o->row + j), _mm_madd_epi16(_mm_and_si128(local, mask), row_len));
+  }
+  reload_from_memory(o);
+}
+
+template <int Group>
+inline void group_advance(const GroupSchedule<Group>& g, ResampleCursor* c) {
+  const int64_t frac = c->frac + g.r[Group];
+  const bool carry = frac >= c->step_divisor;
+  c->frac = carry ? frac - c->step_divisor : frac;
+  c->pos += g.q[Group] + carry;
+}
+
+// The kernel loop, for an inner product Dot of one output as a partial-sum vector (Acc) and
+// Store that reduces Group of them into outputs: whole groups while the group's last window
+// fits, then single outputs, whose partial sums Sum reduces.
+template <int Group, typename Acc, typename Dot, typename Store, typename Sum, typename Offsets = void*>
+int run_general(const ResampleBankView& b, int taps, const int16_t* src, int src_size, int16_t* dst, int count,
+                ResampleCursor* cursor, Dot dot, Store store, Sum sum, Offsets offsets = nullptr) {
   ResampleCursor c = *cursor;
   const int64_t last_start = int64_t(src_size) - taps;
   int n = 0;
-  while (n + Group <= count) {
-    ResampleCursor t = c;
-    int64_t pos[Group];
-    for (int j = 0; j < Group; ++j) {
-      pos[j] = t.pos;
-      resample_advance(&t);
+  GroupSchedule<Group> g;
+  if (count >= Group && make_schedule(c, b.phase_bits, &g)) {
+    GroupOffsets<Group> o;
+    const __m128i shift = _mm_cvtsi32_si128(b.phase_bits);
+    const __m128i mask = _mm_set1_epi32((1 << b.phase_bits) - 1);
+    const __m128i row_len = _mm_set1_epi32(taps);
+    while (n + Group <= count) {
+      if constexpr (std::is_same_v<Offsets, void*>)
+        group_offsets(g, c, shift, mask, row_len, &o);
+      else
+        offsets(g, c, &o);
+      const int64_t first = c.pos >> b.phase_bits;
+      // Positions never decrease: if the last window fits, they all do.
+      if (first + o.src[Group - 1] > last_start) break;
+      const int16_t* s = src + first;
+      Acc acc[Group];
+      for (int j = 0; j < Group; ++j) acc[j] = dot(s + o.src[j], b.bank + o.row[j]);
+      store(dst + n, acc);
+      group_advance(g, &c);
+      n += Group;
     }
-    // Positions never decrease: if the last window fits, they all do.
-    if ((pos[Group - 1] >> b.phase_bits) > last_start) break;
-    __m128i acc[Group];
-    for (int j = 0; j < Group; ++j) {
-      const Tap w = tap_at(b, taps, src, pos[j]);
-      acc[j] = dot(w.s, w.r);
-    }
-    store_group<Group>(dst + n, acc);
-    c = t;
-    n += Group;
   }
   for (; n < count; ++n) {
     if ((c.pos >> b.phase_bits) > last_start) break;
     const Tap w = tap_at(b, taps, src, c.pos);
-    dst[n] = resample_round(hsum(dot(w.s, w.r)));
+    dst[n] = resample_round(sum(dot(w.s, w.r)));
     resample_advance(&c);
   }
   *cursor = c;

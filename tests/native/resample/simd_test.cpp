@@ -27,7 +27,7 @@ class IsaScope {
 
 std::vector<ResampleIsa> simd_isas() {
   std::vector<ResampleIsa> isas;
-  for (ResampleIsa isa : {ResampleIsa::Sse2, ResampleIsa::Avx2})
+  for (ResampleIsa isa : {ResampleIsa::Sse2, ResampleIsa::Avx2, ResampleIsa::Avx512})
     if (resample_isa_supported(isa)) isas.push_back(isa);
   return isas;
 }
