@@ -103,6 +103,21 @@ int periodic(const ResampleBankView& b, const int16_t* src, int src_size, int16_
 alignas(32) constexpr int16_t kTailMask16[32] = {0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
                                                  -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
+// The last 1 to 4 products of a row: 2 or 4 samples ending at the window's end, those already
+// counted masked off.
+inline __m128i short_tail(const int16_t* s, const int16_t* r, int taps, int rest) {
+  if (rest <= 2) {
+    int32_t a, b;
+    std::memcpy(&a, s + taps - 2, 4);
+    std::memcpy(&b, r + taps - 2, 4);
+    if (rest == 1) a &= int32_t(0xFFFF0000u);
+    return madd(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b));
+  }
+  const __m128i mask = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kTailMask + 4 + rest));
+  return madd(_mm_and_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + taps - 4)), mask),
+              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r + taps - 4)));
+}
+
 inline uint32_t hsum8(__m256i a) {
   return hsum(_mm_add_epi32(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1)));
 }
@@ -148,8 +163,10 @@ int kernel(const ResampleBankView& b, const int16_t* src, int src_size, int16_t*
                              _mm256_madd_epi16(_mm256_and_si256(load16(s + taps - 16), mask), load16(r + taps - 16)));
     } else if (taps - k == 8) {
       acc = _mm256_add_epi32(acc, _mm256_zextsi128_si256(madd(load8(s + k), load8(r + k))));
-    } else if (taps - k > 0) {
+    } else if (taps - k > 4) {
       acc = _mm256_add_epi32(acc, _mm256_zextsi128_si256(tail_product(s, r, taps)));
+    } else if (taps - k > 0) {
+      acc = _mm256_add_epi32(acc, _mm256_zextsi128_si256(short_tail(s, r, taps, taps - k)));
     }
     return acc;
   };
