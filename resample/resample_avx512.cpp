@@ -138,12 +138,12 @@ int general(const ResampleBankView& b, const int16_t* src, int src_size, int16_t
 
 int resample_kernel_avx512(const ResampleBankView& b, const int16_t* src, int src_size, int16_t* dst, int count,
                            ResampleCursor* cursor) {
+  // A row of 16 taps or fewer fills half a register or less: the AVX2 loop does as well.
+  if (b.taps <= 16) return resample_kernel_avx2(b, src, src_size, dst, count, cursor);
   const int fast = resample_periodic_avx2(b, src, src_size, dst, count, cursor);
   dst += fast;
   count -= fast;
   switch (b.taps) {
-    case 16:
-      return fast + general<16>(b, src, src_size, dst, count, cursor);
     case 18:
       return fast + general<18>(b, src, src_size, dst, count, cursor);
     case 23:
