@@ -155,9 +155,13 @@ int channel_resampler_run(ChannelResampler* r, int16_t* output, const int16_t* i
 
   int produced = 0;
   int consumed = 0;
-  for (int ch = 0; ch < channels; ++ch) {
-    int16_t* dst = direct ? output : scratch[ch];
-    produced = polyphase_run(r->core, dst, work[ch], &consumed, static_cast<int>(total), capacity, ch == channels - 1);
+  if (channels == 2) {
+    // Both channels from the one state: as running the left without update, then the right.
+    produced = polyphase_run_pair(r->core, scratch[0], scratch[1], work[0], work[1], &consumed, static_cast<int>(total),
+                                  capacity);
+  } else {
+    produced = polyphase_run(r->core, direct ? output : scratch[0], work[0], &consumed, static_cast<int>(total),
+                             capacity, true);
   }
   // The work buffers become the carry: the samples not yet consumed move to their front.
   const int kept = static_cast<int>(total) - consumed;

@@ -103,19 +103,29 @@ int periodic(const ResampleBankView& b, const int16_t* src, int src_size, int16_
 alignas(32) constexpr int16_t kTailMask16[32] = {0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
                                                  -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
-// The last 1 to 4 products of a row: 2 or 4 samples ending at the window's end, those already
-// counted masked off.
-inline __m128i short_tail(const int16_t* s, const int16_t* r, int taps, int rest) {
+// The last 1 to 8 taps of a window and of its row, in the narrowest piece that holds them: an
+// unaligned load costs double when it crosses a cache line, which a narrow one does less often.
+// The pieces end at the window's end; the source lanes already counted are masked off.
+inline __m128i tail_src(const int16_t* s, int taps, int rest) {
   if (rest <= 2) {
-    int32_t a, b;
-    std::memcpy(&a, s + taps - 2, 4);
-    std::memcpy(&b, r + taps - 2, 4);
-    if (rest == 1) a &= int32_t(0xFFFF0000u);
-    return madd(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b));
+    int32_t v;
+    std::memcpy(&v, s + taps - 2, 4);
+    return _mm_cvtsi32_si128(rest == 1 ? v & int32_t(0xFFFF0000u) : v);
   }
-  const __m128i mask = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kTailMask + 4 + rest));
-  return madd(_mm_and_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + taps - 4)), mask),
-              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r + taps - 4)));
+  if (rest <= 4)
+    return _mm_and_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + taps - 4)),
+                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kTailMask + 4 + rest)));
+  return _mm_and_si128(load8(s + taps - 8), load8(kTailMask + rest));
+}
+
+inline __m128i tail_row(const int16_t* r, int taps, int rest) {
+  if (rest <= 2) {
+    int32_t v;
+    std::memcpy(&v, r + taps - 2, 4);
+    return _mm_cvtsi32_si128(v);
+  }
+  if (rest <= 4) return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r + taps - 4));
+  return load8(r + taps - 8);
 }
 
 inline uint32_t hsum8(__m256i a) {
@@ -140,8 +150,8 @@ struct GroupOffsets8 {
 };
 
 template <int Taps>
-int kernel(const ResampleBankView& b, const int16_t* src, int src_size, int16_t* dst, int count,
-           ResampleCursor* cursor) {
+int kernel(const ResampleBankView& b, const int16_t* src, int src_size, int16_t* dst, int count, ResampleCursor* cursor,
+           const ResampleSecond* pair) {
   const int taps = Taps ? Taps : b.taps;
   // One output's products as a 256-bit partial sum: reducing eight of them at once costs less
   // than folding each to 128 bits first.
@@ -157,49 +167,106 @@ int kernel(const ResampleBankView& b, const int16_t* src, int src_size, int16_t*
     for (; k + 16 <= taps; k += 16) acc = _mm256_add_epi32(acc, _mm256_madd_epi16(load16(s + k), load16(r + k)));
     // The rest in the narrowest piece that holds it: an unaligned load costs double when it
     // crosses a cache line, which a 16-byte load does half as often as a 32-byte one.
-    if (taps - k > 8) {
-      const __m256i mask = load16(kTailMask16 + (taps - k));
+    const int rest = taps - k;
+    if (rest > 8) {
+      const __m256i mask = load16(kTailMask16 + rest);
       acc = _mm256_add_epi32(acc,
                              _mm256_madd_epi16(_mm256_and_si256(load16(s + taps - 16), mask), load16(r + taps - 16)));
-    } else if (taps - k == 8) {
-      acc = _mm256_add_epi32(acc, _mm256_zextsi128_si256(madd(load8(s + k), load8(r + k))));
-    } else if (taps - k > 4) {
-      acc = _mm256_add_epi32(acc, _mm256_zextsi128_si256(tail_product(s, r, taps)));
-    } else if (taps - k > 0) {
-      acc = _mm256_add_epi32(acc, _mm256_zextsi128_si256(short_tail(s, r, taps, taps - k)));
+    } else if (rest > 0) {
+      acc = _mm256_add_epi32(acc, _mm256_zextsi128_si256(madd(tail_src(s, taps, rest), tail_row(r, taps, rest))));
     }
     return acc;
+  };
+  // Both channels' products with each piece of the row loaded once.
+  auto dot2 = [=](const int16_t* s0, const int16_t* s1, const int16_t* r, __m256i* out) {
+    if (taps < 16) {
+      out[0] = dot(s0, r);
+      out[1] = dot(s1, r);
+      return;
+    }
+    __m256i row = load16(r);
+    __m256i a0 = _mm256_madd_epi16(load16(s0), row);
+    __m256i a1 = _mm256_madd_epi16(load16(s1), row);
+    int k = 16;
+    for (; k + 16 <= taps; k += 16) {
+      row = load16(r + k);
+      a0 = _mm256_add_epi32(a0, _mm256_madd_epi16(load16(s0 + k), row));
+      a1 = _mm256_add_epi32(a1, _mm256_madd_epi16(load16(s1 + k), row));
+    }
+    const int rest = taps - k;
+    if (rest > 8) {
+      const __m256i mask = load16(kTailMask16 + rest);
+      row = load16(r + taps - 16);
+      a0 = _mm256_add_epi32(a0, _mm256_madd_epi16(_mm256_and_si256(load16(s0 + taps - 16), mask), row));
+      a1 = _mm256_add_epi32(a1, _mm256_madd_epi16(_mm256_and_si256(load16(s1 + taps - 16), mask), row));
+    } else if (rest > 0) {
+      const __m128i tail = tail_row(r, taps, rest);
+      a0 = _mm256_add_epi32(a0, _mm256_zextsi128_si256(madd(tail_src(s0, taps, rest), tail)));
+      a1 = _mm256_add_epi32(a1, _mm256_zextsi128_si256(madd(tail_src(s1, taps, rest), tail)));
+    }
+    out[0] = a0;
+    out[1] = a1;
   };
   auto store = [](int16_t* out, const __m256i* acc) { store8(out, reduce8(acc)); };
   const GroupOffsets8 offsets{_mm_cvtsi32_si128(b.phase_bits), _mm256_set1_epi32((1 << b.phase_bits) - 1),
                               _mm256_set1_epi32(taps)};
+  if (!pair) {
+    const int fast = periodic<Taps>(b, src, src_size, dst, count, cursor);
+    return fast + run_general<8, __m256i>(b, taps, src, src_size, dst + fast, count - fast, cursor, dot, store, hsum8,
+                                          offsets);
+  }
+  // Two channels: four outputs of each a group, the eight sums reduced together.
+  ResampleCursor second = *cursor;
   const int fast = periodic<Taps>(b, src, src_size, dst, count, cursor);
-  return fast +
-         run_general<8, __m256i>(b, taps, src, src_size, dst + fast, count - fast, cursor, dot, store, hsum8, offsets);
+  periodic<Taps>(b, pair->src, src_size, pair->dst, fast, &second);
+  auto store2 = [](int16_t* out0, int16_t* out1, const __m256i* acc0, const __m256i* acc1) {
+    const __m256i all[8] = {acc0[0], acc0[1], acc0[2], acc0[3], acc1[0], acc1[1], acc1[2], acc1[3]};
+    const __m256i rounded = _mm256_srai_epi32(_mm256_add_epi32(reduce8(all), _mm256_set1_epi32(16384)), 15);
+    const __m128i packed = _mm_packs_epi32(_mm256_castsi256_si128(rounded), _mm256_extracti128_si256(rounded, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out0), packed);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out1), _mm_unpackhi_epi64(packed, packed));
+  };
+  return fast + run_general_pair<4, __m256i>(b, taps, src, pair->src, src_size, dst + fast, pair->dst + fast,
+                                             count - fast, cursor, dot2, store2, hsum8);
+}
+
+}  // namespace
+
+namespace {
+
+int dispatch(const ResampleBankView& b, const int16_t* src, int src_size, int16_t* dst, int count,
+             ResampleCursor* cursor, const ResampleSecond* pair) {
+  // The tap counts the channel layer's common rate pairs give, unrolled; any other at run time.
+  switch (b.taps) {
+    case 16:
+      return kernel<16>(b, src, src_size, dst, count, cursor, pair);
+    case 18:
+      return kernel<18>(b, src, src_size, dst, count, cursor, pair);
+    case 23:
+      return kernel<23>(b, src, src_size, dst, count, cursor, pair);
+    case 24:
+      return kernel<24>(b, src, src_size, dst, count, cursor, pair);
+    case 32:
+      return kernel<32>(b, src, src_size, dst, count, cursor, pair);
+    case 45:
+      return kernel<45>(b, src, src_size, dst, count, cursor, pair);
+    case 48:
+      return kernel<48>(b, src, src_size, dst, count, cursor, pair);
+    default:
+      return kernel<0>(b, src, src_size, dst, count, cursor, pair);
+  }
 }
 
 }  // namespace
 
 int resample_kernel_avx2(const ResampleBankView& b, const int16_t* src, int src_size, int16_t* dst, int count,
                          ResampleCursor* cursor) {
-  switch (b.taps) {
-    case 16:
-      return kernel<16>(b, src, src_size, dst, count, cursor);
-    case 18:
-      return kernel<18>(b, src, src_size, dst, count, cursor);
-    case 23:
-      return kernel<23>(b, src, src_size, dst, count, cursor);
-    case 24:
-      return kernel<24>(b, src, src_size, dst, count, cursor);
-    case 32:
-      return kernel<32>(b, src, src_size, dst, count, cursor);
-    case 45:
-      return kernel<45>(b, src, src_size, dst, count, cursor);
-    case 48:
-      return kernel<48>(b, src, src_size, dst, count, cursor);
-    default:
-      return kernel<0>(b, src, src_size, dst, count, cursor);
-  }
+  return dispatch(b, src, src_size, dst, count, cursor, nullptr);
+}
+
+int resample_pair_kernel_avx2(const ResampleBankView& b, const int16_t* src, const ResampleSecond& second, int src_size,
+                              int16_t* dst, int count, ResampleCursor* cursor) {
+  return dispatch(b, src, src_size, dst, count, cursor, &second);
 }
 
 int resample_periodic_avx2(const ResampleBankView& b, const int16_t* src, int src_size, int16_t* dst, int count,

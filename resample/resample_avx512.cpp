@@ -134,7 +134,118 @@ int general(const ResampleBankView& b, const int16_t* src, int src_size, int16_t
   return n;
 }
 
+// Window and row offsets of eight outputs (two channels' group), in 256-bit arithmetic.
+inline void offsets8(const GroupSchedule<8>& g, const ResampleCursor& c, int phase_bits, int taps, GroupOffsets<8>* o) {
+  const __m256i mask = _mm256_set1_epi32((1 << phase_bits) - 1);
+  const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g.q));
+  const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g.r));
+  const __m256i frac = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(c.frac)), r);
+  const __m256i carry = _mm256_cmpgt_epi32(frac, _mm256_set1_epi32(c.step_divisor - 1));
+  const __m256i phase = _mm256_and_si256(_mm256_set1_epi32(static_cast<int32_t>(c.pos)), mask);
+  const __m256i local = _mm256_sub_epi32(_mm256_add_epi32(phase, q), carry);
+  const __m256i offset = _mm256_srl_epi32(local, _mm_cvtsi32_si128(phase_bits));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(o->src), offset);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(o->pair), _mm256_or_si256(offset, _mm256_slli_epi32(offset, 16)));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(o->row),
+                     _mm256_mullo_epi32(_mm256_and_si256(local, mask), _mm256_set1_epi32(taps)));
+  reload_from_memory(o);
+}
+
+// The 64 samples from s on, none read past the source's end (avail samples are left).
+inline void load_span(const int16_t* s, int64_t avail, __m512i* lo, __m512i* hi) {
+  if (avail >= 64) {
+    *lo = _mm512_loadu_si512(s);
+    *hi = _mm512_loadu_si512(s + 32);
+  } else {
+    *lo = _mm512_maskz_loadu_epi16(first_lanes(static_cast<int>(avail < 32 ? avail : 32)), s);
+    *hi = _mm512_maskz_loadu_epi16(avail > 32 ? first_lanes(static_cast<int>(avail - 32)) : 0, s + 32);
+  }
+}
+
+// general() for two channels from one position: eight outputs of each a group, each row loaded
+// once for both, the sixteen sums reduced together.
+template <int Taps>
+int general_pair(const ResampleBankView& b, const int16_t* src0, const int16_t* src1, int src_size, int16_t* dst0,
+                 int16_t* dst1, int count, ResampleCursor* cursor) {
+  constexpr int kPairGroup = 8;
+  const int taps = Taps ? Taps : b.taps;
+  ResampleCursor c = *cursor;
+  const int64_t last_start = int64_t(src_size) - taps;
+  int n = 0;
+  GroupSchedule<kPairGroup> g;
+  if (count >= kPairGroup && make_schedule(c, b.phase_bits, &g)) {
+    const __mmask32 window = first_lanes(taps);
+    alignas(64) static constexpr int16_t kIota[32] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                                                      16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+    const __m512i iota = _mm512_load_si512(kIota);
+    GroupOffsets<kPairGroup> o;
+    while (n + kPairGroup <= count) {
+      offsets8(g, c, b.phase_bits, taps, &o);
+      const int64_t first = c.pos >> b.phase_bits;
+      if (first + o.src[kPairGroup - 1] > last_start) break;
+      const int16_t* s0 = src0 + first;
+      const int16_t* s1 = src1 + first;
+      __m512i acc[2 * kPairGroup];
+      if (taps <= 32 && o.src[kPairGroup - 1] + taps <= 64) {
+        __m512i lo0, hi0, lo1, hi1;
+        load_span(s0, src_size - first, &lo0, &hi0);
+        load_span(s1, src_size - first, &lo1, &hi1);
+        for (int j = 0; j < kPairGroup; ++j) {
+          const __m512i index = _mm512_add_epi32(iota, _mm512_set1_epi32(o.pair[j]));
+          const __m512i row = _mm512_maskz_loadu_epi16(window, b.bank + o.row[j]);
+          acc[j] = _mm512_madd_epi16(_mm512_maskz_permutex2var_epi16(window, lo0, index, hi0), row);
+          acc[kPairGroup + j] = _mm512_madd_epi16(_mm512_maskz_permutex2var_epi16(window, lo1, index, hi1), row);
+        }
+      } else {
+        for (int j = 0; j < kPairGroup; ++j) {
+          acc[j] = dot_loads(s0 + o.src[j], b.bank + o.row[j], taps);
+          acc[kPairGroup + j] = dot_loads(s1 + o.src[j], b.bank + o.row[j], taps);
+        }
+      }
+      const __m512i rounded = _mm512_srai_epi32(_mm512_add_epi32(reduce16(acc), _mm512_set1_epi32(16384)), 15);
+      const __m256i packed = _mm512_cvtsepi32_epi16(rounded);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst0 + n), _mm256_castsi256_si128(packed));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst1 + n), _mm256_extracti128_si256(packed, 1));
+      group_advance(g, &c);
+      n += kPairGroup;
+    }
+  }
+  for (; n < count; ++n) {
+    if ((c.pos >> b.phase_bits) > last_start) break;
+    const Tap w = tap_at(b, taps, src0, c.pos);
+    dst0[n] = resample_round(hsum16(dot_loads(w.s, w.r, taps)));
+    dst1[n] = resample_round(hsum16(dot_loads(src1 + (w.s - src0), w.r, taps)));
+    resample_advance(&c);
+  }
+  *cursor = c;
+  return n;
+}
+
 }  // namespace
+
+int resample_pair_kernel_avx512(const ResampleBankView& b, const int16_t* src, const ResampleSecond& second,
+                                int src_size, int16_t* dst, int count, ResampleCursor* cursor) {
+  if (b.taps <= 16) return resample_pair_kernel_avx2(b, src, second, src_size, dst, count, cursor);
+  ResampleCursor other = *cursor;
+  const int fast = resample_periodic_avx2(b, src, src_size, dst, count, cursor);
+  resample_periodic_avx2(b, second.src, src_size, second.dst, fast, &other);
+  const int16_t* s1 = second.src;
+  int16_t* d1 = second.dst + fast;
+  dst += fast;
+  count -= fast;
+  switch (b.taps) {
+    case 18:
+      return fast + general_pair<18>(b, src, s1, src_size, dst, d1, count, cursor);
+    case 23:
+      return fast + general_pair<23>(b, src, s1, src_size, dst, d1, count, cursor);
+    case 24:
+      return fast + general_pair<24>(b, src, s1, src_size, dst, d1, count, cursor);
+    case 32:
+      return fast + general_pair<32>(b, src, s1, src_size, dst, d1, count, cursor);
+    default:
+      return fast + general_pair<0>(b, src, s1, src_size, dst, d1, count, cursor);
+  }
+}
 
 int resample_kernel_avx512(const ResampleBankView& b, const int16_t* src, int src_size, int16_t* dst, int count,
                            ResampleCursor* cursor) {

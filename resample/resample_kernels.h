@@ -31,6 +31,19 @@ int resample_kernel_avx2(const ResampleBankView& bank, const int16_t* src, int s
                          ResampleCursor* cursor);
 int resample_kernel_avx512(const ResampleBankView& bank, const int16_t* src, int src_size, int16_t* dst, int count,
                            ResampleCursor* cursor);
+// A second channel run from the same positions as the first: its source (the same size) and
+// destination. A pair kernel writes the same outputs to both as two runs of the single one.
+struct ResampleSecond {
+  const int16_t* src;
+  int16_t* dst;
+};
+using ResamplePairKernel = int (*)(const ResampleBankView& bank, const int16_t* src, const ResampleSecond& second,
+                                   int src_size, int16_t* dst, int count, ResampleCursor* cursor);
+int resample_pair_kernel_avx2(const ResampleBankView& bank, const int16_t* src, const ResampleSecond& second,
+                              int src_size, int16_t* dst, int count, ResampleCursor* cursor);
+int resample_pair_kernel_avx512(const ResampleBankView& bank, const int16_t* src, const ResampleSecond& second,
+                                int src_size, int16_t* dst, int count, ResampleCursor* cursor);
+
 // The AVX2 kernel's repeating-schedule outputs alone (0 when the step has no short period).
 int resample_periodic_avx2(const ResampleBankView& bank, const int16_t* src, int src_size, int16_t* dst, int count,
                            ResampleCursor* cursor);

@@ -194,4 +194,51 @@ int run_general(const ResampleBankView& b, int taps, const int16_t* src, int src
   return n;
 }
 
+// run_general for two channels from one position: each row is loaded once for both, and the
+// position arithmetic is shared. Dot2(s0, s1, r, a) writes both channels' partial sums to a[0]
+// and a[1]; Store2 reduces Group of each into the two destinations.
+template <int Group, typename Acc, typename Dot2, typename Store2, typename Sum>
+int run_general_pair(const ResampleBankView& b, int taps, const int16_t* src0, const int16_t* src1, int src_size,
+                     int16_t* dst0, int16_t* dst1, int count, ResampleCursor* cursor, Dot2 dot2, Store2 store2,
+                     Sum sum) {
+  ResampleCursor c = *cursor;
+  const int64_t last_start = int64_t(src_size) - taps;
+  int n = 0;
+  GroupSchedule<Group> g;
+  if (count >= Group && make_schedule(c, b.phase_bits, &g)) {
+    GroupOffsets<Group> o;
+    const __m128i shift = _mm_cvtsi32_si128(b.phase_bits);
+    const __m128i mask = _mm_set1_epi32((1 << b.phase_bits) - 1);
+    const __m128i row_len = _mm_set1_epi32(taps);
+    while (n + Group <= count) {
+      group_offsets(g, c, shift, mask, row_len, &o);
+      const int64_t first = c.pos >> b.phase_bits;
+      if (first + o.src[Group - 1] > last_start) break;
+      const int16_t* s0 = src0 + first;
+      const int16_t* s1 = src1 + first;
+      Acc acc[2][Group];
+      for (int j = 0; j < Group; ++j) {
+        Acc pair[2];
+        dot2(s0 + o.src[j], s1 + o.src[j], b.bank + o.row[j], pair);
+        acc[0][j] = pair[0];
+        acc[1][j] = pair[1];
+      }
+      store2(dst0 + n, dst1 + n, acc[0], acc[1]);
+      group_advance(g, &c);
+      n += Group;
+    }
+  }
+  for (; n < count; ++n) {
+    if ((c.pos >> b.phase_bits) > last_start) break;
+    const Tap w = tap_at(b, taps, src0, c.pos);
+    Acc pair[2];
+    dot2(w.s, src1 + (w.s - src0), w.r, pair);
+    dst0[n] = resample_round(sum(pair[0]));
+    dst1[n] = resample_round(sum(pair[1]));
+    resample_advance(&c);
+  }
+  *cursor = c;
+  return n;
+}
+
 }  // namespace

@@ -63,7 +63,9 @@ __attribute__((noinline, target("avx512f,avx512bw"))) void avx512_chains() {
   }
   __m512i s = a[0];
   for (int j = 1; j < 12; ++j) s = _mm512_add_epi32(s, a[j]);
-  g_sink = _mm_cvtsi128_si32(_mm512_castsi512_si128(s));
+  alignas(64) int32_t lanes[16];
+  _mm512_store_si512(lanes, s);
+  g_sink = lanes[0];
 }
 
 }  // namespace
