@@ -114,6 +114,8 @@ void print_ratios(const CollectingReporter& rep) {
   }
   std::printf("\npmaddwd multiply-adds per second on one core: SSE2 %.1f G, AVX2 %.1f G, AVX-512 %.1f G\n",
               sse2_macs / 1e9, avx2_macs / 1e9, avx512_macs / 1e9);
+  std::printf("pmaddwd alone (independent, no adds): %.2f G instructions per second\n",
+              pmaddwd_instructions_per_second() / 1e9);
 }
 
 void print_quality() {

@@ -68,7 +68,26 @@ __attribute__((noinline, target("avx512f,avx512bw"))) void avx512_chains() {
   g_sink = lanes[0];
 }
 
+// Eight pmaddwd a step on registers only, none waiting for another and no add between: the
+// rate at which the core issues the instruction itself, whatever its width.
+__attribute__((noinline, target("avx2"))) void bare_madds() {
+  for (int i = 0; i < kLoop; ++i)
+    __asm__ volatile(
+        "vpmaddwd %%ymm14, %%ymm15, %%ymm0\n\tvpmaddwd %%ymm14, %%ymm15, %%ymm1\n\t"
+        "vpmaddwd %%ymm14, %%ymm15, %%ymm2\n\tvpmaddwd %%ymm14, %%ymm15, %%ymm3\n\t"
+        "vpmaddwd %%ymm14, %%ymm15, %%ymm4\n\tvpmaddwd %%ymm14, %%ymm15, %%ymm5\n\t"
+        "vpmaddwd %%ymm14, %%ymm15, %%ymm6\n\tvpmaddwd %%ymm14, %%ymm15, %%ymm7"
+        :
+        :
+        : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7");
+}
+
 }  // namespace
+
+double pmaddwd_instructions_per_second() {
+  if (!resample_isa_supported(ResampleIsa::Avx2)) return 0;
+  return per_second(bare_madds, 8.0 * kLoop);
+}
 
 double pmaddwd_macs_per_second_sse2() { return per_second(sse2_chains, 12.0 * 8 * kLoop); }
 

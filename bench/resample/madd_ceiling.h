@@ -5,3 +5,7 @@
 double pmaddwd_macs_per_second_sse2();
 double pmaddwd_macs_per_second_avx2();
 double pmaddwd_macs_per_second_avx512();
+
+// The pmaddwd instruction alone, independent and without the adds a sum needs (256-bit form):
+// instructions per second. The chains above measure what a summing loop can reach.
+double pmaddwd_instructions_per_second();
