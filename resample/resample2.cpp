@@ -188,6 +188,45 @@ int polyphase_run_reference(PolyphaseResampler* core, int16_t* dst, const int16_
 
 namespace {
 
+// Outputs of one channel made by a pair kernel: for a constant step whose (row, window) sequence
+// repeats after `period` outputs, moving the window by `shift` samples, outputs k and
+// k + period use the same row and windows `shift` apart, so each two periods run as the two
+// channels of a pair. 0 when the period is too long for count or the source.
+int run_periods_as_pair(ResamplePairKernel pair_kernel, const ResampleBankView& view, const int16_t* src, int src_size,
+                        int16_t* dst, int count, ResampleCursor* c) {
+  // period = divisor * phases / gcd(step, divisor * phases) outputs.
+  const int64_t whole = int64_t(c->step_divisor) << view.phase_bits;
+  const int64_t step = int64_t(c->inc) * c->step_divisor + c->inc_frac;
+  if (step <= 0) return 0;
+  int64_t a = whole, b = step;
+  while (b) {
+    const int64_t t = a % b;
+    a = b;
+    b = t;
+  }
+  const int64_t period = whole / a;
+  if (period < 16 || 2 * period > count) return 0;
+  // The window moves by step * period / whole samples over one period (an exact quotient).
+  const int64_t shift = step / a;
+  int done = 0;
+  while (done + 2 * period <= count) {
+    // The last window of the second period must lie in the source.
+    const int64_t last = (c->pos + (c->frac + (2 * period - 1) * step) / c->step_divisor) >> view.phase_bits;
+    if (last + view.taps > src_size || shift > src_size) break;
+    const ResampleCursor start = *c;
+    const int made = pair_kernel(view, src, ResampleSecond{src + shift, dst + done + period},
+                                 static_cast<int>(src_size - shift), dst + done, static_cast<int>(period), c);
+    if (made != period) {  // cannot happen: both halves' windows fit; keep the state exact anyway
+      *c = start;
+      break;
+    }
+    c->pos = start.pos + ((2 * shift) << view.phase_bits);
+    c->frac = start.frac;
+    done += static_cast<int>(2 * period);
+  }
+  return done;
+}
+
 // The SIMD run of one channel, or of two from the same positions (second not null), with the
 // state committed only when update is set.
 int run_simd(PolyphaseResampler* core, int16_t* dst, const int16_t* src, const ResampleSecond* second, int* consumed,
@@ -232,6 +271,14 @@ int run_simd(PolyphaseResampler* core, int16_t* dst, const int16_t* src, const R
       int limit = dst_size - n;
       if (left > n && left - n < limit) limit = left - n;
       int made;
+      if (!second && pair_kernel && left == 0) {
+        // A constant step repeats its rows after a whole period: one channel's outputs n and
+        // n + period share them, so the two halves of each two periods run as a pair.
+        const int paired = run_periods_as_pair(pair_kernel, view, src, src_size, dst + n, limit, &c);
+        n += paired;
+        limit -= paired;
+        if (limit == 0) continue;
+      }
       if (!second) {
         made = kernel(view, src, src_size, dst + n, limit, &c);
       } else if (pair_kernel) {
