@@ -3,13 +3,6 @@
 
 namespace {
 
-// Eight outputs a group where there are sixteen vector registers; four on i686's eight.
-#if defined(__x86_64__)
-constexpr int kGroup = 8;
-#else
-constexpr int kGroup = 4;
-#endif
-
 template <int Taps, int Period>
 struct PeriodRows {
   __m128i v[Period][Taps / 8];
@@ -53,6 +46,44 @@ int periodic(const ResampleBankView& b, const int16_t* src, int src_size, int16_
   }
 }
 
+// The SSE2 loop: groups of Group outputs while the group's last window fits, then single
+// outputs. Positions follow one another here: the integer units are idle while pmaddwd and its
+// sums keep the vector units busy, and moving the position arithmetic into vectors, as the
+// wider kernels do, made this loop slower.
+template <int Group, typename Dot>
+int run_groups(const ResampleBankView& b, int taps, const int16_t* src, int src_size, int16_t* dst, int count,
+               ResampleCursor* cursor, Dot dot) {
+  ResampleCursor c = *cursor;
+  const int64_t last_start = int64_t(src_size) - taps;
+  int n = 0;
+  while (n + Group <= count) {
+    ResampleCursor t = c;
+    int64_t pos[Group];
+    for (int j = 0; j < Group; ++j) {
+      pos[j] = t.pos;
+      resample_advance(&t);
+    }
+    // Positions never decrease: if the last window fits, they all do.
+    if ((pos[Group - 1] >> b.phase_bits) > last_start) break;
+    __m128i acc[Group];
+    for (int j = 0; j < Group; ++j) {
+      const Tap w = tap_at(b, taps, src, pos[j]);
+      acc[j] = dot(w.s, w.r);
+    }
+    store_group<Group>(dst + n, acc);
+    c = t;
+    n += Group;
+  }
+  for (; n < count; ++n) {
+    if ((c.pos >> b.phase_bits) > last_start) break;
+    const Tap w = tap_at(b, taps, src, c.pos);
+    dst[n] = resample_round(hsum(dot(w.s, w.r)));
+    resample_advance(&c);
+  }
+  *cursor = c;
+  return n;
+}
+
 template <int Taps>
 int kernel(const ResampleBankView& b, const int16_t* src, int src_size, int16_t* dst, int count,
            ResampleCursor* cursor) {
@@ -66,9 +97,7 @@ int kernel(const ResampleBankView& b, const int16_t* src, int src_size, int16_t*
     return acc;
   };
   const int fast = periodic<Taps>(b, src, src_size, dst, count, cursor);
-  auto store = [](int16_t* out, const __m128i* acc) { store_group<kGroup>(out, acc); };
-  return fast +
-         run_general<kGroup, __m128i>(b, taps, src, src_size, dst + fast, count - fast, cursor, dot, store, hsum);
+  return fast + run_groups<4>(b, taps, src, src_size, dst + fast, count - fast, cursor, dot);
 }
 
 }  // namespace

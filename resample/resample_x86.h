@@ -6,7 +6,6 @@
 #include <emmintrin.h>
 
 #include <cstring>
-#include <type_traits>
 
 namespace {
 
@@ -126,23 +125,18 @@ inline void reload_from_memory(GroupOffsets<Group>* o) {
   __asm__ volatile("" : "+m"(*o));
 }
 
-// Offsets of a group of SSE2 vectors (4 lanes each); the row offset is phase * taps by pmaddwd,
-// exact since both fit in 15 bits.
+// The offsets by following the position from output to output: with two channels per position
+// the integer units have the time, and this keeps the vector units for the products.
 template <int Group>
-inline void group_offsets(const GroupSchedule<Group>& g, const ResampleCursor& c, __m128i shift, __m128i mask,
-                          __m128i row_len, GroupOffsets<Group>* o) {
-  const __m128i frac = _mm_set1_epi32(static_cast<int32_t>(c.frac));
-  const __m128i limit = _mm_set1_epi32(c.step_divisor - 1);
-  const __m128i phase = _mm_and_si128(_mm_set1_epi32(static_cast<int32_t>(c.pos)), mask);
-  for (int j = 0; j < Group; j += 4) {
-    const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.q + j));
-    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.r + j));
-    const __m128i carry = _mm_cmpgt_epi32(_mm_add_epi32(frac, r), limit);
-    const __m128i local = _mm_sub_epi32(_mm_add_epi32(phase, q), carry);
-    _mm_store_si128(reinterpret_cast<__m128i*>(o->src + j), _mm_srl_epi32(local, shift));
-    _mm_store_si128(reinterpret_cast<__m128i*>(o->row + j), _mm_madd_epi16(_mm_and_si128(local, mask), row_len));
+inline void sequential_offsets(const ResampleCursor& c, int phase_bits, int taps, GroupOffsets<Group>* o) {
+  ResampleCursor t = c;
+  const int64_t first = c.pos >> phase_bits;
+  const int64_t mask = (int64_t(1) << phase_bits) - 1;
+  for (int j = 0; j < Group; ++j) {
+    o->src[j] = static_cast<int32_t>((t.pos >> phase_bits) - first);
+    o->row[j] = static_cast<int32_t>((t.pos & mask) * taps);
+    resample_advance(&t);
   }
-  reload_from_memory(o);
 }
 
 template <int Group>
@@ -156,23 +150,17 @@ inline void group_advance(const GroupSchedule<Group>& g, ResampleCursor* c) {
 // The kernel loop, for an inner product Dot of one output as a partial-sum vector (Acc) and
 // Store that reduces Group of them into outputs: whole groups while the group's last window
 // fits, then single outputs, whose partial sums Sum reduces.
-template <int Group, typename Acc, typename Dot, typename Store, typename Sum, typename Offsets = void*>
+template <int Group, typename Acc, typename Dot, typename Store, typename Sum, typename Offsets>
 int run_general(const ResampleBankView& b, int taps, const int16_t* src, int src_size, int16_t* dst, int count,
-                ResampleCursor* cursor, Dot dot, Store store, Sum sum, Offsets offsets = nullptr) {
+                ResampleCursor* cursor, Dot dot, Store store, Sum sum, Offsets offsets) {
   ResampleCursor c = *cursor;
   const int64_t last_start = int64_t(src_size) - taps;
   int n = 0;
   GroupSchedule<Group> g;
   if (count >= Group && make_schedule(c, b.phase_bits, &g)) {
     GroupOffsets<Group> o;
-    const __m128i shift = _mm_cvtsi32_si128(b.phase_bits);
-    const __m128i mask = _mm_set1_epi32((1 << b.phase_bits) - 1);
-    const __m128i row_len = _mm_set1_epi32(taps);
     while (n + Group <= count) {
-      if constexpr (std::is_same_v<Offsets, void*>)
-        group_offsets(g, c, shift, mask, row_len, &o);
-      else
-        offsets(g, c, &o);
+      offsets(g, c, &o);
       const int64_t first = c.pos >> b.phase_bits;
       // Positions never decrease: if the last window fits, they all do.
       if (first + o.src[Group - 1] > last_start) break;
@@ -207,11 +195,8 @@ int run_general_pair(const ResampleBankView& b, int taps, const int16_t* src0, c
   GroupSchedule<Group> g;
   if (count >= Group && make_schedule(c, b.phase_bits, &g)) {
     GroupOffsets<Group> o;
-    const __m128i shift = _mm_cvtsi32_si128(b.phase_bits);
-    const __m128i mask = _mm_set1_epi32((1 << b.phase_bits) - 1);
-    const __m128i row_len = _mm_set1_epi32(taps);
     while (n + Group <= count) {
-      group_offsets(g, c, shift, mask, row_len, &o);
+      sequential_offsets(c, b.phase_bits, taps, &o);
       const int64_t first = c.pos >> b.phase_bits;
       if (first + o.src[Group - 1] > last_start) break;
       const int16_t* s0 = src0 + first;
