@@ -125,8 +125,29 @@ inline void reload_from_memory(GroupOffsets<Group>* o) {
   __asm__ volatile("" : "+m"(*o));
 }
 
-// The offsets by following the position from output to output: with two channels per position
-// the integer units have the time, and this keeps the vector units for the products.
+// Offsets of a group of SSE2 vectors (4 lanes each); the row offset is phase * taps by pmaddwd,
+// exact since both fit in 15 bits.
+template <int Group>
+inline void group_offsets(const GroupSchedule<Group>& g, const ResampleCursor& c, __m128i shift, __m128i mask,
+                          __m128i row_len, GroupOffsets<Group>* o) {
+  const __m128i frac = _mm_set1_epi32(static_cast<int32_t>(c.frac));
+  const __m128i limit = _mm_set1_epi32(c.step_divisor - 1);
+  const __m128i phase = _mm_and_si128(_mm_set1_epi32(static_cast<int32_t>(c.pos)), mask);
+  for (int j = 0; j < Group; j += 4) {
+    const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.q + j));
+    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.r + j));
+    const __m128i carry = _mm_cmpgt_epi32(_mm_add_epi32(frac, r), limit);
+    const __m128i local = _mm_sub_epi32(_mm_add_epi32(phase, q), carry);
+    _mm_store_si128(reinterpret_cast<__m128i*>(o->src + j), _mm_srl_epi32(local, shift));
+    _mm_store_si128(reinterpret_cast<__m128i*>(o->row + j), _mm_madd_epi16(_mm_and_si128(local, mask), row_len));
+  }
+  reload_from_memory(o);
+}
+
+// The offsets by following the position from output to output. On x86-64 this measured faster
+// for SSE2 and for two channels, whose products keep the vector units busy while the integer
+// units have the time; on i686, with its few registers and 64-bit positions in pairs of them,
+// the vector form above is the faster one.
 template <int Group>
 inline void sequential_offsets(const ResampleCursor& c, int phase_bits, int taps, GroupOffsets<Group>* o) {
   ResampleCursor t = c;
@@ -195,8 +216,17 @@ int run_general_pair(const ResampleBankView& b, int taps, const int16_t* src0, c
   GroupSchedule<Group> g;
   if (count >= Group && make_schedule(c, b.phase_bits, &g)) {
     GroupOffsets<Group> o;
+#if !defined(__x86_64__)
+    const __m128i shift = _mm_cvtsi32_si128(b.phase_bits);
+    const __m128i mask = _mm_set1_epi32((1 << b.phase_bits) - 1);
+    const __m128i row_len = _mm_set1_epi32(taps);
+#endif
     while (n + Group <= count) {
+#if defined(__x86_64__)
       sequential_offsets(c, b.phase_bits, taps, &o);
+#else
+      group_offsets(g, c, shift, mask, row_len, &o);
+#endif
       const int64_t first = c.pos >> b.phase_bits;
       if (first + o.src[Group - 1] > last_start) break;
       const int16_t* s0 = src0 + first;
