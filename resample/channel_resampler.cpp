@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 std::atomic<ResampleLogHook> g_logHook{nullptr};
@@ -17,11 +21,47 @@ void log_message(const char* message) {
 constexpr int kMaxOutChannels = 8;
 constexpr int kCapacityMargin = 16;
 
+// One channel of interleaved frames into its own array. Stereo, the common case, eight frames
+// a step: each 32-bit frame shifted so that the wanted half keeps its sign, then packed, which
+// never saturates a value that came from 16 bits.
+void split_channel(int16_t* to, const int16_t* from, int frames, int channels, int channel) {
+  if (channels == 1) {
+    std::memcpy(to, from, static_cast<size_t>(frames) * sizeof(int16_t));
+    return;
+  }
+  int i = 0;
+#if defined(__SSE2__)
+  if (channels == 2) {
+    for (; i + 8 <= frames; i += 8) {
+      __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * i));
+      __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * i + 8));
+      if (channel == 0) {
+        a = _mm_slli_epi32(a, 16);
+        b = _mm_slli_epi32(b, 16);
+      }
+      a = _mm_srai_epi32(a, 16);
+      b = _mm_srai_epi32(b, 16);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packs_epi32(a, b));
+    }
+  }
+#endif
+  for (; i < frames; ++i) to[i] = from[static_cast<size_t>(i) * channels + channel];
+}
+
 // Output frames: 1 channel as the core wrote it; 2 channels left, right (mono: twice);
 // 3 to 8 channels left, centre, right, then silence, where mono counts as both sides.
 void interleave(int16_t* output, int out_channels, const int16_t* left, const int16_t* right, int produced) {
   if (out_channels == 2) {
-    for (int i = 0; i < produced; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= produced; i += 8) {
+      const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + i));
+      const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(right + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(output + 2 * i), _mm_unpacklo_epi16(l, r));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(output + 2 * i + 8), _mm_unpackhi_epi16(l, r));
+    }
+#endif
+    for (; i < produced; ++i) {
       output[2 * i] = left[i];
       output[2 * i + 1] = right[i];
     }
@@ -109,16 +149,19 @@ int channel_resampler_run(ChannelResampler* r, int16_t* output, const int16_t* i
     if (r->carry_len) std::memcpy(work[ch], r->carry[ch], static_cast<size_t>(r->carry_len) * sizeof(int16_t));
     // A block of no new frames, which only drains the carry, may come without an input buffer.
     if (frames == 0) continue;
-    int16_t* in = work[ch] + r->carry_len;
-    const int16_t* from = input + ch;  // stereo to mono keeps the left sample of each frame
-    for (int i = 0; i < frames; ++i, from += r->in_channels) in[i] = *from;
+    // Stereo to mono keeps the left sample of each frame.
+    split_channel(work[ch] + r->carry_len, input, frames, r->in_channels, ch);
   }
 
   int produced = 0;
   int consumed = 0;
-  for (int ch = 0; ch < channels; ++ch) {
-    int16_t* dst = direct ? output : scratch[ch];
-    produced = polyphase_run(r->core, dst, work[ch], &consumed, static_cast<int>(total), capacity, ch == channels - 1);
+  if (channels == 2) {
+    // Both channels from the one state: as running the left without update, then the right.
+    produced = polyphase_run_pair(r->core, scratch[0], scratch[1], work[0], work[1], &consumed, static_cast<int>(total),
+                                  capacity);
+  } else {
+    produced = polyphase_run(r->core, direct ? output : scratch[0], work[0], &consumed, static_cast<int>(total),
+                             capacity, true);
   }
   // The work buffers become the carry: the samples not yet consumed move to their front.
   const int kept = static_cast<int>(total) - consumed;

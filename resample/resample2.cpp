@@ -186,36 +186,108 @@ int polyphase_run_reference(PolyphaseResampler* core, int16_t* dst, const int16_
   return finish_run(core, c, left, n, src_size, consumed, update);
 }
 
-int polyphase_run(PolyphaseResampler* core, int16_t* dst, const int16_t* src, int* consumed, int src_size, int dst_size,
-                  bool update) {
+namespace {
+
+// Outputs of one channel made by a pair kernel: for a constant step whose (row, window) sequence
+// repeats after `period` outputs, moving the window by `shift` samples, outputs k and
+// k + period use the same row and windows `shift` apart, so each two periods run as the two
+// channels of a pair. 0 when the period is too long for count or the source.
+int run_periods_as_pair(ResamplePairKernel pair_kernel, const ResampleBankView& view, const int16_t* src, int src_size,
+                        int16_t* dst, int count, ResampleCursor* c) {
+  // period = divisor * phases / gcd(step, divisor * phases) outputs.
+  const int64_t whole = int64_t(c->step_divisor) << view.phase_bits;
+  const int64_t step = int64_t(c->inc) * c->step_divisor + c->inc_frac;
+  if (step <= 0) return 0;
+  int64_t a = whole, b = step;
+  while (b) {
+    const int64_t t = a % b;
+    a = b;
+    b = t;
+  }
+  const int64_t period = whole / a;
+  if (period < 16 || 2 * period > count) return 0;
+  // The window moves by step * period / whole samples over one period (an exact quotient).
+  const int64_t shift = step / a;
+  int done = 0;
+  while (done + 2 * period <= count) {
+    // The last window of the second period must lie in the source.
+    const int64_t last = (c->pos + (c->frac + (2 * period - 1) * step) / c->step_divisor) >> view.phase_bits;
+    if (last + view.taps > src_size || shift > src_size) break;
+    const ResampleCursor start = *c;
+    const int made = pair_kernel(view, src, ResampleSecond{src + shift, dst + done + period},
+                                 static_cast<int>(src_size - shift), dst + done, static_cast<int>(period), c);
+    if (made != period) {  // cannot happen: both halves' windows fit; keep the state exact anyway
+      *c = start;
+      break;
+    }
+    c->pos = start.pos + ((2 * shift) << view.phase_bits);
+    c->frac = start.frac;
+    done += static_cast<int>(2 * period);
+  }
+  return done;
+}
+
+// The SIMD run of one channel, or of two from the same positions (second not null), with the
+// state committed only when update is set.
+int run_simd(PolyphaseResampler* core, int16_t* dst, const int16_t* src, const ResampleSecond* second, int* consumed,
+             int src_size, int dst_size, bool update) {
   const ResampleIsa isa = resample_isa();
-  if (isa == ResampleIsa::Reference)
-    return polyphase_run_reference(core, dst, src, consumed, src_size, dst_size, update);
-  if (consumed) *consumed = 0;
-  if (!run_arguments_valid(core, dst, src, src_size, dst_size)) return 0;
   ResampleCursor c = cursor_of(core);
   // The kernels rely on a position that never decreases.
-  if (c.inc < 0 || c.inc_frac < 0 || c.frac < 0)
-    return polyphase_run_reference(core, dst, src, consumed, src_size, dst_size, update);
+  const bool forward = c.inc >= 0 && c.inc_frac >= 0 && c.frac >= 0;
 #if defined(__i386__) || defined(__x86_64__)
-  const ResampleKernel kernel = isa == ResampleIsa::Avx2 ? resample_kernel_avx2 : resample_kernel_sse2;
+  const bool simd = isa != ResampleIsa::Reference && forward;
+#else
+  const bool simd = false;
+#endif
+  if (!simd) {
+    if (!second) return polyphase_run_reference(core, dst, src, consumed, src_size, dst_size, update);
+    polyphase_run_reference(core, second->dst, second->src, consumed, src_size, dst_size, false);
+    return polyphase_run_reference(core, dst, src, consumed, src_size, dst_size, update);
+  }
+#if defined(__i386__) || defined(__x86_64__)
+  const ResampleKernel kernel = isa == ResampleIsa::Avx512 ? resample_kernel_avx512
+                                : isa == ResampleIsa::Avx2 ? resample_kernel_avx2
+                                                           : resample_kernel_sse2;
+  const ResamplePairKernel pair_kernel = isa == ResampleIsa::Avx512 ? resample_pair_kernel_avx512
+                                         : isa == ResampleIsa::Avx2 ? resample_pair_kernel_avx2
+                                                                    : nullptr;
 #else
   const ResampleKernel kernel = nullptr;
-  return polyphase_run_reference(core, dst, src, consumed, src_size, dst_size, update);
+  const ResamplePairKernel pair_kernel = nullptr;
 #endif
   const ResampleBankView view{core->bank, core->taps, core->phase_bits};
   int32_t left = core->compensation_distance;
   int n = 0;
   while (n < dst_size) {
     if (c.pos < 0) {
-      dst[n++] = mirrored_output(core, src, src_size, c.pos);
+      dst[n] = mirrored_output(core, src, src_size, c.pos);
+      if (second) second->dst[n] = mirrored_output(core, second->src, src_size, c.pos);
+      ++n;
       resample_advance(&c);
     } else {
       // Hand the kernel no more than the outputs left in a running compensation, so that the
       // step changes back exactly where it must.
       int limit = dst_size - n;
       if (left > n && left - n < limit) limit = left - n;
-      const int made = kernel(view, src, src_size, dst + n, limit, &c);
+      int made;
+      if (!second && pair_kernel && left == 0) {
+        // A constant step repeats its rows after a whole period: one channel's outputs n and
+        // n + period share them, so the two halves of each two periods run as a pair.
+        const int paired = run_periods_as_pair(pair_kernel, view, src, src_size, dst + n, limit, &c);
+        n += paired;
+        limit -= paired;
+        if (limit == 0) continue;
+      }
+      if (!second) {
+        made = kernel(view, src, src_size, dst + n, limit, &c);
+      } else if (pair_kernel) {
+        made = pair_kernel(view, src, ResampleSecond{second->src, second->dst + n}, src_size, dst + n, limit, &c);
+      } else {
+        ResampleCursor c2 = c;
+        kernel(view, second->src, src_size, second->dst + n, limit, &c2);
+        made = kernel(view, src, src_size, dst + n, limit, &c);
+      }
       n += made;
       if (made < limit) break;  // the next window does not fit yet
     }
@@ -225,4 +297,23 @@ int polyphase_run(PolyphaseResampler* core, int16_t* dst, const int16_t* src, in
     }
   }
   return finish_run(core, c, left, n, src_size, consumed, update);
+}
+
+}  // namespace
+
+int polyphase_run(PolyphaseResampler* core, int16_t* dst, const int16_t* src, int* consumed, int src_size, int dst_size,
+                  bool update) {
+  if (consumed) *consumed = 0;
+  if (!run_arguments_valid(core, dst, src, src_size, dst_size)) return 0;
+  return run_simd(core, dst, src, nullptr, consumed, src_size, dst_size, update);
+}
+
+int polyphase_run_pair(PolyphaseResampler* core, int16_t* dst0, int16_t* dst1, const int16_t* src0, const int16_t* src1,
+                       int* consumed, int src_size, int dst_size) {
+  if (consumed) *consumed = 0;
+  if (!run_arguments_valid(core, dst0, src0, src_size, dst_size) ||
+      !run_arguments_valid(core, dst1, src1, src_size, dst_size))
+    return 0;
+  const ResampleSecond first{src0, dst0};
+  return run_simd(core, dst1, src1, &first, consumed, src_size, dst_size, true);
 }

@@ -23,6 +23,12 @@ PolyphaseResampler* polyphase_init(int out_rate, int in_rate, int filter_size, i
 int polyphase_run(PolyphaseResampler* core, int16_t* dst, const int16_t* src, int* consumed, int src_size, int dst_size,
                   bool update);
 
+// Two channels from one state, as polyphase_run on (dst0, src0) without update and then on
+// (dst1, src1) with it: the same outputs, consumption and state. The SIMD kernels share the
+// position arithmetic and every coefficient load between the two.
+int polyphase_run_pair(PolyphaseResampler* core, int16_t* dst0, int16_t* dst1, const int16_t* src0, const int16_t* src1,
+                       int* consumed, int src_size, int dst_size);
+
 // For the next compensation_distance outputs, steps so that about sample_delta more outputs
 // come from the same input. A distance of 0 or less changes nothing.
 void polyphase_compensate(PolyphaseResampler* core, int sample_delta, int compensation_distance);

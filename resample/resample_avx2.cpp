@@ -98,56 +98,187 @@ int periodic(const ResampleBankView& b, const int16_t* src, int src_size, int16_
   }
 }
 
+// The last 9 to 15 products of a row of 16 taps or more: 16 samples ending at the window's
+// end, the lanes already counted masked off.
+alignas(32) constexpr int16_t kTailMask16[32] = {0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+                                                 -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+// The last 1 to 8 taps of a window and of its row, in the narrowest piece that holds them: an
+// unaligned load costs double when it crosses a cache line, which a narrow one does less often.
+// The pieces end at the window's end; the source lanes already counted are masked off.
+inline __m128i tail_src(const int16_t* s, int taps, int rest) {
+  if (rest <= 2) {
+    int32_t v;
+    std::memcpy(&v, s + taps - 2, 4);
+    return _mm_cvtsi32_si128(rest == 1 ? v & int32_t(0xFFFF0000u) : v);
+  }
+  if (rest <= 4)
+    return _mm_and_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + taps - 4)),
+                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kTailMask + 4 + rest)));
+  return _mm_and_si128(load8(s + taps - 8), load8(kTailMask + rest));
+}
+
+inline __m128i tail_row(const int16_t* r, int taps, int rest) {
+  if (rest <= 2) {
+    int32_t v;
+    std::memcpy(&v, r + taps - 2, 4);
+    return _mm_cvtsi32_si128(v);
+  }
+  if (rest <= 4) return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r + taps - 4));
+  return load8(r + taps - 8);
+}
+
+inline uint32_t hsum8(__m256i a) {
+  return hsum(_mm_add_epi32(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1)));
+}
+
+// The eight outputs' window and row offsets of a group, in one pass of vector arithmetic.
+struct GroupOffsets8 {
+  __m128i shift;
+  __m256i mask, row_len;
+  void operator()(const GroupSchedule<8>& g, const ResampleCursor& c, GroupOffsets<8>* o) const {
+    const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g.q));
+    const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g.r));
+    const __m256i frac = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(c.frac)), r);
+    const __m256i carry = _mm256_cmpgt_epi32(frac, _mm256_set1_epi32(c.step_divisor - 1));
+    const __m256i phase = _mm256_and_si256(_mm256_set1_epi32(static_cast<int32_t>(c.pos)), mask);
+    const __m256i local = _mm256_sub_epi32(_mm256_add_epi32(phase, q), carry);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o->src), _mm256_srl_epi32(local, shift));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o->row), _mm256_mullo_epi32(_mm256_and_si256(local, mask), row_len));
+    reload_from_memory(o);
+  }
+};
+
 template <int Taps>
-int kernel(const ResampleBankView& b, const int16_t* src, int src_size, int16_t* dst, int count,
-           ResampleCursor* cursor) {
+int kernel(const ResampleBankView& b, const int16_t* src, int src_size, int16_t* dst, int count, ResampleCursor* cursor,
+           const ResampleSecond* pair) {
   const int taps = Taps ? Taps : b.taps;
+  // One output's products as a 256-bit partial sum: reducing eight of them at once costs less
+  // than folding each to 128 bits first.
   auto dot = [=](const int16_t* s, const int16_t* r) {  // taps, a constant when Taps is one
-    if (taps < 8) return short_product(s, r, taps);
-    int k = 0;
-    __m128i acc;
-    if (taps >= 16) {
-      __m256i wide = _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)),
-                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r)));
-      for (k = 16; k + 16 <= taps; k += 16)
-        wide = _mm256_add_epi32(wide, _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + k)),
-                                                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + k))));
-      acc = _mm_add_epi32(_mm256_castsi256_si128(wide), _mm256_extracti128_si256(wide, 1));
-    } else {
-      acc = madd(load8(s), load8(r));
-      k = 8;
+    if (taps < 8) return _mm256_zextsi128_si256(short_product(s, r, taps));
+    if (taps < 16) {
+      __m128i acc = madd(load8(s), load8(r));
+      if (taps > 8) acc = _mm_add_epi32(acc, tail_product(s, r, taps));
+      return _mm256_zextsi128_si256(acc);
     }
-    if (k + 8 <= taps) {
-      acc = _mm_add_epi32(acc, madd(load8(s + k), load8(r + k)));
-      k += 8;
+    __m256i acc = _mm256_madd_epi16(load16(s), load16(r));
+    int k = 16;
+    for (; k + 16 <= taps; k += 16) acc = _mm256_add_epi32(acc, _mm256_madd_epi16(load16(s + k), load16(r + k)));
+    // The rest in the narrowest piece that holds it: an unaligned load costs double when it
+    // crosses a cache line, which a 16-byte load does half as often as a 32-byte one.
+    const int rest = taps - k;
+    if (rest > 8) {
+      const __m256i mask = load16(kTailMask16 + rest);
+      acc = _mm256_add_epi32(acc,
+                             _mm256_madd_epi16(_mm256_and_si256(load16(s + taps - 16), mask), load16(r + taps - 16)));
+    } else if (rest > 0) {
+      acc = _mm256_add_epi32(acc, _mm256_zextsi128_si256(madd(tail_src(s, taps, rest), tail_row(r, taps, rest))));
     }
-    if (k < taps) acc = _mm_add_epi32(acc, tail_product(s, r, taps));
     return acc;
   };
+  // Both channels' products with each piece of the row loaded once.
+  auto dot2 = [=](const int16_t* s0, const int16_t* s1, const int16_t* r, __m256i* out) {
+    if (taps < 16) {
+      out[0] = dot(s0, r);
+      out[1] = dot(s1, r);
+      return;
+    }
+    __m256i row = load16(r);
+    __m256i a0 = _mm256_madd_epi16(load16(s0), row);
+    __m256i a1 = _mm256_madd_epi16(load16(s1), row);
+    int k = 16;
+    for (; k + 16 <= taps; k += 16) {
+      row = load16(r + k);
+      a0 = _mm256_add_epi32(a0, _mm256_madd_epi16(load16(s0 + k), row));
+      a1 = _mm256_add_epi32(a1, _mm256_madd_epi16(load16(s1 + k), row));
+    }
+    const int rest = taps - k;
+    if (rest > 8) {
+      const __m256i mask = load16(kTailMask16 + rest);
+      row = load16(r + taps - 16);
+      a0 = _mm256_add_epi32(a0, _mm256_madd_epi16(_mm256_and_si256(load16(s0 + taps - 16), mask), row));
+      a1 = _mm256_add_epi32(a1, _mm256_madd_epi16(_mm256_and_si256(load16(s1 + taps - 16), mask), row));
+    } else if (rest > 0) {
+      const __m128i tail = tail_row(r, taps, rest);
+      a0 = _mm256_add_epi32(a0, _mm256_zextsi128_si256(madd(tail_src(s0, taps, rest), tail)));
+      a1 = _mm256_add_epi32(a1, _mm256_zextsi128_si256(madd(tail_src(s1, taps, rest), tail)));
+    }
+    out[0] = a0;
+    out[1] = a1;
+  };
+  auto store = [](int16_t* out, const __m256i* acc) { store8(out, reduce8(acc)); };
+  const GroupOffsets8 offsets{_mm_cvtsi32_si128(b.phase_bits), _mm256_set1_epi32((1 << b.phase_bits) - 1),
+                              _mm256_set1_epi32(taps)};
+  if (!pair) {
+    const int fast = periodic<Taps>(b, src, src_size, dst, count, cursor);
+    return fast + run_general<8, __m256i>(b, taps, src, src_size, dst + fast, count - fast, cursor, dot, store, hsum8,
+                                          offsets);
+  }
+  // Two channels: four outputs of each a group, the eight sums reduced together.
+  ResampleCursor second = *cursor;
   const int fast = periodic<Taps>(b, src, src_size, dst, count, cursor);
-  return fast + run_groups<8>(b, taps, src, src_size, dst + fast, count - fast, cursor, dot);
+  periodic<Taps>(b, pair->src, src_size, pair->dst, fast, &second);
+  auto store2 = [](int16_t* out0, int16_t* out1, const __m256i* acc0, const __m256i* acc1) {
+    const __m256i all[8] = {acc0[0], acc0[1], acc0[2], acc0[3], acc1[0], acc1[1], acc1[2], acc1[3]};
+    const __m256i rounded = _mm256_srai_epi32(_mm256_add_epi32(reduce8(all), _mm256_set1_epi32(16384)), 15);
+    const __m128i packed = _mm_packs_epi32(_mm256_castsi256_si128(rounded), _mm256_extracti128_si256(rounded, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out0), packed);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out1), _mm_unpackhi_epi64(packed, packed));
+  };
+  return fast + run_general_pair<4, __m256i>(b, taps, src, pair->src, src_size, dst + fast, pair->dst + fast,
+                                             count - fast, cursor, dot2, store2, hsum8);
+}
+
+}  // namespace
+
+namespace {
+
+int dispatch(const ResampleBankView& b, const int16_t* src, int src_size, int16_t* dst, int count,
+             ResampleCursor* cursor, const ResampleSecond* pair) {
+  // The tap counts the channel layer's common rate pairs give, unrolled; any other at run time.
+  switch (b.taps) {
+    case 16:
+      return kernel<16>(b, src, src_size, dst, count, cursor, pair);
+    case 18:
+      return kernel<18>(b, src, src_size, dst, count, cursor, pair);
+    case 23:
+      return kernel<23>(b, src, src_size, dst, count, cursor, pair);
+    case 24:
+      return kernel<24>(b, src, src_size, dst, count, cursor, pair);
+    case 32:
+      return kernel<32>(b, src, src_size, dst, count, cursor, pair);
+    case 45:
+      return kernel<45>(b, src, src_size, dst, count, cursor, pair);
+    case 48:
+      return kernel<48>(b, src, src_size, dst, count, cursor, pair);
+    default:
+      return kernel<0>(b, src, src_size, dst, count, cursor, pair);
+  }
 }
 
 }  // namespace
 
 int resample_kernel_avx2(const ResampleBankView& b, const int16_t* src, int src_size, int16_t* dst, int count,
                          ResampleCursor* cursor) {
+  return dispatch(b, src, src_size, dst, count, cursor, nullptr);
+}
+
+int resample_pair_kernel_avx2(const ResampleBankView& b, const int16_t* src, const ResampleSecond& second, int src_size,
+                              int16_t* dst, int count, ResampleCursor* cursor) {
+  return dispatch(b, src, src_size, dst, count, cursor, &second);
+}
+
+int resample_periodic_avx2(const ResampleBankView& b, const int16_t* src, int src_size, int16_t* dst, int count,
+                           ResampleCursor* cursor) {
   switch (b.taps) {
     case 16:
-      return kernel<16>(b, src, src_size, dst, count, cursor);
-    case 18:
-      return kernel<18>(b, src, src_size, dst, count, cursor);
-    case 23:
-      return kernel<23>(b, src, src_size, dst, count, cursor);
-    case 24:
-      return kernel<24>(b, src, src_size, dst, count, cursor);
+      return periodic<16>(b, src, src_size, dst, count, cursor);
     case 32:
-      return kernel<32>(b, src, src_size, dst, count, cursor);
-    case 45:
-      return kernel<45>(b, src, src_size, dst, count, cursor);
+      return periodic<32>(b, src, src_size, dst, count, cursor);
     case 48:
-      return kernel<48>(b, src, src_size, dst, count, cursor);
+      return periodic<48>(b, src, src_size, dst, count, cursor);
     default:
-      return kernel<0>(b, src, src_size, dst, count, cursor);
+      return 0;
   }
 }

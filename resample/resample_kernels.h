@@ -29,6 +29,24 @@ int resample_kernel_sse2(const ResampleBankView& bank, const int16_t* src, int s
                          ResampleCursor* cursor);
 int resample_kernel_avx2(const ResampleBankView& bank, const int16_t* src, int src_size, int16_t* dst, int count,
                          ResampleCursor* cursor);
+int resample_kernel_avx512(const ResampleBankView& bank, const int16_t* src, int src_size, int16_t* dst, int count,
+                           ResampleCursor* cursor);
+// A second channel run from the same positions as the first: its source (the same size) and
+// destination. A pair kernel writes the same outputs to both as two runs of the single one.
+struct ResampleSecond {
+  const int16_t* src;
+  int16_t* dst;
+};
+using ResamplePairKernel = int (*)(const ResampleBankView& bank, const int16_t* src, const ResampleSecond& second,
+                                   int src_size, int16_t* dst, int count, ResampleCursor* cursor);
+int resample_pair_kernel_avx2(const ResampleBankView& bank, const int16_t* src, const ResampleSecond& second,
+                              int src_size, int16_t* dst, int count, ResampleCursor* cursor);
+int resample_pair_kernel_avx512(const ResampleBankView& bank, const int16_t* src, const ResampleSecond& second,
+                                int src_size, int16_t* dst, int count, ResampleCursor* cursor);
+
+// The AVX2 kernel's repeating-schedule outputs alone (0 when the step has no short period).
+int resample_periodic_avx2(const ResampleBankView& bank, const int16_t* src, int src_size, int16_t* dst, int count,
+                           ResampleCursor* cursor);
 
 // frac += inc_frac; pos += inc; a whole phase more when frac reaches step_divisor.
 // Written without a branch: the carry pattern of most rate pairs defeats prediction.
@@ -50,8 +68,8 @@ inline int16_t resample_round(uint32_t acc) {
 }
 
 // Which inner product polyphase_run uses. Chosen once from the CPU's features; the
-// environment variable MIVO_RESAMPLE_ISA (reference, sse2, avx2) can lower the choice.
-enum class ResampleIsa { Reference, Sse2, Avx2 };
+// environment variable MIVO_RESAMPLE_ISA (reference, sse2, avx2, avx512) can lower the choice.
+enum class ResampleIsa { Reference, Sse2, Avx2, Avx512 };
 
 ResampleIsa resample_isa();
 bool resample_isa_supported(ResampleIsa isa);

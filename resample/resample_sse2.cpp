@@ -46,6 +46,46 @@ int periodic(const ResampleBankView& b, const int16_t* src, int src_size, int16_
   }
 }
 
+// The SSE2 loop on x86-64: groups of Group outputs while the group's last window fits, then
+// single outputs. Positions follow one another here: the integer units are idle while pmaddwd
+// and its sums keep the vector units busy, and moving the position arithmetic into vectors made
+// this loop slower. On i686 the vector form is the faster one (see sequential_offsets).
+#if defined(__x86_64__)
+template <int Group, typename Dot>
+int run_groups(const ResampleBankView& b, int taps, const int16_t* src, int src_size, int16_t* dst, int count,
+               ResampleCursor* cursor, Dot dot) {
+  ResampleCursor c = *cursor;
+  const int64_t last_start = int64_t(src_size) - taps;
+  int n = 0;
+  while (n + Group <= count) {
+    ResampleCursor t = c;
+    int64_t pos[Group];
+    for (int j = 0; j < Group; ++j) {
+      pos[j] = t.pos;
+      resample_advance(&t);
+    }
+    // Positions never decrease: if the last window fits, they all do.
+    if ((pos[Group - 1] >> b.phase_bits) > last_start) break;
+    __m128i acc[Group];
+    for (int j = 0; j < Group; ++j) {
+      const Tap w = tap_at(b, taps, src, pos[j]);
+      acc[j] = dot(w.s, w.r);
+    }
+    store_group<Group>(dst + n, acc);
+    c = t;
+    n += Group;
+  }
+  for (; n < count; ++n) {
+    if ((c.pos >> b.phase_bits) > last_start) break;
+    const Tap w = tap_at(b, taps, src, c.pos);
+    dst[n] = resample_round(hsum(dot(w.s, w.r)));
+    resample_advance(&c);
+  }
+  *cursor = c;
+  return n;
+}
+#endif
+
 template <int Taps>
 int kernel(const ResampleBankView& b, const int16_t* src, int src_size, int16_t* dst, int count,
            ResampleCursor* cursor) {
@@ -59,7 +99,19 @@ int kernel(const ResampleBankView& b, const int16_t* src, int src_size, int16_t*
     return acc;
   };
   const int fast = periodic<Taps>(b, src, src_size, dst, count, cursor);
+#if defined(__x86_64__)
   return fast + run_groups<4>(b, taps, src, src_size, dst + fast, count - fast, cursor, dot);
+#else
+  auto store = [](int16_t* out, const __m128i* acc) { store_group<4>(out, acc); };
+  const __m128i shift = _mm_cvtsi32_si128(b.phase_bits);
+  const __m128i mask = _mm_set1_epi32((1 << b.phase_bits) - 1);
+  const __m128i row_len = _mm_set1_epi32(taps);
+  auto offsets = [=](const GroupSchedule<4>& g, const ResampleCursor& c, GroupOffsets<4>* o) {
+    group_offsets(g, c, shift, mask, row_len, o);
+  };
+  return fast +
+         run_general<4, __m128i>(b, taps, src, src_size, dst + fast, count - fast, cursor, dot, store, hsum, offsets);
+#endif
 }
 
 }  // namespace

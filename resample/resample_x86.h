@@ -87,36 +87,169 @@ inline void store_group(int16_t* dst, const __m128i* acc) {
   }
 }
 
-// The kernel loop, for an inner product Dot of one output as a partial-sum vector: groups
-// of Group outputs (4 or 8) while the group's last window fits, then single outputs.
-template <int Group, typename Dot>
-int run_groups(const ResampleBankView& b, int taps, const int16_t* src, int src_size, int16_t* dst, int count,
-               ResampleCursor* cursor, Dot dot) {
+// Output j of a group starts at the first one's position plus j steps, and j * step =
+// q[j] * step_divisor + r[j] with r[j] < step_divisor: so each output's position follows from
+// the group's first one by one addition and one carry, with no chain from output to output.
+// Entry Group is the advance to the next group.
+template <int Group>
+struct GroupSchedule {
+  int32_t q[Group + 1];
+  int32_t r[Group + 1];
+};
+
+// False when the offsets could leave 32 bits; the caller then steps one output at a time.
+template <int Group>
+inline bool make_schedule(const ResampleCursor& c, int phase_bits, GroupSchedule<Group>* g) {
+  if (c.step_divisor >= (1 << 30) || phase_bits > 15) return false;
+  if (int64_t(Group) * (int64_t(c.inc) + 1) + (int64_t(1) << phase_bits) >= (int64_t(1) << 30)) return false;
+  for (int j = 0; j <= Group; ++j) {
+    const int64_t frac = int64_t(j) * c.inc_frac;
+    g->q[j] = static_cast<int32_t>(int64_t(j) * c.inc + frac / c.step_divisor);
+    g->r[j] = static_cast<int32_t>(frac % c.step_divisor);
+  }
+  return true;
+}
+
+// Window offsets (from the first output's window start) and row offsets of a group's outputs.
+template <int Group>
+struct GroupOffsets {
+  alignas(64) int32_t src[Group];
+  alignas(64) int32_t row[Group];
+  alignas(64) int32_t pair[Group];  // src in both 16-bit halves, where a kernel permutes words
+};
+
+// The group's offsets in vector registers, stored; the compiler is then made to read them back
+// from memory, one load per offset, where extracting lanes would take two instructions each.
+template <int Group>
+inline void reload_from_memory(GroupOffsets<Group>* o) {
+  __asm__ volatile("" : "+m"(*o));
+}
+
+// Offsets of a group of SSE2 vectors (4 lanes each); the row offset is phase * taps by pmaddwd,
+// exact since both fit in 15 bits.
+template <int Group>
+inline void group_offsets(const GroupSchedule<Group>& g, const ResampleCursor& c, __m128i shift, __m128i mask,
+                          __m128i row_len, GroupOffsets<Group>* o) {
+  const __m128i frac = _mm_set1_epi32(static_cast<int32_t>(c.frac));
+  const __m128i limit = _mm_set1_epi32(c.step_divisor - 1);
+  const __m128i phase = _mm_and_si128(_mm_set1_epi32(static_cast<int32_t>(c.pos)), mask);
+  for (int j = 0; j < Group; j += 4) {
+    const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.q + j));
+    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.r + j));
+    const __m128i carry = _mm_cmpgt_epi32(_mm_add_epi32(frac, r), limit);
+    const __m128i local = _mm_sub_epi32(_mm_add_epi32(phase, q), carry);
+    _mm_store_si128(reinterpret_cast<__m128i*>(o->src + j), _mm_srl_epi32(local, shift));
+    _mm_store_si128(reinterpret_cast<__m128i*>(o->row + j), _mm_madd_epi16(_mm_and_si128(local, mask), row_len));
+  }
+  reload_from_memory(o);
+}
+
+// The offsets by following the position from output to output. On x86-64 this measured faster
+// for SSE2 and for two channels, whose products keep the vector units busy while the integer
+// units have the time; on i686, with its few registers and 64-bit positions in pairs of them,
+// the vector form above is the faster one.
+template <int Group>
+inline void sequential_offsets(const ResampleCursor& c, int phase_bits, int taps, GroupOffsets<Group>* o) {
+  ResampleCursor t = c;
+  const int64_t first = c.pos >> phase_bits;
+  const int64_t mask = (int64_t(1) << phase_bits) - 1;
+  for (int j = 0; j < Group; ++j) {
+    o->src[j] = static_cast<int32_t>((t.pos >> phase_bits) - first);
+    o->row[j] = static_cast<int32_t>((t.pos & mask) * taps);
+    resample_advance(&t);
+  }
+}
+
+template <int Group>
+inline void group_advance(const GroupSchedule<Group>& g, ResampleCursor* c) {
+  const int64_t frac = c->frac + g.r[Group];
+  const bool carry = frac >= c->step_divisor;
+  c->frac = carry ? frac - c->step_divisor : frac;
+  c->pos += g.q[Group] + carry;
+}
+
+// The kernel loop, for an inner product Dot of one output as a partial-sum vector (Acc) and
+// Store that reduces Group of them into outputs: whole groups while the group's last window
+// fits, then single outputs, whose partial sums Sum reduces.
+template <int Group, typename Acc, typename Dot, typename Store, typename Sum, typename Offsets>
+int run_general(const ResampleBankView& b, int taps, const int16_t* src, int src_size, int16_t* dst, int count,
+                ResampleCursor* cursor, Dot dot, Store store, Sum sum, Offsets offsets) {
   ResampleCursor c = *cursor;
   const int64_t last_start = int64_t(src_size) - taps;
   int n = 0;
-  while (n + Group <= count) {
-    ResampleCursor t = c;
-    int64_t pos[Group];
-    for (int j = 0; j < Group; ++j) {
-      pos[j] = t.pos;
-      resample_advance(&t);
+  GroupSchedule<Group> g;
+  if (count >= Group && make_schedule(c, b.phase_bits, &g)) {
+    GroupOffsets<Group> o;
+    while (n + Group <= count) {
+      offsets(g, c, &o);
+      const int64_t first = c.pos >> b.phase_bits;
+      // Positions never decrease: if the last window fits, they all do.
+      if (first + o.src[Group - 1] > last_start) break;
+      const int16_t* s = src + first;
+      Acc acc[Group];
+      for (int j = 0; j < Group; ++j) acc[j] = dot(s + o.src[j], b.bank + o.row[j]);
+      store(dst + n, acc);
+      group_advance(g, &c);
+      n += Group;
     }
-    // Positions never decrease: if the last window fits, they all do.
-    if ((pos[Group - 1] >> b.phase_bits) > last_start) break;
-    __m128i acc[Group];
-    for (int j = 0; j < Group; ++j) {
-      const Tap w = tap_at(b, taps, src, pos[j]);
-      acc[j] = dot(w.s, w.r);
-    }
-    store_group<Group>(dst + n, acc);
-    c = t;
-    n += Group;
   }
   for (; n < count; ++n) {
     if ((c.pos >> b.phase_bits) > last_start) break;
     const Tap w = tap_at(b, taps, src, c.pos);
-    dst[n] = resample_round(hsum(dot(w.s, w.r)));
+    dst[n] = resample_round(sum(dot(w.s, w.r)));
+    resample_advance(&c);
+  }
+  *cursor = c;
+  return n;
+}
+
+// run_general for two channels from one position: each row is loaded once for both, and the
+// position arithmetic is shared. Dot2(s0, s1, r, a) writes both channels' partial sums to a[0]
+// and a[1]; Store2 reduces Group of each into the two destinations.
+template <int Group, typename Acc, typename Dot2, typename Store2, typename Sum>
+int run_general_pair(const ResampleBankView& b, int taps, const int16_t* src0, const int16_t* src1, int src_size,
+                     int16_t* dst0, int16_t* dst1, int count, ResampleCursor* cursor, Dot2 dot2, Store2 store2,
+                     Sum sum) {
+  ResampleCursor c = *cursor;
+  const int64_t last_start = int64_t(src_size) - taps;
+  int n = 0;
+  GroupSchedule<Group> g;
+  if (count >= Group && make_schedule(c, b.phase_bits, &g)) {
+    GroupOffsets<Group> o;
+#if !defined(__x86_64__)
+    const __m128i shift = _mm_cvtsi32_si128(b.phase_bits);
+    const __m128i mask = _mm_set1_epi32((1 << b.phase_bits) - 1);
+    const __m128i row_len = _mm_set1_epi32(taps);
+#endif
+    while (n + Group <= count) {
+#if defined(__x86_64__)
+      sequential_offsets(c, b.phase_bits, taps, &o);
+#else
+      group_offsets(g, c, shift, mask, row_len, &o);
+#endif
+      const int64_t first = c.pos >> b.phase_bits;
+      if (first + o.src[Group - 1] > last_start) break;
+      const int16_t* s0 = src0 + first;
+      const int16_t* s1 = src1 + first;
+      Acc acc[2][Group];
+      for (int j = 0; j < Group; ++j) {
+        Acc pair[2];
+        dot2(s0 + o.src[j], s1 + o.src[j], b.bank + o.row[j], pair);
+        acc[0][j] = pair[0];
+        acc[1][j] = pair[1];
+      }
+      store2(dst0 + n, dst1 + n, acc[0], acc[1]);
+      group_advance(g, &c);
+      n += Group;
+    }
+  }
+  for (; n < count; ++n) {
+    if ((c.pos >> b.phase_bits) > last_start) break;
+    const Tap w = tap_at(b, taps, src0, c.pos);
+    Acc pair[2];
+    dot2(w.s, src1 + (w.s - src0), w.r, pair);
+    dst0[n] = resample_round(sum(pair[0]));
+    dst1[n] = resample_round(sum(pair[1]));
     resample_advance(&c);
   }
   *cursor = c;

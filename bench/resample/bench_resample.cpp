@@ -19,8 +19,9 @@
 
 namespace {
 
-const EngineKind kEngines[] = {EngineKind::MivoReference, EngineKind::MivoSse2,       EngineKind::MivoAvx2,
-                               EngineKind::Speex1,        EngineKind::SrcSincFastest, EngineKind::SoxrQuick};
+const EngineKind kEngines[] = {EngineKind::MivoReference, EngineKind::MivoSse2, EngineKind::MivoAvx2,
+                               EngineKind::MivoAvx512,    EngineKind::Speex1,   EngineKind::SrcSincFastest,
+                               EngineKind::SoxrQuick};
 const EngineKind kPeers[] = {EngineKind::Speex1, EngineKind::SrcSincFastest, EngineKind::SoxrQuick};
 const int kTaps[4] = {23, 18, 23, 16};
 
@@ -76,6 +77,7 @@ void print_ratios(const CollectingReporter& rep) {
   };
   const double sse2_macs = pmaddwd_macs_per_second_sse2();
   const double avx2_macs = pmaddwd_macs_per_second_avx2();
+  const double avx512_macs = pmaddwd_macs_per_second_avx512();
 
   std::printf("\n## Output samples per second per channel (millions)\n\n| conversion |");
   for (EngineKind k : kEngines) std::printf(" %s |", engine_name(k));
@@ -97,20 +99,23 @@ void print_ratios(const CollectingReporter& rep) {
     const Conversion& c = kConversions[ci];
     double fastest = 0;
     for (EngineKind p : kPeers) fastest = std::max(fastest, rate(c, p));
-    for (EngineKind k : {EngineKind::MivoReference, EngineKind::MivoSse2, EngineKind::MivoAvx2}) {
+    for (EngineKind k :
+         {EngineKind::MivoReference, EngineKind::MivoSse2, EngineKind::MivoAvx2, EngineKind::MivoAvx512}) {
       const double r = rate(c, k);
       if (r == 0) continue;
       // Per output frame the core does taps multiply-adds per filtered channel.
       const int filtered = std::min(std::min(c.in_channels, c.out_channels), 2);
-      const double macs = k == EngineKind::MivoAvx2 ? avx2_macs : sse2_macs;
+      const double macs = k == EngineKind::MivoAvx512 ? avx512_macs : k == EngineKind::MivoAvx2 ? avx2_macs : sse2_macs;
       const double ceiling = macs / (static_cast<double>(kTaps[ci]) * filtered);
       std::printf("| %s | %d | %s | %.2f | %.2f | %.2f | %.2f | %.0f | %.0f%% |\n", c.name, kTaps[ci], engine_name(k),
                   r / rate(c, EngineKind::Speex1), r / rate(c, EngineKind::SrcSincFastest),
                   r / rate(c, EngineKind::SoxrQuick), r / fastest, ceiling / 1e6, 100.0 * r / ceiling);
     }
   }
-  std::printf("\npmaddwd multiply-adds per second on one core: SSE2 %.1f G, AVX2 %.1f G\n", sse2_macs / 1e9,
-              avx2_macs / 1e9);
+  std::printf("\npmaddwd multiply-adds per second on one core: SSE2 %.1f G, AVX2 %.1f G, AVX-512 %.1f G\n",
+              sse2_macs / 1e9, avx2_macs / 1e9, avx512_macs / 1e9);
+  std::printf("pmaddwd alone (independent, no adds): %.2f G instructions per second\n",
+              pmaddwd_instructions_per_second() / 1e9);
 }
 
 void print_quality() {

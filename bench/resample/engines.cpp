@@ -154,6 +154,8 @@ const char* engine_name(EngineKind kind) {
       return "mivo sse2";
     case EngineKind::MivoAvx2:
       return "mivo avx2";
+    case EngineKind::MivoAvx512:
+      return "mivo avx512";
     case EngineKind::Speex1:
       return "speexdsp q1";
     case EngineKind::SrcSincFastest:
@@ -167,6 +169,7 @@ const char* engine_name(EngineKind kind) {
 bool engine_available(EngineKind kind) {
   if (kind == EngineKind::MivoSse2) return resample_isa_supported(ResampleIsa::Sse2);
   if (kind == EngineKind::MivoAvx2) return resample_isa_supported(ResampleIsa::Avx2);
+  if (kind == EngineKind::MivoAvx512) return resample_isa_supported(ResampleIsa::Avx512);
   return true;
 }
 
@@ -178,6 +181,8 @@ std::unique_ptr<Engine> make_engine(EngineKind kind, const Conversion& c) {
       return std::make_unique<MivoEngine>(ResampleIsa::Sse2, c);
     case EngineKind::MivoAvx2:
       return std::make_unique<MivoEngine>(ResampleIsa::Avx2, c);
+    case EngineKind::MivoAvx512:
+      return std::make_unique<MivoEngine>(ResampleIsa::Avx512, c);
     case EngineKind::Speex1:
       return std::make_unique<SpeexEngine>(1, c);
     case EngineKind::SrcSincFastest:

@@ -19,7 +19,7 @@ class Engine {
   virtual int process(const int16_t* in, int frames, int16_t* out, int out_room) = 0;
 };
 
-enum class EngineKind { MivoReference, MivoSse2, MivoAvx2, Speex1, SrcSincFastest, SoxrQuick };
+enum class EngineKind { MivoReference, MivoSse2, MivoAvx2, MivoAvx512, Speex1, SrcSincFastest, SoxrQuick };
 
 const char* engine_name(EngineKind kind);
 bool engine_available(EngineKind kind);

@@ -186,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::vector<int16_t> expected;
   bool first = true;
-  for (ResampleIsa isa : {ResampleIsa::Reference, ResampleIsa::Sse2, ResampleIsa::Avx2}) {
+  for (ResampleIsa isa : {ResampleIsa::Reference, ResampleIsa::Sse2, ResampleIsa::Avx2, ResampleIsa::Avx512}) {
     if (!resample_set_isa(isa)) continue;
     std::vector<int16_t> got = RunStream(k, blocks);
     if (first) {

@@ -165,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   std::vector<Lane> lanes;
-  for (ResampleIsa isa : {ResampleIsa::Reference, ResampleIsa::Sse2, ResampleIsa::Avx2}) {
+  for (ResampleIsa isa : {ResampleIsa::Reference, ResampleIsa::Sse2, ResampleIsa::Avx2, ResampleIsa::Avx512}) {
     if (!resample_isa_supported(isa)) continue;
     PolyphaseResampler* core = polyphase_init(a.out_rate, a.in_rate, a.filter_size, a.phase_bits, a.cutoff);
     FUZZ_CHECK((core != nullptr) == acceptable, "init(%d, %d, %d, %d, %g) gave %p", a.out_rate, a.in_rate,

@@ -59,7 +59,7 @@ constexpr uint64_t kExpected = 0xE244332F41DF2295ull;
 
 TEST(ResampleIdentity, SameBytesInEveryBuild) {
   const ResampleIsa saved = resample_isa();
-  for (ResampleIsa isa : {ResampleIsa::Reference, ResampleIsa::Sse2, ResampleIsa::Avx2}) {
+  for (ResampleIsa isa : {ResampleIsa::Reference, ResampleIsa::Sse2, ResampleIsa::Avx2, ResampleIsa::Avx512}) {
     if (!resample_set_isa(isa)) continue;
     const uint64_t hash = checksum_all();
     std::printf("%s: 0x%016" PRIX64 "\n", resample_isa_name(isa), hash);

@@ -27,7 +27,7 @@ class IsaScope {
 
 std::vector<ResampleIsa> simd_isas() {
   std::vector<ResampleIsa> isas;
-  for (ResampleIsa isa : {ResampleIsa::Sse2, ResampleIsa::Avx2})
+  for (ResampleIsa isa : {ResampleIsa::Sse2, ResampleIsa::Avx2, ResampleIsa::Avx512})
     if (resample_isa_supported(isa)) isas.push_back(isa);
   return isas;
 }
@@ -121,6 +121,72 @@ TEST(ResampleSimd, MatchesReferenceOnRepeatingStepsAcrossBlockSizes) {
   for (ResampleIsa isa : isas)
     for (const Config& cfg : kPeriodicConfigs)
       for (bool compensate : {false, true}) compare_streams(isa, cfg, ++seed, compensate);
+}
+
+// Two channels from one state through polyphase_run_pair against the reference run channel by
+// channel (left without update, then right with it), on the same random blocks, destination
+// sizes and compensations as compare_streams; the right channel is another random stream.
+void compare_pair_streams(ResampleIsa isa, const Config& cfg, uint64_t seed) {
+  IsaScope scope;
+  CorePtr ref(polyphase_init(cfg.out_rate, cfg.in_rate, cfg.filter_size, 10, 1.0));
+  CorePtr simd(polyphase_init(cfg.out_rate, cfg.in_rate, cfg.filter_size, 10, 1.0));
+  ASSERT_TRUE(ref && simd);
+  TestRandom rng(seed);
+  const std::vector<int16_t> signal[2] = {random_samples(40000, seed), random_samples(40000, seed + 7)};
+  std::vector<int16_t> carry[2];
+  size_t at = 0;
+  for (int block = 0; block < 120 && at < signal[0].size(); ++block) {
+    const int fresh = block < 40 ? block : rng.range(0, 3000);
+    const size_t take = std::min(static_cast<size_t>(fresh), signal[0].size() - at);
+    std::vector<int16_t> src[2];
+    for (int ch = 0; ch < 2; ++ch) {
+      src[ch] = carry[ch];
+      src[ch].insert(src[ch].end(), signal[ch].begin() + at, signal[ch].begin() + at + take);
+    }
+    at += take;
+    const int size = static_cast<int>(src[0].size());
+    const int dst_size = block % 3 == 0 ? rng.range(0, 20) : rng.range(0, 5000);
+    std::vector<int16_t> out_ref[2], out_simd[2];
+    for (int ch = 0; ch < 2; ++ch) {
+      out_ref[ch].assign(dst_size + 1, 0x1111);
+      out_simd[ch].assign(dst_size + 1, 0x2222);
+    }
+    int used_ref = -1, used_simd = -2;
+    resample_set_isa(ResampleIsa::Reference);
+    polyphase_run(ref.get(), out_ref[0].data(), src[0].data(), &used_ref, size, dst_size, false);
+    const int n_ref = polyphase_run(ref.get(), out_ref[1].data(), src[1].data(), &used_ref, size, dst_size, true);
+    resample_set_isa(isa);
+    const int n_simd = polyphase_run_pair(simd.get(), out_simd[0].data(), out_simd[1].data(), src[0].data(),
+                                          src[1].data(), &used_simd, size, dst_size);
+    const std::string where = std::string(resample_isa_name(isa)) + " pair " + std::to_string(cfg.in_rate) + "->" +
+                              std::to_string(cfg.out_rate) + " taps " + std::to_string(ref->taps) + " block " +
+                              std::to_string(block);
+    ASSERT_EQ(n_ref, n_simd) << where;
+    ASSERT_EQ(used_ref, used_simd) << where;
+    for (int ch = 0; ch < 2; ++ch) {
+      for (int i = 0; i < n_ref; ++i)
+        ASSERT_EQ(out_ref[ch][i], out_simd[ch][i]) << where << " channel " << ch << " sample " << i;
+      for (int i = n_ref; i <= dst_size; ++i)
+        ASSERT_EQ(out_simd[ch][i], 0x2222) << where << " channel " << ch << " wrote past its outputs at " << i;
+      carry[ch].assign(src[ch].begin() + used_ref, src[ch].end());
+    }
+    expect_same_state(*ref, *simd, where);
+    if (rng.range(0, 4) == 0) {
+      const int distance = rng.range(1, 30000);
+      const int delta = rng.range(-distance / 2, distance / 2);
+      polyphase_compensate(ref.get(), delta, distance);
+      polyphase_compensate(simd.get(), delta, distance);
+    }
+  }
+}
+
+TEST(ResampleSimd, PairMatchesTheReferenceChannelByChannel) {
+  uint64_t seed = 900;
+  for (ResampleIsa isa : {ResampleIsa::Reference, ResampleIsa::Sse2, ResampleIsa::Avx2, ResampleIsa::Avx512}) {
+    if (!resample_isa_supported(isa)) continue;
+    for (const Config& cfg : kConfigs) compare_pair_streams(isa, cfg, ++seed);
+    for (const Config& cfg : kPeriodicConfigs) compare_pair_streams(isa, cfg, ++seed);
+  }
 }
 
 // Banks made to provoke the 32-bit wrap of the accumulator and pmaddwd's one overflow
