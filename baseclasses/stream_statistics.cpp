@@ -77,9 +77,9 @@ void CStreamStatistics::Delivered(IMediaSample* pSample) {
   });
 }
 
-void CStreamStatistics::NotDelivered(MIVO_NOT_DELIVERED_REASON reason) {
-  if (reason < 0 || reason >= MIVO_REASON_COUNT) return;
-  m_cell.Update([reason](MIVO_STATISTICS& s) { ++s.stream.notDelivered[reason]; });
+void CStreamStatistics::NotDelivered(MIVO_NOT_DELIVERED_REASON reason, LONGLONG count) {
+  if (reason < 0 || reason >= MIVO_REASON_COUNT || count <= 0) return;
+  m_cell.Update([reason, count](MIVO_STATISTICS& s) { s.stream.notDelivered[reason] += count; });
 }
 
 void CStreamStatistics::Counted(IMediaSample* pSample, HRESULT hrReceive) {

@@ -20,7 +20,8 @@ class CStreamStatistics {
   void RefusedOnArrival(MIVO_NOT_DELIVERED_REASON reason);
   // Downstream accepted pSample.
   void Delivered(IMediaSample* pSample);
-  void NotDelivered(MIVO_NOT_DELIVERED_REASON reason);
+  // So many media samples, or a frame's copies, that go no further for one reason.
+  void NotDelivered(MIVO_NOT_DELIVERED_REASON reason, LONGLONG count = 1);
   // The verdict of a downstream Receive on pSample: delivered, or refused.
   void Counted(IMediaSample* pSample, HRESULT hrReceive);
   void AddBufferWait(LONGLONG time100ns);

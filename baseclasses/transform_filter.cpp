@@ -195,11 +195,6 @@ HRESULT STDMETHODCALLTYPE CTransformFilter::NonDelegatingQueryInterface(REFIID r
   return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 
-void CTransformFilter::CountAbandonedCopies(int copies) {
-  if (copies <= 0) return;
-  m_Statistics.Update([copies](MIVO_STATISTICS& s) { s.stream.notDelivered[MIVO_DISCARDED] += copies; });
-}
-
 STDMETHODIMP CTransformFilter::GetStatistics(MIVO_STATISTICS* pStatistics) { return m_Statistics.Get(pStatistics); }
 
 STDMETHODIMP CTransformFilter::Reset() {
@@ -371,16 +366,15 @@ HRESULT CTransformFilter::DeliverVerdict(IMediaSample* pOut, HRESULT hrTransform
     m_bSampleSkipped = false;
     return hr;
   }
+  m_Statistics.NotDelivered(MIVO_REJECTED);
   if (hrTransform == S_FALSE) {
     m_bSampleSkipped = true;
     if (!m_bQualityChanged) {
       NotifyEvent(EC_QUALITY_CHANGE, 0, 0);
       m_bQualityChanged = true;
     }
-    m_Statistics.NotDelivered(MIVO_REJECTED);
     return S_OK;
   }
-  m_Statistics.NotDelivered(MIVO_REJECTED);
   return hrTransform;
 }
 

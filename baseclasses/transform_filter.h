@@ -75,9 +75,6 @@ class CTransformFilter : public CBaseFilter, public IMivoStatistics {
   STDMETHODIMP GetStatistics(MIVO_STATISTICS* pStatistics) override;
   STDMETHODIMP Reset() override;
   CStreamStatistics& Statistics() { return m_Statistics; }
-  // A frame's later copies that will not be tried after one failed: counted, so every copy the
-  // pacer granted is delivered or not delivered.
-  void CountAbandonedCopies(int copies);
 
   int GetPinCount() override;
   CBasePin* GetPin(int n) override;

@@ -151,7 +151,8 @@ HRESULT CVideoFrameEater::Receive(IMediaSample* pIn) {
     // A frame that outlasted a flush is stale, and so are its later copies; a downstream S_FALSE
     // is not the end of this frame's copies.
     if (FAILED(hr) || (hr == S_FALSE && m_pInput->IsFlushing())) {
-      CountAbandonedCopies(copies - k - 1);
+      // The later copies are not tried: counted, so every copy the pacer granted is accounted for.
+      m_Statistics.NotDelivered(MIVO_DISCARDED, copies - k - 1);
       return hr;
     }
   }

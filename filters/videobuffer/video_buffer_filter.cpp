@@ -187,14 +187,15 @@ HRESULT CVideoBufferFilter::Receive(IMediaSample* pSample) {
   // A frame that cannot be read whole is not delivered: an older picture under this frame's
   // times would be a lie, and the pacer has already counted it, so the schedule stays on time.
   if (PrepareFrame(pSample) != S_OK) {
-    m_Statistics.Update([copies](MIVO_STATISTICS& s) { s.stream.notDelivered[MIVO_REJECTED] += copies; });
+    m_Statistics.NotDelivered(MIVO_REJECTED, copies);
     return hrTime;
   }
 
   for (int k = 0; k < copies; ++k) {
     hr = DeliverTransformed(pSample);
     if (hr != S_OK) {
-      CountAbandonedCopies(copies - k - 1);
+      // The later copies are not tried: counted, so every copy the pacer granted is accounted for.
+      m_Statistics.NotDelivered(MIVO_DISCARDED, copies - k - 1);
       break;
     }
   }
