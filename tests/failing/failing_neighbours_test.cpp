@@ -32,12 +32,6 @@ bool Buffering(const LibraryFilter& f) {
   return *f.clsid == CLSID_MivoBufferFilter || *f.clsid == CLSID_MivoVideoBufferFilter;
 }
 
-std::string HexCode(HRESULT hr) {
-  char text[16];
-  snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(hr));
-  return text;
-}
-
 // How the run ended, for the figures.
 std::string Outcome(const Fault& fault, const RunRecord& run) {
   if (!run.fired) return "not reached";
@@ -76,9 +70,8 @@ TEST_P(FailingNeighbours, EveryFailureReportedNothingCorruptedStreamRecovers) {
     const uint32_t shapeSeed = s == 0 ? 0 : static_cast<uint32_t>(seed + s - 1);
     StreamShape shape;
     MakeShape(f, shapeSeed, &shape);
-    RunOptions cleanOptions = options;
     RunRecord clean;
-    const std::string cleanProblems = RunStream(shape, Fault{}, cleanOptions, &clean);
+    const std::string cleanProblems = RunStream(shape, Fault{}, options, &clean);
     ASSERT_EQ(cleanProblems, "") << f.name << " shape " << shapeSeed << ": the clean run";
     ASSERT_FALSE(clean.delivered.empty()) << f.name << " shape " << shapeSeed << ": a clean run delivers nothing";
     ASSERT_EQ(clean.recovered, clean.delivered)
@@ -139,7 +132,6 @@ TEST_P(FailingNeighbours, EveryFailureReportedNothingCorruptedStreamRecovers) {
     printf("\n");
     fflush(stdout);
   }
-  (void)HexCode;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFilter, FailingNeighbours, ::testing::ValuesIn(kLibraryFilters),

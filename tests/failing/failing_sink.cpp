@@ -52,9 +52,6 @@ STDMETHODIMP CFailingSinkPin::EndOfStream() {
   return fails ? fault : S_OK;
 }
 
-STDMETHODIMP CFailingSinkPin::BeginFlush() { return CBaseInputPin::BeginFlush(); }
-
-STDMETHODIMP CFailingSinkPin::EndFlush() { return CBaseInputPin::EndFlush(); }
 
 STDMETHODIMP CFailingSinkPin::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) {
   {

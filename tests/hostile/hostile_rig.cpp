@@ -520,7 +520,6 @@ bool HostileRig::Probe(uint64_t afterIndex, HostileTally* tally) {
   return true;
 }
 
-uint64_t HostileRig::PassedOn() const { return m_recorder ? m_recorder->PassedOn() : 0; }
 
 void HostileRig::Stop() {
   if (m_running && m_control) m_control->Stop();

@@ -59,7 +59,6 @@ class HostileRig {
   // Stops and releases everything; the caller then asks DllCanUnloadNow.
   void Stop();
   // Samples of the cases that reached the sink as upstream made them (not counted as findings).
-  uint64_t PassedOn() const;
   uint64_t PassedOnAtStop() const { return m_passedOnAtStop; }
 
  private:

@@ -70,7 +70,8 @@ void StepWatchdog::Watch() {
   std::unique_lock<std::mutex> lock(m_mutex);
   while (!m_quit) {
     if (m_steps.empty()) {
-      m_changed.wait(lock);
+      // Bounded, so a step whose notification was lost is still watched within one bound.
+      m_changed.wait_for(lock, std::chrono::milliseconds(m_boundMs));
       continue;
     }
     auto oldest = m_steps.begin();
