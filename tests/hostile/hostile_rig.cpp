@@ -9,6 +9,7 @@
 
 #include <mivo/mivo_clsids.h>
 
+#include "graph_events.h"
 #include "hostile_sample.h"
 #include "media_types.h"
 #include "mivo_module.h"
@@ -497,9 +498,7 @@ bool HostileRig::Probe(uint64_t afterIndex, HostileTally* tally) {
   m_recorder->ClearForeign();
   m_held.clear();
   // The graph's notifications (EC_ERRORABORT of a refused type, quality changes) are not kept.
-  long code = 0;
-  LONG_PTR p1 = 0, p2 = 0;
-  while (m_events->GetEvent(&code, &p1, &p2, 0) == S_OK) m_events->FreeEventParams(code, p1, p2);
+  DropGraphEvents(m_events.Get());
 
   m_recorder->Arm();
   hr = SendGood(0);
@@ -519,7 +518,6 @@ bool HostileRig::Probe(uint64_t afterIndex, HostileTally* tally) {
   }
   return true;
 }
-
 
 void HostileRig::Stop() {
   if (m_running && m_control) m_control->Stop();

@@ -8,6 +8,7 @@
 
 #include "bounded_calls.h"
 #include "counting_grabber.h"
+#include "graph_events.h"
 #include "mivo_module.h"
 #include "test_sink.h"
 #include "test_source.h"
@@ -433,7 +434,7 @@ class SequenceRun {
       if (FAILED(hr)) return Fail("connect the output: " + ResultName(hr));
     }
     const long grabbedBefore = m_grabbed.Count();
-    DropEvents();
+    DropGraphEvents(m_events.Get());
     hr = Call(StepKind::Run, "IMediaControl::Run", [&] { return m_graph.control->Run(); });
     if (FAILED(hr)) return Fail("Run returned " + ResultName(hr));
     PostSource(StepKind::NewSegment, "NewSegment on the source thread",
@@ -483,36 +484,13 @@ class SequenceRun {
   bool CheckPlatformStream(long grabbedBefore) {
     {
       StepWatchdog::Step step(m_wd, m_prefix + "wait for EC_COMPLETE from the null renderer");
-      const HRESULT hr = WaitForCompletion();
+      const HRESULT hr = WaitForGraphCompletion(m_events.Get(), kThreadWaitMs);
       if (hr != S_OK) return Fail("no EC_COMPLETE: " + ResultName(hr));
     }
     const long grabbed = m_grabbed.Count() - grabbedBefore;
     if (grabbed != kCleanRunSamples)
       return Fail(std::to_string(grabbed) + " samples passed the grabber, not " + std::to_string(kCleanRunSamples));
     return true;
-  }
-
-  void DropEvents() {
-    long code = 0;
-    LONG_PTR p1 = 0, p2 = 0;
-    while (m_events->GetEvent(&code, &p1, &p2, 0) == S_OK) m_events->FreeEventParams(code, p1, p2);
-  }
-
-  HRESULT WaitForCompletion() {
-    const DWORD deadline = GetTickCount() + kThreadWaitMs;
-    for (;;) {
-      const DWORD now = GetTickCount();
-      if (static_cast<LONG>(deadline - now) <= 0) return E_ABORT;
-      long code = 0;
-      LONG_PTR p1 = 0, p2 = 0;
-      if (m_events->GetEvent(&code, &p1, &p2, deadline - now) != S_OK) continue;
-      m_events->FreeEventParams(code, p1, p2);
-      if (code == EC_COMPLETE) return S_OK;
-      if (code == EC_ERRORABORT || code == EC_USERABORT) {
-        const auto hr = static_cast<HRESULT>(p1);
-        return FAILED(hr) ? hr : E_FAIL;
-      }
-    }
   }
 
   // Everything released; then no object of ours may live, in mivo.ax or in this program.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "avi_file.h"
+#include "graph_events.h"
 #include "media_types.h"
 
 namespace mivo_test {
@@ -118,20 +119,7 @@ HRESULT PlatformGraph::SeekToZero() {
   return m_seeking->SetPositions(&zero, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
 }
 
-HRESULT PlatformGraph::WaitForCompletion(DWORD timeoutMs) {
-  const DWORD deadline = GetTickCount() + timeoutMs;
-  for (;;) {
-    const DWORD now = GetTickCount();
-    if (static_cast<LONG>(deadline - now) <= 0) return E_ABORT;
-    long code = 0;
-    LONG_PTR p1 = 0, p2 = 0;
-    if (m_events->GetEvent(&code, &p1, &p2, deadline - now) != S_OK) continue;
-    m_events->FreeEventParams(code, p1, p2);
-    if (code == EC_COMPLETE) return S_OK;
-    if (code == EC_ERRORABORT || code == EC_USERABORT || code == EC_STREAM_ERROR_STOPPED)
-      return FAILED(static_cast<HRESULT>(p1)) ? static_cast<HRESULT>(p1) : E_FAIL;
-  }
-}
+HRESULT PlatformGraph::WaitForCompletion(DWORD timeoutMs) { return WaitForGraphCompletion(m_events.Get(), timeoutMs); }
 
 bool PlatformGraph::WaitForSampleAfterOrCompletion(long count, DWORD timeoutMs) {
   OAEVENT graphEvent = 0;
@@ -152,11 +140,7 @@ bool PlatformGraph::WaitForSampleAfterOrCompletion(long count, DWORD timeoutMs) 
   }
 }
 
-void PlatformGraph::DropEvents() {
-  long code = 0;
-  LONG_PTR p1 = 0, p2 = 0;
-  while (m_events->GetEvent(&code, &p1, &p2, 0) == S_OK) m_events->FreeEventParams(code, p1, p2);
-}
+void PlatformGraph::DropEvents() { DropGraphEvents(m_events.Get()); }
 
 void PlatformGraph::Release() {
   if (m_graph.control) m_graph.control->Stop();
