@@ -70,6 +70,17 @@ struct Offsets {
   }
 };
 
+// The 64 samples from s on, none read past the source's end (avail samples are left).
+inline void load_span(const int16_t* s, int64_t avail, __m512i* lo, __m512i* hi) {
+  if (avail >= 64) {
+    *lo = _mm512_loadu_si512(s);
+    *hi = _mm512_loadu_si512(s + 32);
+  } else {
+    *lo = _mm512_maskz_loadu_epi16(first_lanes(static_cast<int>(avail < 32 ? avail : 32)), s);
+    *hi = _mm512_maskz_loadu_epi16(avail > 32 ? first_lanes(static_cast<int>(avail - 32)) : 0, s + 32);
+  }
+}
+
 template <int Taps>
 int general(const ResampleBankView& b, const int16_t* src, int src_size, int16_t* dst, int count,
             ResampleCursor* cursor) {
@@ -102,15 +113,8 @@ int general(const ResampleBankView& b, const int16_t* src, int src_size, int16_t
       if (taps <= 32 && o.src[kGroup - 1] + taps <= 64) {
         // Every window of the group lies in 64 samples: load them once (not past the source's
         // end) and pick each window out with a word permute instead of a load of its own.
-        const int64_t avail = src_size - first;
         __m512i lo, hi;
-        if (avail >= 64) {
-          lo = _mm512_loadu_si512(s);
-          hi = _mm512_loadu_si512(s + 32);
-        } else {
-          lo = _mm512_maskz_loadu_epi16(first_lanes(static_cast<int>(avail < 32 ? avail : 32)), s);
-          hi = _mm512_maskz_loadu_epi16(avail > 32 ? first_lanes(static_cast<int>(avail - 32)) : 0, s + 32);
-        }
+        load_span(s, src_size - first, &lo, &hi);
         for (int j = 0; j < kGroup; ++j) {
           const __m512i index = _mm512_add_epi32(iota, _mm512_set1_epi32(o.pair[j]));
           const __m512i w = _mm512_maskz_permutex2var_epi16(window, lo, index, hi);
@@ -149,17 +153,6 @@ inline void offsets8(const GroupSchedule<8>& g, const ResampleCursor& c, int pha
   _mm256_store_si256(reinterpret_cast<__m256i*>(o->row),
                      _mm256_mullo_epi32(_mm256_and_si256(local, mask), _mm256_set1_epi32(taps)));
   reload_from_memory(o);
-}
-
-// The 64 samples from s on, none read past the source's end (avail samples are left).
-inline void load_span(const int16_t* s, int64_t avail, __m512i* lo, __m512i* hi) {
-  if (avail >= 64) {
-    *lo = _mm512_loadu_si512(s);
-    *hi = _mm512_loadu_si512(s + 32);
-  } else {
-    *lo = _mm512_maskz_loadu_epi16(first_lanes(static_cast<int>(avail < 32 ? avail : 32)), s);
-    *hi = _mm512_maskz_loadu_epi16(avail > 32 ? first_lanes(static_cast<int>(avail - 32)) : 0, s + 32);
-  }
 }
 
 // general() for two channels from one position: eight outputs of each a group, each row loaded
