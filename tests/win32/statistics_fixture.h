@@ -48,6 +48,7 @@ inline void ExpectStream(const MIVO_STREAM_STATISTICS& s, const StreamExpectatio
   EXPECT_EQ(s.bytesOut, e.bytesOut);
   static const char* const kReasons[] = {"not streaming",      "rejected",  "no buffer",
                                          "refused downstream", "discarded", "dropped"};
+  static_assert(sizeof(kReasons) / sizeof(kReasons[0]) == MIVO_REASON_COUNT, "a name per reason");
   for (int r = 0; r < MIVO_REASON_COUNT; ++r) EXPECT_EQ(s.notDelivered[r], e.notDelivered[r]) << kReasons[r];
   EXPECT_EQ(s.discontinuities, e.discontinuities);
   EXPECT_EQ(s.lastTimesIn, e.lastTimesIn);

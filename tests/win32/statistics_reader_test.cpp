@@ -219,7 +219,11 @@ TEST_P(StatisticsWhileStreaming, EverySnapshotIsConsistentThroughStopsFlushesAnd
   std::atomic<long long> sent{0};
   {
     JobThread upstream;
-    const auto stopStreaming = MakeAtExit([&] { streaming = false; });
+    // Stopped too, so an early failed assertion does not leave the job held by a paused renderer.
+    const auto stopStreaming = MakeAtExit([&] {
+      streaming = false;
+      g.Stop();
+    });
     upstream.Post([&] {
       for (LONGLONG k = 0; streaming; ++k) {
         SampleSpec spec = Frame(feed.bytes, PeriodsOf(k) * feed.period, (PeriodsOf(k) + 1) * feed.period);

@@ -8,8 +8,9 @@ namespace mivograph {
 
 namespace {
 
-const char* const kReasonNames[MIVO_REASON_COUNT] = {"notStreaming",      "rejected",  "noBuffer",
-                                                     "refusedDownstream", "discarded", "dropped"};
+const char* const kReasonNames[] = {"notStreaming",      "rejected",  "noBuffer",
+                                    "refusedDownstream", "discarded", "dropped"};
+static_assert(sizeof(kReasonNames) / sizeof(kReasonNames[0]) == MIVO_REASON_COUNT, "a name per reason");
 
 std::string Pair(const char* name, long long value) { return std::string(" ") + name + "=" + std::to_string(value); }
 

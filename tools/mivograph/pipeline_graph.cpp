@@ -176,14 +176,10 @@ void PipelineGraph::Pause() {
 bool PipelineGraph::WaitForEndOfStream(DWORD timeoutMs) {
   mivo::CSinkFilter* sink = m_elements.back()->sink.Get();
   if (!sink) return false;
-  const DWORD begin = GetTickCount();
-  while (!sink->stats.endOfStream) {
-    const DWORD spent = GetTickCount() - begin;
-    if (spent >= timeoutMs) return false;
-    // The done event is set by the sink's end of stream; the bound keeps a stalled graph from holding us.
-    WaitForSingleObject(sink->DoneEvent(), timeoutMs - spent < 100 ? timeoutMs - spent : 100);
-  }
-  return true;
+  // The done event (manual-reset) is set at the end of stream, after the flag, or at a failure,
+  // which ends the wait without one; the bound keeps a stalled graph from holding us.
+  WaitForSingleObject(sink->DoneEvent(), timeoutMs);
+  return sink->stats.endOfStream;
 }
 
 // GetStatistics waits on no lock of the filter, so this never holds up streaming, a stop or the run's end.
