@@ -9,6 +9,8 @@
 #include "madd_ceiling.h"
 #include "quality.h"
 
+#include "pin_cpu.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -137,6 +139,11 @@ void print_quality() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int cpu = pin_to_one_cpu();
+  if (cpu >= 0)
+    std::printf("pinned to CPU %d\n", cpu);
+  else
+    std::printf("not pinned: figures may mix CPUs\n");
   for (const Conversion& c : kConversions)
     for (EngineKind k : kEngines)
       if (engine_available(k))

@@ -6,6 +6,8 @@
 // Every buffer starts 64-byte aligned, and the buffers of one arena sit 1088 bytes apart
 // modulo 4096, so no source and destination are 4 KiB-aliased. OpenCV is held to one thread
 // like the others.
+#include "pin_cpu.h"
+
 #include <benchmark/benchmark.h>
 #include <libyuv.h>
 
@@ -150,6 +152,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int cpu = pin_to_one_cpu();
+  if (cpu >= 0)
+    std::printf("pinned to CPU %d\n", cpu);
+  else
+    std::printf("not pinned: figures may mix CPUs\n");
   std::printf("mivo picture routines dispatch: %s\n", planar::IsaName(planar::ActiveIsa()));
   cv::setNumThreads(1);  // every routine here runs on one thread
   for (Size s : {Size{320, 240}, Size{720, 576}, Size{1920, 1080}}) RegisterConversions(s);
