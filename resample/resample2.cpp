@@ -188,26 +188,63 @@ int polyphase_run_reference(PolyphaseResampler* core, int16_t* dst, const int16_
 
 namespace {
 
-// Outputs of one channel made by a pair kernel: for a constant step whose (row, window) sequence
-// repeats after `period` outputs, moving the window by `shift` samples, outputs k and
-// k + period use the same row and windows `shift` apart, so each two periods run as the two
-// channels of a pair. 0 when the period is too long for count or the source.
-int run_periods_as_pair(ResamplePairKernel pair_kernel, const ResampleBankView& view, const int16_t* src, int src_size,
-                        int16_t* dst, int count, ResampleCursor* c) {
+// The outputs after which a constant step's (row, window) sequence repeats, and the samples the
+// window moves on over them; 0 for a step that does not move.
+struct StepPeriod {
+  int64_t outputs;
+  int64_t shift;
+};
+
+StepPeriod step_period(const ResampleCursor& c, int phase_bits) {
   // period = divisor * phases / gcd(step, divisor * phases) outputs.
-  const int64_t whole = int64_t(c->step_divisor) << view.phase_bits;
-  const int64_t step = int64_t(c->inc) * c->step_divisor + c->inc_frac;
-  if (step <= 0) return 0;
+  const int64_t whole = int64_t(c.step_divisor) << phase_bits;
+  const int64_t step = int64_t(c.inc) * c.step_divisor + c.inc_frac;
+  if (step <= 0) return StepPeriod{0, 0};
   int64_t a = whole, b = step;
   while (b) {
     const int64_t t = a % b;
     a = b;
     b = t;
   }
-  const int64_t period = whole / a;
-  if (period < 16 || 2 * period > count) return 0;
   // The window moves by step * period / whole samples over one period (an exact quotient).
-  const int64_t shift = step / a;
+  return StepPeriod{whole / a, step / a};
+}
+
+// The schedule of the cursor's constant step from its next output on, when the period is one a
+// schedule holds, long enough to be worth reading (a shorter one has the kernels' repeating
+// path) and the run has room for it to pay for its making.
+bool make_step_schedule(const ResampleCursor& c, const ResampleBankView& view, int outputs, ResampleSchedule* s) {
+#if defined(__i386__) || defined(__x86_64__)
+  const StepPeriod p = step_period(c, view.phase_bits);
+  if (p.outputs < 16 || p.outputs > ResampleSchedule::kMaxPeriod || outputs < 2 * p.outputs) return false;
+  const int entries = static_cast<int>(p.outputs) + ResampleSchedule::kMaxGroup;
+  const int rounded = (entries + kScheduleLanes - 1) / kScheduleLanes * kScheduleLanes;
+  // The filler's 32-bit lanes: positions in phases from the first one's row, fractions below
+  // twice the divisor, row offsets by a 16-bit multiply.
+  const int64_t mask = (int64_t(1) << view.phase_bits) - 1;
+  if (int64_t(rounded) * (int64_t(c.inc) + 1) + mask >= (int64_t(1) << 31)) return false;
+  if (c.step_divisor >= (1 << 30) || view.phase_bits > 15 || view.taps >= (1 << 15)) return false;
+  resample_fill_schedule_sse2(c, view, rounded, s);
+  s->period = static_cast<int>(p.outputs);
+  s->shift = static_cast<int32_t>(p.shift);
+  return true;
+#else
+  (void)c, (void)view, (void)outputs, (void)s;
+  return false;
+#endif
+}
+
+// Outputs of one channel made by a pair kernel: for a constant step whose (row, window) sequence
+// repeats after `period` outputs, moving the window by `shift` samples, outputs k and
+// k + period use the same row and windows `shift` apart, so each two periods run as the two
+// channels of a pair. 0 when the period is too long for count or the source.
+int run_periods_as_pair(ResamplePairKernel pair_kernel, const ResampleBankView& view, const int16_t* src, int src_size,
+                        int16_t* dst, int count, ResampleCursor* c) {
+  const StepPeriod p = step_period(*c, view.phase_bits);
+  const int64_t period = p.outputs;
+  if (period < 16 || 2 * period > count) return 0;
+  const int64_t shift = p.shift;
+  const int64_t step = int64_t(c->inc) * c->step_divisor + c->inc_frac;
   int done = 0;
   while (done + 2 * period <= count) {
     // The last window of the second period must lie in the source.
@@ -256,9 +293,14 @@ int run_simd(PolyphaseResampler* core, int16_t* dst, const int16_t* src, const R
   const ResampleKernel kernel = nullptr;
   const ResamplePairKernel pair_kernel = nullptr;
 #endif
-  const ResampleBankView view{core->bank, core->taps, core->phase_bits};
+  ResampleBankView view{core->bank, core->taps, core->phase_bits};
   int32_t left = core->compensation_distance;
   int n = 0;
+  // Made once the step is constant for the rest of the run (no compensation left), at output
+  // scheduled_from; its index then follows the outputs made since.
+  ResampleSchedule schedule;
+  bool schedule_tried = false;
+  int scheduled_from = -1;
   while (n < dst_size) {
     if (c.pos < 0) {
       dst[n] = mirrored_output(core, src, src_size, c.pos);
@@ -270,6 +312,14 @@ int run_simd(PolyphaseResampler* core, int16_t* dst, const int16_t* src, const R
       // step changes back exactly where it must.
       int limit = dst_size - n;
       if (left > n && left - n < limit) limit = left - n;
+      if (left == 0 && !schedule_tried) {
+        schedule_tried = true;
+        if (make_step_schedule(c, view, limit, &schedule)) {
+          view.schedule = &schedule;
+          scheduled_from = n;
+        }
+      }
+      if (view.schedule) view.schedule_at = (n - scheduled_from) % schedule.period;
       int made;
       if (!second && pair_kernel && left == 0) {
         // A constant step repeats its rows after a whole period: one channel's outputs n and

@@ -70,6 +70,27 @@ struct Offsets {
   }
 };
 
+// A group's offsets from the schedule, made relative to its first window as the computed ones
+// are, with the window offsets also in pair form.
+template <int Group>
+inline void scheduled_offsets(const int32_t* src_off, const int32_t* row_off, GroupOffsets<Group>* o) {
+  static_assert(Group == 8 || Group == 16, "one register of offsets");
+  if constexpr (Group == 16) {
+    const __m512i offset = _mm512_sub_epi32(_mm512_loadu_si512(src_off), _mm512_set1_epi32(src_off[0]));
+    _mm512_store_si512(o->src, offset);
+    _mm512_store_si512(o->pair, _mm512_or_si512(offset, _mm512_slli_epi32(offset, 16)));
+    _mm512_store_si512(o->row, _mm512_loadu_si512(row_off));
+  } else {
+    const __m256i offset = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src_off)),
+                                            _mm256_set1_epi32(src_off[0]));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o->src), offset);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o->pair), _mm256_or_si256(offset, _mm256_slli_epi32(offset, 16)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o->row),
+                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row_off)));
+  }
+  reload_from_memory(o);
+}
+
 // The 64 samples from s on, none read past the source's end (avail samples are left).
 inline void load_span(const int16_t* s, int64_t avail, __m512i* lo, __m512i* hi) {
   if (avail >= 64) {
@@ -102,19 +123,14 @@ int general(const ResampleBankView& b, const int16_t* src, int src_size, int16_t
     alignas(64) static constexpr int16_t kIota[32] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
                                                       16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
     const __m512i iota = _mm512_load_si512(kIota);
-    GroupOffsets<kGroup> o;
-    while (n + kGroup <= count) {
-      off(c, &o);
-      const int64_t first = c.pos >> b.phase_bits;
-      // Positions never decrease: if the last window fits, they all do.
-      if (first + o.src[kGroup - 1] > last_start) break;
-      const int16_t* s = src + first;
+    // One group from its first window s (avail samples left in the source) and its offsets.
+    auto group = [&](const int16_t* s, int64_t avail, const GroupOffsets<kGroup>& o, int16_t* out) {
       __m512i acc[kGroup];
       if (taps <= 32 && o.src[kGroup - 1] + taps <= 64) {
         // Every window of the group lies in 64 samples: load them once (not past the source's
         // end) and pick each window out with a word permute instead of a load of its own.
         __m512i lo, hi;
-        load_span(s, src_size - first, &lo, &hi);
+        load_span(s, avail, &lo, &hi);
         for (int j = 0; j < kGroup; ++j) {
           const __m512i index = _mm512_add_epi32(iota, _mm512_set1_epi32(o.pair[j]));
           const __m512i w = _mm512_maskz_permutex2var_epi16(window, lo, index, hi);
@@ -123,9 +139,26 @@ int general(const ResampleBankView& b, const int16_t* src, int src_size, int16_t
       } else {
         for (int j = 0; j < kGroup; ++j) acc[j] = dot_loads(s + o.src[j], b.bank + o.row[j], taps);
       }
-      store16(dst + n, reduce16(acc));
-      group_advance(g, &c);
-      n += kGroup;
+      store16(out, reduce16(acc));
+    };
+    GroupOffsets<kGroup> o;
+    if (b.schedule) {
+      n = run_scheduled<kGroup>(b, taps, src_size, count, &c,
+                                [&](int at, int64_t origin, const int32_t* src_off, const int32_t* row_off) {
+                                  const int64_t first = origin + src_off[0];
+                                  scheduled_offsets(src_off, row_off, &o);
+                                  group(src + first, src_size - first, o, dst + at);
+                                });
+    } else {
+      while (n + kGroup <= count) {
+        off(c, &o);
+        const int64_t first = c.pos >> b.phase_bits;
+        // Positions never decrease: if the last window fits, they all do.
+        if (first + o.src[kGroup - 1] > last_start) break;
+        group(src + first, src_size - first, o, dst + n);
+        group_advance(g, &c);
+        n += kGroup;
+      }
     }
   }
   for (; n < count; ++n) {
@@ -171,18 +204,14 @@ int general_pair(const ResampleBankView& b, const int16_t* src0, const int16_t* 
     alignas(64) static constexpr int16_t kIota[32] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
                                                       16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
     const __m512i iota = _mm512_load_si512(kIota);
-    GroupOffsets<kPairGroup> o;
-    while (n + kPairGroup <= count) {
-      offsets8(g, c, b.phase_bits, taps, &o);
-      const int64_t first = c.pos >> b.phase_bits;
-      if (first + o.src[kPairGroup - 1] > last_start) break;
-      const int16_t* s0 = src0 + first;
-      const int16_t* s1 = src1 + first;
+    // One group of both channels from their first windows (avail samples left) and its offsets.
+    auto group = [&](const int16_t* s0, const int16_t* s1, int64_t avail, const GroupOffsets<kPairGroup>& o,
+                     int16_t* out0, int16_t* out1) {
       __m512i acc[2 * kPairGroup];
       if (taps <= 32 && o.src[kPairGroup - 1] + taps <= 64) {
         __m512i lo0, hi0, lo1, hi1;
-        load_span(s0, src_size - first, &lo0, &hi0);
-        load_span(s1, src_size - first, &lo1, &hi1);
+        load_span(s0, avail, &lo0, &hi0);
+        load_span(s1, avail, &lo1, &hi1);
         for (int j = 0; j < kPairGroup; ++j) {
           const __m512i index = _mm512_add_epi32(iota, _mm512_set1_epi32(o.pair[j]));
           const __m512i row = _mm512_maskz_loadu_epi16(window, b.bank + o.row[j]);
@@ -197,10 +226,26 @@ int general_pair(const ResampleBankView& b, const int16_t* src0, const int16_t* 
       }
       const __m512i rounded = _mm512_srai_epi32(_mm512_add_epi32(reduce16(acc), _mm512_set1_epi32(16384)), 15);
       const __m256i packed = _mm512_cvtsepi32_epi16(rounded);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst0 + n), _mm256_castsi256_si128(packed));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst1 + n), _mm256_extracti128_si256(packed, 1));
-      group_advance(g, &c);
-      n += kPairGroup;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out0), _mm256_castsi256_si128(packed));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out1), _mm256_extracti128_si256(packed, 1));
+    };
+    GroupOffsets<kPairGroup> o;
+    if (b.schedule) {
+      n = run_scheduled<kPairGroup>(b, taps, src_size, count, &c,
+                                    [&](int at, int64_t origin, const int32_t* src_off, const int32_t* row_off) {
+                                      const int64_t first = origin + src_off[0];
+                                      scheduled_offsets(src_off, row_off, &o);
+                                      group(src0 + first, src1 + first, src_size - first, o, dst0 + at, dst1 + at);
+                                    });
+    } else {
+      while (n + kPairGroup <= count) {
+        offsets8(g, c, b.phase_bits, taps, &o);
+        const int64_t first = c.pos >> b.phase_bits;
+        if (first + o.src[kPairGroup - 1] > last_start) break;
+        group(src0 + first, src1 + first, src_size - first, o, dst0 + n, dst1 + n);
+        group_advance(g, &c);
+        n += kPairGroup;
+      }
     }
   }
   for (; n < count; ++n) {

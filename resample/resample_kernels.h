@@ -14,10 +14,38 @@ struct ResampleCursor {
   int32_t step_divisor;
 };
 
+// The window and row offsets of a constant step's outputs over one period. Its (row, window)
+// sequence repeats after `period` outputs, every window moved on by the same number of samples,
+// so a kernel can read each output's offsets where it would compute them. Entry k: output k's
+// window start relative to output 0's, and its row's start in the bank. The entries past period
+// run on into the next period, so a group that starts inside one reads on without a wrap.
+struct ResampleSchedule {
+  static constexpr int kMaxPeriod = 1024;
+  static constexpr int kMaxGroup = 16;
+  static constexpr int kPadding = 7;  // the making fills whole rounds of eight entries
+  int32_t src[kMaxPeriod + kMaxGroup + kPadding];
+  int32_t row[kMaxPeriod + kMaxGroup + kPadding];
+  int period;
+  int32_t shift;  // the samples every window moves on over one period
+};
+
+// Fills the first `entries` (a multiple of kScheduleLanes) of the schedule from the cursor on.
+// The caller has checked that every position, in phases from the first one's row, fits 31 bits,
+// that step_divisor is below 2^30, and that the phase mask and taps fit 15 bits.
+struct ResampleBankView;
+constexpr int kScheduleLanes = 8;
+static_assert(ResampleSchedule::kPadding >= kScheduleLanes - 1, "room for a whole last round");
+void resample_fill_schedule_sse2(const ResampleCursor& cursor, const ResampleBankView& bank, int entries,
+                                 ResampleSchedule* schedule);
+
 struct ResampleBankView {
   const int16_t* bank;
   int taps;
   int phase_bits;
+  // Set while the step is constant and its period fits a schedule; schedule_at is the index in
+  // it of the cursor's next output.
+  const ResampleSchedule* schedule = nullptr;
+  int schedule_at = 0;
 };
 
 // Writes outputs while the window lies inside src (pos >= 0 on entry), at most count of them;

@@ -100,8 +100,8 @@ int kernel(const ResampleBankView& b, const int16_t* src, int src_size, int16_t*
   };
   const int fast = periodic<Taps>(b, src, src_size, dst, count, cursor);
 #if defined(__x86_64__)
-  return fast + run_groups<4>(b, taps, src, src_size, dst + fast, count - fast, cursor, dot);
-#else
+  if (!b.schedule) return fast + run_groups<4>(b, taps, src, src_size, dst + fast, count - fast, cursor, dot);
+#endif
   auto store = [](int16_t* out, const __m128i* acc) { store_group<4>(out, acc); };
   const __m128i shift = _mm_cvtsi32_si128(b.phase_bits);
   const __m128i mask = _mm_set1_epi32((1 << b.phase_bits) - 1);
@@ -111,7 +111,6 @@ int kernel(const ResampleBankView& b, const int16_t* src, int src_size, int16_t*
   };
   return fast +
          run_general<4, __m128i>(b, taps, src, src_size, dst + fast, count - fast, cursor, dot, store, hsum, offsets);
-#endif
 }
 
 }  // namespace
@@ -136,5 +135,44 @@ int resample_kernel_sse2(const ResampleBankView& b, const int16_t* src, int src_
       return kernel<48>(b, src, src_size, dst, count, cursor);
     default:
       return kernel<0>(b, src, src_size, dst, count, cursor);
+  }
+}
+
+void resample_fill_schedule_sse2(const ResampleCursor& c, const ResampleBankView& b, int entries, ResampleSchedule* s) {
+  // Eight positions side by side, each moving eight outputs at a time: one position after another
+  // would be a chain of dependent additions as long as the schedule.
+  const int64_t mask = (int64_t(1) << b.phase_bits) - 1;
+  int32_t local[kScheduleLanes], frac[kScheduleLanes];
+  ResampleCursor t = c;
+  for (int j = 0; j < kScheduleLanes; ++j) {
+    local[j] = static_cast<int32_t>((c.pos & mask) + (t.pos - c.pos));
+    frac[j] = static_cast<int32_t>(t.frac);
+    resample_advance(&t);
+  }
+  // Eight outputs on: whole phases, and a remainder in 1/step_divisor of one.
+  const int64_t lane_frac = int64_t(kScheduleLanes) * c.inc_frac;
+  const __m128i phases = _mm_set1_epi32(static_cast<int32_t>(kScheduleLanes * c.inc + lane_frac / c.step_divisor));
+  const __m128i rest = _mm_set1_epi32(static_cast<int32_t>(lane_frac % c.step_divisor));
+  const __m128i divisor = _mm_set1_epi32(c.step_divisor);
+  const __m128i limit = _mm_set1_epi32(c.step_divisor - 1);
+  const __m128i phase_mask = _mm_set1_epi32(static_cast<int32_t>(mask));
+  const __m128i row_len = _mm_set1_epi32(b.taps);
+  const __m128i shift = _mm_cvtsi32_si128(b.phase_bits);
+  __m128i pos[2], fr[2];
+  for (int h = 0; h < 2; ++h) {
+    pos[h] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(local + 4 * h));
+    fr[h] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frac + 4 * h));
+  }
+  for (int k = 0; k < entries; k += kScheduleLanes) {
+    for (int h = 0; h < 2; ++h) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(s->src + k + 4 * h), _mm_srl_epi32(pos[h], shift));
+      // phase * taps, both below 2^15: exact in pmaddwd's low word pair.
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(s->row + k + 4 * h),
+                       _mm_madd_epi16(_mm_and_si128(pos[h], phase_mask), row_len));
+      const __m128i f = _mm_add_epi32(fr[h], rest);
+      const __m128i carry = _mm_cmpgt_epi32(f, limit);  // all ones where a whole phase more
+      fr[h] = _mm_sub_epi32(f, _mm_and_si128(carry, divisor));
+      pos[h] = _mm_sub_epi32(_mm_add_epi32(pos[h], phases), carry);
+    }
   }
 }

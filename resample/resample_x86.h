@@ -160,6 +160,39 @@ inline void sequential_offsets(const ResampleCursor& c, int phase_bits, int taps
   }
 }
 
+// The cursor moved on by n outputs at once.
+inline void advance_by(ResampleCursor* c, int n) {
+  const int64_t frac = c->frac + int64_t(n) * c->inc_frac;
+  c->pos += int64_t(n) * c->inc + frac / c->step_divisor;
+  c->frac = frac % c->step_divisor;
+}
+
+// Whole groups whose offsets are read from the step's schedule (b.schedule set): body(n, origin,
+// src_off, row_off) makes outputs n to n + Group - 1 from the windows at origin + src_off[j] and
+// the rows at row_off[j]. Stops where a group's last window would not fit; returns the outputs
+// made, the cursor moved past them.
+template <int Group, typename Body>
+int run_scheduled(const ResampleBankView& b, int taps, int src_size, int count, ResampleCursor* c, Body body) {
+  static_assert(Group <= ResampleSchedule::kMaxGroup, "a group must fit the entries past the period");
+  const ResampleSchedule& s = *b.schedule;
+  const int64_t last_start = int64_t(src_size) - taps;
+  int at = b.schedule_at;
+  // The window of the period's first entry, from which the entries' offsets count.
+  int64_t origin = (c->pos >> b.phase_bits) - s.src[at];
+  int n = 0;
+  while (n + Group <= count && origin + s.src[at + Group - 1] <= last_start) {
+    body(n, origin, s.src + at, s.row + at);
+    n += Group;
+    at += Group;
+    if (at >= s.period) {
+      at -= s.period;
+      origin += s.shift;
+    }
+  }
+  advance_by(c, n);
+  return n;
+}
+
 template <int Group>
 inline void group_advance(const GroupSchedule<Group>& g, ResampleCursor* c) {
   const int64_t frac = c->frac + g.r[Group];
@@ -178,7 +211,15 @@ int run_general(const ResampleBankView& b, int taps, const int16_t* src, int src
   const int64_t last_start = int64_t(src_size) - taps;
   int n = 0;
   GroupSchedule<Group> g;
-  if (count >= Group && make_schedule(c, b.phase_bits, &g)) {
+  if (b.schedule) {
+    n = run_scheduled<Group>(b, taps, src_size, count, &c,
+                             [&](int at, int64_t origin, const int32_t* src_off, const int32_t* row_off) {
+                               Acc acc[Group];
+                               for (int j = 0; j < Group; ++j)
+                                 acc[j] = dot(src + (origin + src_off[j]), b.bank + row_off[j]);
+                               store(dst + at, acc);
+                             });
+  } else if (count >= Group && make_schedule(c, b.phase_bits, &g)) {
     GroupOffsets<Group> o;
     while (n + Group <= count) {
       offsets(g, c, &o);
@@ -214,7 +255,20 @@ int run_general_pair(const ResampleBankView& b, int taps, const int16_t* src0, c
   const int64_t last_start = int64_t(src_size) - taps;
   int n = 0;
   GroupSchedule<Group> g;
-  if (count >= Group && make_schedule(c, b.phase_bits, &g)) {
+  if (b.schedule) {
+    n = run_scheduled<Group>(
+        b, taps, src_size, count, &c, [&](int at, int64_t origin, const int32_t* src_off, const int32_t* row_off) {
+          Acc acc[2][Group];
+          for (int j = 0; j < Group; ++j) {
+            Acc pair[2];
+            const int64_t window = origin + src_off[j];
+            dot2(src0 + window, src1 + window, b.bank + row_off[j], pair);
+            acc[0][j] = pair[0];
+            acc[1][j] = pair[1];
+          }
+          store2(dst0 + at, dst1 + at, acc[0], acc[1]);
+        });
+  } else if (count >= Group && make_schedule(c, b.phase_bits, &g)) {
     GroupOffsets<Group> o;
 #if !defined(__x86_64__)
     const __m128i shift = _mm_cvtsi32_si128(b.phase_bits);

@@ -49,6 +49,9 @@ const Config kConfigs[] = {
     {22050, 44100, 16}, {16000, 44100, 16}, {16000, 48000, 16}, {48000, 44100, 16}, {11025, 48000, 16},
     {48000, 48000, 1},  {48000, 48000, 3},  {48000, 48000, 5},  {48000, 48000, 6},  {48000, 48000, 7},
     {48000, 48000, 8},  {48000, 48000, 9},  {44100, 48000, 12}, {8000, 8000, 31},   {48000, 96000, 20},
+    // Steps that repeat after 16, 1024 and 1025 outputs: the shortest and longest periods the
+    // kernels read from a table, and the first one they compute again.
+    {16000, 3000, 16},  {32768, 44000, 16}, {41000, 48040, 16},
 };
 
 // Rate pairs whose step repeats after 1, 2, 3 or 4 outputs (the kernels' repeating-schedule
