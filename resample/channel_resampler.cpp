@@ -21,31 +21,47 @@ void log_message(const char* message) {
 constexpr int kMaxOutChannels = 8;
 constexpr int kCapacityMargin = 16;
 
-// One channel of interleaved frames into its own array. Stereo, the common case, eight frames
-// a step: each 32-bit frame shifted so that the wanted half keeps its sign, then packed, which
+// Each 32-bit stereo frame shifted so that the wanted half keeps its sign, then packed, which
 // never saturates a value that came from 16 bits.
-void split_channel(int16_t* to, const int16_t* from, int frames, int channels, int channel) {
+#if defined(__SSE2__)
+inline __m128i left_halves(__m128i a, __m128i b) {
+  return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+}
+inline __m128i right_halves(__m128i a, __m128i b) { return _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16)); }
+#endif
+
+// The first (or only) channel of interleaved frames into its own array: stereo to mono keeps
+// the left sample of each frame.
+void split_first_channel(int16_t* to, const int16_t* from, int frames, int channels) {
   if (channels == 1) {
     std::memcpy(to, from, static_cast<size_t>(frames) * sizeof(int16_t));
     return;
   }
   int i = 0;
 #if defined(__SSE2__)
-  if (channels == 2) {
-    for (; i + 8 <= frames; i += 8) {
-      __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * i));
-      __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * i + 8));
-      if (channel == 0) {
-        a = _mm_slli_epi32(a, 16);
-        b = _mm_slli_epi32(b, 16);
-      }
-      a = _mm_srai_epi32(a, 16);
-      b = _mm_srai_epi32(b, 16);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packs_epi32(a, b));
-    }
+  for (; i + 8 <= frames; i += 8)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                     left_halves(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * i)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * i + 8))));
+#endif
+  for (; i < frames; ++i) to[i] = from[2 * i];
+}
+
+// Both channels of stereo frames into their own arrays, in one pass over the input.
+void split_stereo(int16_t* left, int16_t* right, const int16_t* from, int frames) {
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= frames; i += 8) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * i + 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(left + i), left_halves(a, b));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(right + i), right_halves(a, b));
   }
 #endif
-  for (; i < frames; ++i) to[i] = from[static_cast<size_t>(i) * channels + channel];
+  for (; i < frames; ++i) {
+    left[i] = from[2 * i];
+    right[i] = from[2 * i + 1];
+  }
 }
 
 // Output frames: 1 channel as the core wrote it; 2 channels left, right (mono: twice);
@@ -110,8 +126,8 @@ ChannelResampler* channel_resampler_init(int out_channels, int in_channels, int 
 void channel_resampler_close(ChannelResampler* resampler) {
   if (!resampler) return;
   polyphase_close(resampler->core);
-  resample_free(resampler->carry[0]);
-  resample_free(resampler->carry[1]);
+  resample_free_samples(resampler->carry[0]);
+  resample_free_samples(resampler->carry[1]);
   resample_free(resampler);
 }
 
@@ -130,27 +146,30 @@ int channel_resampler_run(ChannelResampler* r, int16_t* output, const int16_t* i
   const bool direct = r->out_channels == 1;
   bool ok = true;
   for (int ch = 0; ch < channels && ok; ++ch) {
-    work[ch] = static_cast<int16_t*>(resample_alloc(static_cast<size_t>(total) * sizeof(int16_t)));
+    work[ch] = static_cast<int16_t*>(resample_alloc_samples(static_cast<size_t>(total) * sizeof(int16_t)));
     ok = work[ch] != nullptr;
     if (ok && !direct) {
-      scratch[ch] = static_cast<int16_t*>(resample_alloc(static_cast<size_t>(capacity) * sizeof(int16_t)));
+      scratch[ch] = static_cast<int16_t*>(resample_alloc_samples(static_cast<size_t>(capacity) * sizeof(int16_t)));
       ok = scratch[ch] != nullptr;
     }
   }
   if (!ok) {
     for (int ch = 0; ch < 2; ++ch) {
-      resample_free(work[ch]);
-      resample_free(scratch[ch]);
+      resample_free_samples(work[ch]);
+      resample_free_samples(scratch[ch]);
     }
     return 0;
   }
 
-  for (int ch = 0; ch < channels; ++ch) {
+  for (int ch = 0; ch < channels; ++ch)
     if (r->carry_len) std::memcpy(work[ch], r->carry[ch], static_cast<size_t>(r->carry_len) * sizeof(int16_t));
-    // A block of no new frames, which only drains the carry, may come without an input buffer.
-    if (frames == 0) continue;
-    // Stereo to mono keeps the left sample of each frame.
-    split_channel(work[ch] + r->carry_len, input, frames, r->in_channels, ch);
+  // A block of no new frames, which only drains the carry, may come without an input buffer.
+  if (frames > 0) {
+    if (channels == 2) {
+      split_stereo(work[0] + r->carry_len, work[1] + r->carry_len, input, frames);
+    } else {
+      split_first_channel(work[0] + r->carry_len, input, frames, r->in_channels);
+    }
   }
 
   int produced = 0;
@@ -167,13 +186,13 @@ int channel_resampler_run(ChannelResampler* r, int16_t* output, const int16_t* i
   const int kept = static_cast<int>(total) - consumed;
   for (int ch = 0; ch < channels; ++ch) {
     std::memmove(work[ch], work[ch] + consumed, static_cast<size_t>(kept) * sizeof(int16_t));
-    resample_free(r->carry[ch]);
+    resample_free_samples(r->carry[ch]);
     r->carry[ch] = work[ch];
   }
   r->carry_len = kept;
 
   if (!direct) interleave(output, r->out_channels, scratch[0], channels == 2 ? scratch[1] : scratch[0], produced);
-  resample_free(scratch[0]);
-  resample_free(scratch[1]);
+  resample_free_samples(scratch[0]);
+  resample_free_samples(scratch[1]);
   return produced;
 }
