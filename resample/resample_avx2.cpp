@@ -199,6 +199,11 @@ int kernel(const ResampleBankView& b, const int16_t* src, int src_size, int16_t*
       row = load16(r + taps - 16);
       a0 = _mm256_add_epi32(a0, _mm256_madd_epi16(_mm256_and_si256(load16(s0 + taps - 16), mask), row));
       a1 = _mm256_add_epi32(a1, _mm256_madd_epi16(_mm256_and_si256(load16(s1 + taps - 16), mask), row));
+    } else if (rest > 4) {
+      // The lanes already counted masked off in the row, once for both channels.
+      const __m128i tail = _mm_and_si128(load8(r + taps - 8), load8(kTailMask + rest));
+      a0 = _mm256_add_epi32(a0, _mm256_zextsi128_si256(madd(load8(s0 + taps - 8), tail)));
+      a1 = _mm256_add_epi32(a1, _mm256_zextsi128_si256(madd(load8(s1 + taps - 8), tail)));
     } else if (rest > 0) {
       const __m128i tail = tail_row(r, taps, rest);
       a0 = _mm256_add_epi32(a0, _mm256_zextsi128_si256(madd(tail_src(s0, taps, rest), tail)));
