@@ -59,7 +59,7 @@ bool cpu_has(ResampleIsa isa) {
 }
 
 // On i686 the AVX-512 kernel has eight vector registers for its sixteen partial sums and spills:
-// it measured 20-35 % slower than AVX2 there, so it runs only when asked for by name.
+// it measured 23-33 % slower than AVX2 there, so it runs only when asked for by name.
 #if defined(__x86_64__)
 constexpr ResampleIsa kFastestPicked = ResampleIsa::Avx512;
 #else
