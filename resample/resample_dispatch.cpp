@@ -58,22 +58,13 @@ bool cpu_has(ResampleIsa isa) {
   return i >= 0 && i < 4 && has[i];
 }
 
-// On i686 the AVX-512 kernel has eight vector registers for its sixteen partial sums and spills:
-// it measured 23-33 % slower than AVX2 there, so it runs only when asked for by name.
-#if defined(__x86_64__)
-constexpr ResampleIsa kFastestPicked = ResampleIsa::Avx512;
-#else
-constexpr ResampleIsa kFastestPicked = ResampleIsa::Avx2;
-#endif
-
 ResampleIsa initial_isa() {
   ResampleIsa best = ResampleIsa::Reference;
   for (ResampleIsa isa : {ResampleIsa::Sse2, ResampleIsa::Avx2, ResampleIsa::Avx512})
-    if (cpu_has(isa) && isa <= kFastestPicked) best = isa;
-  // Any variant the CPU has, named: lower to compare or rule one out, or AVX-512 on i686.
+    if (cpu_has(isa)) best = isa;
   if (const char* forced = std::getenv("MIVO_RESAMPLE_ISA")) {
-    for (ResampleIsa isa : {ResampleIsa::Reference, ResampleIsa::Sse2, ResampleIsa::Avx2, ResampleIsa::Avx512})
-      if (std::strcmp(forced, resample_isa_name(isa)) == 0 && cpu_has(isa)) best = isa;
+    for (ResampleIsa isa : {ResampleIsa::Reference, ResampleIsa::Sse2, ResampleIsa::Avx2})
+      if (std::strcmp(forced, resample_isa_name(isa)) == 0 && isa < best) best = isa;
   }
   return best;
 }

@@ -96,8 +96,7 @@ inline int16_t resample_round(uint32_t acc) {
 }
 
 // Which inner product polyphase_run uses. Chosen once from the CPU's features; the
-// environment variable MIVO_RESAMPLE_ISA (reference, sse2, avx2, avx512) names another
-// variant the CPU has.
+// environment variable MIVO_RESAMPLE_ISA (reference, sse2, avx2, avx512) can lower the choice.
 enum class ResampleIsa { Reference, Sse2, Avx2, Avx512 };
 
 ResampleIsa resample_isa();
