@@ -1,14 +1,11 @@
 #include "channel_resampler.h"
 
+#include "frame_passes.h"
 #include "resample_alloc.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -21,66 +18,12 @@ void log_message(const char* message) {
 constexpr int kMaxOutChannels = 8;
 constexpr int kCapacityMargin = 16;
 
-// Each 32-bit stereo frame shifted so that the wanted half keeps its sign, then packed, which
-// never saturates a value that came from 16 bits.
-#if defined(__SSE2__)
-inline __m128i left_halves(__m128i a, __m128i b) {
-  return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
-}
-inline __m128i right_halves(__m128i a, __m128i b) { return _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16)); }
-#endif
-
-// The first (or only) channel of interleaved frames into its own array: stereo to mono keeps
-// the left sample of each frame.
-void split_first_channel(int16_t* to, const int16_t* from, int frames, int channels) {
-  if (channels == 1) {
-    std::memcpy(to, from, static_cast<size_t>(frames) * sizeof(int16_t));
-    return;
-  }
-  int i = 0;
-#if defined(__SSE2__)
-  for (; i + 8 <= frames; i += 8)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
-                     left_halves(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * i)),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * i + 8))));
-#endif
-  for (; i < frames; ++i) to[i] = from[2 * i];
-}
-
-// Both channels of stereo frames into their own arrays, in one pass over the input.
-void split_stereo(int16_t* left, int16_t* right, const int16_t* from, int frames) {
-  int i = 0;
-#if defined(__SSE2__)
-  for (; i + 8 <= frames; i += 8) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * i + 8));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(left + i), left_halves(a, b));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(right + i), right_halves(a, b));
-  }
-#endif
-  for (; i < frames; ++i) {
-    left[i] = from[2 * i];
-    right[i] = from[2 * i + 1];
-  }
-}
-
 // Output frames: 1 channel as the core wrote it; 2 channels left, right (mono: twice);
 // 3 to 8 channels left, centre, right, then silence, where mono counts as both sides.
-void interleave(int16_t* output, int out_channels, const int16_t* left, const int16_t* right, int produced) {
+void interleave(const FramePasses& passes, int16_t* output, int out_channels, const int16_t* left, const int16_t* right,
+                int produced) {
   if (out_channels == 2) {
-    int i = 0;
-#if defined(__SSE2__)
-    for (; i + 8 <= produced; i += 8) {
-      const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + i));
-      const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(right + i));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(output + 2 * i), _mm_unpacklo_epi16(l, r));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(output + 2 * i + 8), _mm_unpackhi_epi16(l, r));
-    }
-#endif
-    for (; i < produced; ++i) {
-      output[2 * i] = left[i];
-      output[2 * i + 1] = right[i];
-    }
+    passes.join_stereo(output, left, right, produced);
     return;
   }
   for (int i = 0; i < produced; ++i) {
@@ -148,27 +91,32 @@ int channel_resampler_run(ChannelResampler* r, int16_t* output, const int16_t* i
   for (int ch = 0; ch < channels && ok; ++ch) {
     work[ch] = static_cast<int16_t*>(resample_alloc_samples(static_cast<size_t>(total) * sizeof(int16_t)));
     ok = work[ch] != nullptr;
-    if (ok && !direct) {
-      scratch[ch] = static_cast<int16_t*>(resample_alloc_samples(static_cast<size_t>(capacity) * sizeof(int16_t)));
-      ok = scratch[ch] != nullptr;
-    }
+  }
+  // Both channels' results in one block: at the kernels' speed each malloc and free counts.
+  if (ok && !direct) {
+    scratch[0] = static_cast<int16_t*>(
+        resample_alloc_samples(static_cast<size_t>(channels) * static_cast<size_t>(capacity) * sizeof(int16_t)));
+    ok = scratch[0] != nullptr;
+    if (ok && channels == 2) scratch[1] = scratch[0] + capacity;
   }
   if (!ok) {
-    for (int ch = 0; ch < 2; ++ch) {
-      resample_free_samples(work[ch]);
-      resample_free_samples(scratch[ch]);
-    }
+    resample_free_samples(work[0]);
+    resample_free_samples(work[1]);
+    resample_free_samples(scratch[0]);
     return 0;
   }
 
   for (int ch = 0; ch < channels; ++ch)
     if (r->carry_len) std::memcpy(work[ch], r->carry[ch], static_cast<size_t>(r->carry_len) * sizeof(int16_t));
+  const FramePasses& passes = frame_passes(resample_isa());
   // A block of no new frames, which only drains the carry, may come without an input buffer.
   if (frames > 0) {
     if (channels == 2) {
-      split_stereo(work[0] + r->carry_len, work[1] + r->carry_len, input, frames);
+      passes.split_stereo(work[0] + r->carry_len, work[1] + r->carry_len, input, frames);
+    } else if (r->in_channels == 2) {
+      passes.split_left(work[0] + r->carry_len, input, frames);
     } else {
-      split_first_channel(work[0] + r->carry_len, input, frames, r->in_channels);
+      std::memcpy(work[0] + r->carry_len, input, static_cast<size_t>(frames) * sizeof(int16_t));
     }
   }
 
@@ -191,8 +139,8 @@ int channel_resampler_run(ChannelResampler* r, int16_t* output, const int16_t* i
   }
   r->carry_len = kept;
 
-  if (!direct) interleave(output, r->out_channels, scratch[0], channels == 2 ? scratch[1] : scratch[0], produced);
+  if (!direct)
+    interleave(passes, output, r->out_channels, scratch[0], channels == 2 ? scratch[1] : scratch[0], produced);
   resample_free_samples(scratch[0]);
-  resample_free_samples(scratch[1]);
   return produced;
 }

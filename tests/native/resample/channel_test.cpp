@@ -187,7 +187,8 @@ TEST(ChannelResamplerRun, FailedBlockAllocationDropsOnlyThatBlock) {
   run_block(r.get(), input);
   const int carry = r->carry_len;
   const PolyphaseResampler state = *r->core;
-  for (int k = 0; k < 4; ++k) {
+  // Each of the block's three allocations: both work arrays and the results' block.
+  for (int k = 0; k < 3; ++k) {
     resample_fail_allocation_after(k);
     EXPECT_EQ(run_block(r.get(), input).size(), 0u);
     resample_fail_allocation_after(-1);
