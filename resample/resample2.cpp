@@ -2,10 +2,12 @@
 
 #include "resample_alloc.h"
 #include "resample_kernels.h"
+#include "step_schedule.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -126,6 +128,12 @@ PolyphaseResampler* polyphase_init(int out_rate, int in_rate, int filter_size, i
     return nullptr;
   }
   std::memset(core->bank, 0, entries * sizeof(int16_t));
+  void* cache = resample_alloc(sizeof(StepScheduleCache));
+  if (!cache) {
+    polyphase_close(core);
+    return nullptr;
+  }
+  core->schedule_cache = new (cache) StepScheduleCache();
   if (build_filter_bank(core->bank, factor, taps, static_cast<int>(phases), 32768.0) < 0) {
     polyphase_close(core);
     return nullptr;
@@ -143,6 +151,7 @@ PolyphaseResampler* polyphase_init(int out_rate, int in_rate, int filter_size, i
 void polyphase_close(PolyphaseResampler* core) {
   if (!core) return;
   resample_free(core->bank);
+  resample_free(core->schedule_cache);  // trivially destructible
   resample_free(core);
 }
 
@@ -188,59 +197,13 @@ int polyphase_run_reference(PolyphaseResampler* core, int16_t* dst, const int16_
 
 namespace {
 
-// The outputs after which a constant step's (row, window) sequence repeats, and the samples the
-// window moves on over them; 0 for a step that does not move.
-struct StepPeriod {
-  int64_t outputs;
-  int64_t shift;
-};
-
-StepPeriod step_period(const ResampleCursor& c, int phase_bits) {
-  // period = divisor * phases / gcd(step, divisor * phases) outputs.
-  const int64_t whole = int64_t(c.step_divisor) << phase_bits;
-  const int64_t step = int64_t(c.inc) * c.step_divisor + c.inc_frac;
-  if (step <= 0) return StepPeriod{0, 0};
-  int64_t a = whole, b = step;
-  while (b) {
-    const int64_t t = a % b;
-    a = b;
-    b = t;
-  }
-  // The window moves by step * period / whole samples over one period (an exact quotient).
-  return StepPeriod{whole / a, step / a};
-}
-
-// The schedule of the cursor's constant step from its next output on, when the period is one a
-// schedule holds, long enough to be worth reading (a shorter one has the kernels' repeating
-// path) and the run has room for it to pay for its making.
-bool make_step_schedule(const ResampleCursor& c, const ResampleBankView& view, int outputs, ResampleSchedule* s) {
-#if defined(__i386__) || defined(__x86_64__)
-  const StepPeriod p = step_period(c, view.phase_bits);
-  if (p.outputs < 16 || p.outputs > ResampleSchedule::kMaxPeriod || outputs < 2 * p.outputs) return false;
-  const int entries = static_cast<int>(p.outputs) + ResampleSchedule::kMaxGroup;
-  const int rounded = (entries + kScheduleLanes - 1) / kScheduleLanes * kScheduleLanes;
-  // The filler's 32-bit lanes: positions in phases from the first one's row, fractions below
-  // twice the divisor, row offsets by a 16-bit multiply.
-  const int64_t mask = (int64_t(1) << view.phase_bits) - 1;
-  if (int64_t(rounded) * (int64_t(c.inc) + 1) + mask >= (int64_t(1) << 31)) return false;
-  if (c.step_divisor >= (1 << 30) || view.phase_bits > 15 || view.taps >= (1 << 15)) return false;
-  resample_fill_schedule_sse2(c, view, rounded, s);
-  s->period = static_cast<int>(p.outputs);
-  s->shift = static_cast<int32_t>(p.shift);
-  return true;
-#else
-  (void)c, (void)view, (void)outputs, (void)s;
-  return false;
-#endif
-}
-
 // Outputs of one channel made by a pair kernel: for a constant step whose (row, window) sequence
 // repeats after `period` outputs, moving the window by `shift` samples, outputs k and
 // k + period use the same row and windows `shift` apart, so each two periods run as the two
 // channels of a pair. 0 when the period is too long for count or the source.
-int run_periods_as_pair(ResamplePairKernel pair_kernel, const ResampleBankView& view, const int16_t* src, int src_size,
-                        int16_t* dst, int count, ResampleCursor* c) {
-  const StepPeriod p = step_period(*c, view.phase_bits);
+int run_periods_as_pair(ResamplePairKernel pair_kernel, const ResampleBankView& view, StepScheduleCache* cache,
+                        const int16_t* src, int src_size, int16_t* dst, int count, ResampleCursor* c) {
+  const StepPeriod p = cached_step_period(cache, *c, view);
   const int64_t period = p.outputs;
   if (period < 16 || 2 * period > count) return 0;
   const int64_t shift = p.shift;
@@ -296,9 +259,11 @@ int run_simd(PolyphaseResampler* core, int16_t* dst, const int16_t* src, const R
   ResampleBankView view{core->bank, core->taps, core->phase_bits};
   int32_t left = core->compensation_distance;
   int n = 0;
-  // Made once the step is constant for the rest of the run (no compensation left), at output
-  // scheduled_from; its index then follows the outputs made since.
-  ResampleSchedule schedule;
+  // Looked up once the step is constant for the rest of the run (no compensation left); output
+  // scheduled_from is its entry 0, so the index follows the outputs made since. A core made by
+  // hand, without a cache, makes its table for this run only.
+  StepScheduleCache own;
+  StepScheduleCache* cache = core->schedule_cache ? core->schedule_cache : &own;
   bool schedule_tried = false;
   int scheduled_from = -1;
   while (n < dst_size) {
@@ -314,17 +279,18 @@ int run_simd(PolyphaseResampler* core, int16_t* dst, const int16_t* src, const R
       if (left > n && left - n < limit) limit = left - n;
       if (left == 0 && !schedule_tried) {
         schedule_tried = true;
-        if (make_step_schedule(c, view, limit, &schedule)) {
-          view.schedule = &schedule;
-          scheduled_from = n;
+        int at = 0;
+        if (const ResampleSchedule* schedule = cached_step_schedule(cache, c, view, limit, &at)) {
+          view.schedule = schedule;
+          scheduled_from = n - at;
         }
       }
-      if (view.schedule) view.schedule_at = (n - scheduled_from) % schedule.period;
+      if (view.schedule) view.schedule_at = (n - scheduled_from) % view.schedule->period;
       int made;
       if (!second && pair_kernel && left == 0) {
         // A constant step repeats its rows after a whole period: one channel's outputs n and
         // n + period share them, so the two halves of each two periods run as a pair.
-        const int paired = run_periods_as_pair(pair_kernel, view, src, src_size, dst + n, limit, &c);
+        const int paired = run_periods_as_pair(pair_kernel, view, cache, src, src_size, dst + n, limit, &c);
         n += paired;
         limit -= paired;
         if (limit == 0) continue;

@@ -2,6 +2,8 @@
 // Polyphase windowed-sinc resampler core: one channel of signed 16-bit samples.
 #include <cstdint>
 
+struct StepScheduleCache;
+
 struct PolyphaseResampler {
   int16_t* bank;  // phases rows of `taps` coefficients; row p starts at p * taps
   int32_t taps;
@@ -12,6 +14,8 @@ struct PolyphaseResampler {
   int32_t step_divisor;           // out_rate
   int32_t compensation_distance;  // output samples left in the running compensation
   int32_t phase_bits;
+  // Derived, not state: the constant step's period and table of offsets, kept between runs.
+  StepScheduleCache* schedule_cache;
 };
 
 // Null when an argument is out of range (rates, filter_size or cutoff not positive,

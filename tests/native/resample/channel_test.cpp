@@ -79,7 +79,7 @@ TEST(ChannelResamplerInit, EveryFailedAllocationReturnsNull) {
     if (r) break;
     ++failures;
   }
-  EXPECT_EQ(failures, 4);  // resampler, core, bank, scratch table
+  EXPECT_EQ(failures, 5);  // resampler, core, bank, step cache, scratch table
   EXPECT_EQ(g_log, std::vector<std::string>{"Can't allocate memory for resample context."});
 }
 

@@ -56,7 +56,7 @@ TEST(PolyphaseInit, RefusesArgumentsOutOfRange) {
 }
 
 TEST(PolyphaseInit, EveryFailedAllocationReturnsNull) {
-  // Core, bank, scratch table: each failure in turn; LeakSanitizer checks nothing is left over.
+  // Core, bank, step cache, scratch table: each failure in turn; LeakSanitizer checks nothing is left over.
   int failures = 0;
   for (int k = 0; k < 10; ++k) {
     resample_fail_allocation_after(k);
@@ -65,7 +65,7 @@ TEST(PolyphaseInit, EveryFailedAllocationReturnsNull) {
     if (core) break;
     ++failures;
   }
-  EXPECT_EQ(failures, 3);
+  EXPECT_EQ(failures, 4);
 }
 
 TEST(PolyphaseRun, EqualRatesReproduceTheInput) {
