@@ -92,8 +92,10 @@ int channel_resampler_run(ChannelResampler* r, int16_t* output, const int16_t* i
     work[ch] = static_cast<int16_t*>(resample_alloc_samples(static_cast<size_t>(total) * sizeof(int16_t)));
     ok = work[ch] != nullptr;
   }
+  // Stereo to stereo, where the kernels store whole frames, needs no results of its own.
+  const bool frames_out = channels == 2 && r->out_channels == 2 && polyphase_pair_writes_frames(r->core);
   // Both channels' results in one block: at the kernels' speed each malloc and free counts.
-  if (ok && !direct) {
+  if (ok && !direct && !frames_out) {
     scratch[0] = static_cast<int16_t*>(
         resample_alloc_samples(static_cast<size_t>(channels) * static_cast<size_t>(capacity) * sizeof(int16_t)));
     ok = scratch[0] != nullptr;
@@ -122,7 +124,10 @@ int channel_resampler_run(ChannelResampler* r, int16_t* output, const int16_t* i
 
   int produced = 0;
   int consumed = 0;
-  if (channels == 2) {
+  if (frames_out) {
+    produced =
+        polyphase_run_pair_frames(r->core, output, work[0], work[1], &consumed, static_cast<int>(total), capacity);
+  } else if (channels == 2) {
     // Both channels from the one state: as running the left without update, then the right.
     produced = polyphase_run_pair(r->core, scratch[0], scratch[1], work[0], work[1], &consumed, static_cast<int>(total),
                                   capacity);
@@ -139,7 +144,7 @@ int channel_resampler_run(ChannelResampler* r, int16_t* output, const int16_t* i
   }
   r->carry_len = kept;
 
-  if (!direct)
+  if (!direct && !frames_out)
     interleave(passes, output, r->out_channels, scratch[0], channels == 2 ? scratch[1] : scratch[0], produced);
   resample_free_samples(scratch[0]);
   return produced;

@@ -1,5 +1,6 @@
 #include "resample2.h"
 
+#include "frame_passes.h"
 #include "resample_alloc.h"
 #include "resample_kernels.h"
 #include "step_schedule.h"
@@ -257,6 +258,8 @@ int run_simd(PolyphaseResampler* core, int16_t* dst, const int16_t* src, const R
   const ResamplePairKernel pair_kernel = nullptr;
 #endif
   ResampleBankView view{core->bank, core->taps, core->phase_bits};
+  // Stereo frames only reach here with a pair kernel (polyphase_pair_writes_frames).
+  const int stride = second && second->frames ? 2 : 1;
   int32_t left = core->compensation_distance;
   int n = 0;
   // Looked up once the step is constant for the rest of the run (no compensation left); output
@@ -268,8 +271,8 @@ int run_simd(PolyphaseResampler* core, int16_t* dst, const int16_t* src, const R
   int scheduled_from = -1;
   while (n < dst_size) {
     if (c.pos < 0) {
-      dst[n] = mirrored_output(core, src, src_size, c.pos);
-      if (second) second->dst[n] = mirrored_output(core, second->src, src_size, c.pos);
+      dst[stride * n] = mirrored_output(core, src, src_size, c.pos);
+      if (second) second->dst[stride * n] = mirrored_output(core, second->src, src_size, c.pos);
       ++n;
       resample_advance(&c);
     } else {
@@ -298,7 +301,8 @@ int run_simd(PolyphaseResampler* core, int16_t* dst, const int16_t* src, const R
       if (!second) {
         made = kernel(view, src, src_size, dst + n, limit, &c);
       } else if (pair_kernel) {
-        made = pair_kernel(view, src, ResampleSecond{second->src, second->dst + n}, src_size, dst + n, limit, &c);
+        made = pair_kernel(view, src, ResampleSecond{second->src, second->dst + stride * n, second->frames}, src_size,
+                           dst + stride * n, limit, &c);
       } else {
         ResampleCursor c2 = c;
         kernel(view, second->src, src_size, second->dst + n, limit, &c2);
@@ -322,6 +326,38 @@ int polyphase_run(PolyphaseResampler* core, int16_t* dst, const int16_t* src, in
   if (consumed) *consumed = 0;
   if (!run_arguments_valid(core, dst, src, src_size, dst_size)) return 0;
   return run_simd(core, dst, src, nullptr, consumed, src_size, dst_size, update);
+}
+
+bool polyphase_pair_writes_frames(const PolyphaseResampler* core) {
+#if defined(__i386__) || defined(__x86_64__)
+  if (!usable(core)) return false;
+  const ResampleIsa isa = resample_isa();
+  const ResampleCursor c = cursor_of(core);
+  return (isa == ResampleIsa::Avx2 || isa == ResampleIsa::Avx512) && c.inc >= 0 && c.inc_frac >= 0 && c.frac >= 0;
+#else
+  (void)core;
+  return false;
+#endif
+}
+
+int polyphase_run_pair_frames(PolyphaseResampler* core, int16_t* frames, const int16_t* src0, const int16_t* src1,
+                              int* consumed, int src_size, int dst_size) {
+  if (consumed) *consumed = 0;
+  if (!run_arguments_valid(core, frames, src0, src_size, dst_size) ||
+      !run_arguments_valid(core, frames, src1, src_size, dst_size))
+    return 0;
+  if (polyphase_pair_writes_frames(core)) {
+    const ResampleSecond first{src0, frames, true};
+    return run_simd(core, frames + 1, src1, &first, consumed, src_size, dst_size, true);
+  }
+  // The other variants write each channel whole: into arrays of their own, then joined.
+  const int room = dst_size > 0 ? dst_size : 0;
+  int16_t* planes = static_cast<int16_t*>(resample_alloc_samples(2 * static_cast<size_t>(room) * sizeof(int16_t)));
+  if (!planes) return 0;
+  const int n = polyphase_run_pair(core, planes, planes + room, src0, src1, consumed, src_size, dst_size);
+  frame_passes(resample_isa()).join_stereo(frames, planes, planes + room, n);
+  resample_free_samples(planes);
+  return n;
 }
 
 int polyphase_run_pair(PolyphaseResampler* core, int16_t* dst0, int16_t* dst1, const int16_t* src0, const int16_t* src1,

@@ -33,6 +33,14 @@ int polyphase_run(PolyphaseResampler* core, int16_t* dst, const int16_t* src, in
 int polyphase_run_pair(PolyphaseResampler* core, int16_t* dst0, int16_t* dst1, const int16_t* src0, const int16_t* src1,
                        int* consumed, int src_size, int dst_size);
 
+// polyphase_run_pair into stereo frames: output k of channel 0 at frames[2 * k], of channel 1
+// at frames[2 * k + 1]. Where polyphase_pair_writes_frames, the kernels store the frames
+// themselves; otherwise the channels go through a block of their own, and when it can't be
+// allocated nothing is written, consumed or changed.
+int polyphase_run_pair_frames(PolyphaseResampler* core, int16_t* frames, const int16_t* src0, const int16_t* src1,
+                              int* consumed, int src_size, int dst_size);
+bool polyphase_pair_writes_frames(const PolyphaseResampler* core);
+
 // For the next compensation_distance outputs, steps so that about sample_delta more outputs
 // come from the same input. A distance of 0 or less changes nothing.
 void polyphase_compensate(PolyphaseResampler* core, int sample_delta, int compensation_distance);

@@ -21,16 +21,36 @@ inline __m256i reduce8(const __m256i* a) {
 }
 
 // Eight outputs rounded and saturated as the reference does.
-inline void store8(int16_t* dst, __m256i sums) {
+inline __m128i round8(__m256i sums) {
   const __m256i rounded = _mm256_srai_epi32(_mm256_add_epi32(sums, _mm256_set1_epi32(16384)), 15);
-  const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(rounded, rounded), 0x08);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(packed));
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packs_epi32(rounded, rounded), 0x08));
 }
 
-// run_periodic with a whole 256-bit partial sum per output, reduced eight at a time.
-template <int Period, typename Rows, typename Dot>
-int run_periodic_wide(const OutputPeriod& p, int taps, int phase_bits, const int16_t* src, int src_size, int16_t* dst,
-                      int count, ResampleCursor* cursor, const Rows& rows, Dot dot) {
+inline void store8(int16_t* dst, __m256i sums) { _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), round8(sums)); }
+
+// Eight outputs into one lane of eight stereo frames (dst is that lane's first sample); the
+// other lane's samples are written back as they were.
+inline void store8_lane(int16_t* dst, int lane, __m256i sums) {
+  const __m128i v = round8(sums);
+  __m128i* frames = reinterpret_cast<__m128i*>(dst - lane);
+  const __m128i low = _mm_unpacklo_epi16(v, v);
+  const __m128i high = _mm_unpackhi_epi16(v, v);
+  const __m128i was_low = _mm_loadu_si128(frames);
+  const __m128i was_high = _mm_loadu_si128(frames + 1);
+  if (lane == 0) {
+    _mm_storeu_si128(frames, _mm_blend_epi16(was_low, low, 0x55));
+    _mm_storeu_si128(frames + 1, _mm_blend_epi16(was_high, high, 0x55));
+  } else {
+    _mm_storeu_si128(frames, _mm_blend_epi16(was_low, low, 0xAA));
+    _mm_storeu_si128(frames + 1, _mm_blend_epi16(was_high, high, 0xAA));
+  }
+}
+
+// run_periodic with a whole 256-bit partial sum per output, reduced eight at a time; store(n,
+// sums) writes outputs n to n + 7.
+template <int Period, typename Rows, typename Dot, typename Store>
+int run_periodic_wide(const OutputPeriod& p, int taps, int phase_bits, const int16_t* src, int src_size, int count,
+                      ResampleCursor* cursor, const Rows& rows, Dot dot, Store store) {
   constexpr int kStep = 8 * Period;
   int64_t offset[kStep];
   for (int k = 0; k < kStep; ++k) offset[k] = p.offset[k % Period] + (k / Period) * p.samples;
@@ -46,7 +66,7 @@ int run_periodic_wide(const OutputPeriod& p, int taps, int phase_bits, const int
         const int k = g * 8 + j;
         acc[j] = dot(s + offset[k], rows, k % Period);
       }
-      store8(dst + n + g * 8, reduce8(acc));
+      store(n + g * 8, reduce8(acc));
     }
     idx += moved;
     n += kStep;
@@ -62,7 +82,7 @@ struct PeriodRows {
 
 template <int Taps, int Period>
 int run_period(const OutputPeriod& p, const ResampleBankView& b, const int16_t* src, int src_size, int16_t* dst,
-               int count, ResampleCursor* cursor) {
+               int lane, int count, ResampleCursor* cursor) {
   PeriodRows<Taps, Period> rows;
   for (int k = 0; k < Period; ++k)
     for (int i = 0; i < Taps / 16; ++i) rows.v[k][i] = load16(p.row[k] + 16 * i);
@@ -71,13 +91,18 @@ int run_period(const OutputPeriod& p, const ResampleBankView& b, const int16_t* 
     for (int i = 1; i < Taps / 16; ++i) acc = _mm256_add_epi32(acc, _mm256_madd_epi16(load16(s + 16 * i), r.v[k][i]));
     return acc;
   };
-  return run_periodic_wide<Period>(p, Taps, b.phase_bits, src, src_size, dst, count, cursor, rows, dot);
+  // The store chosen outside the loop: a test on the lane inside it halved the loop's speed.
+  if (lane < 0)
+    return run_periodic_wide<Period>(p, Taps, b.phase_bits, src, src_size, count, cursor, rows, dot,
+                                     [dst](int n, __m256i sums) { store8(dst + n, sums); });
+  return run_periodic_wide<Period>(p, Taps, b.phase_bits, src, src_size, count, cursor, rows, dot,
+                                   [dst, lane](int n, __m256i sums) { store8_lane(dst + 2 * n, lane, sums); });
 }
 
 // Outputs from the repeating schedule, for tap counts that fill whole vectors; 0 when the
 // step has no short period (a running compensation, most non-rational steps).
 template <int Taps>
-int periodic(const ResampleBankView& b, const int16_t* src, int src_size, int16_t* dst, int count,
+int periodic(const ResampleBankView& b, const int16_t* src, int src_size, int16_t* dst, int lane, int count,
              ResampleCursor* cursor) {
   if constexpr (Taps == 0 || Taps % 16 != 0) {
     return 0;
@@ -85,13 +110,13 @@ int periodic(const ResampleBankView& b, const int16_t* src, int src_size, int16_
     const OutputPeriod p = find_period(b, *cursor);
     switch (p.length) {
       case 1:
-        return run_period<Taps, 1>(p, b, src, src_size, dst, count, cursor);
+        return run_period<Taps, 1>(p, b, src, src_size, dst, lane, count, cursor);
       case 2:
-        return run_period<Taps, 2>(p, b, src, src_size, dst, count, cursor);
+        return run_period<Taps, 2>(p, b, src, src_size, dst, lane, count, cursor);
       case 3:
-        return run_period<Taps, 3>(p, b, src, src_size, dst, count, cursor);
+        return run_period<Taps, 3>(p, b, src, src_size, dst, lane, count, cursor);
       case 4:
-        return run_period<Taps, 4>(p, b, src, src_size, dst, count, cursor);
+        return run_period<Taps, 4>(p, b, src, src_size, dst, lane, count, cursor);
       default:
         return 0;
     }
@@ -216,22 +241,38 @@ int kernel(const ResampleBankView& b, const int16_t* src, int src_size, int16_t*
   const GroupOffsets8 offsets{_mm_cvtsi32_si128(b.phase_bits), _mm256_set1_epi32((1 << b.phase_bits) - 1),
                               _mm256_set1_epi32(taps)};
   if (!pair) {
-    const int fast = periodic<Taps>(b, src, src_size, dst, count, cursor);
+    const int fast = periodic<Taps>(b, src, src_size, dst, -1, count, cursor);
     return fast + run_general<8, __m256i>(b, taps, src, src_size, dst + fast, count - fast, cursor, dot, store, hsum8,
                                           offsets);
   }
-  // Two channels: four outputs of each a group, the eight sums reduced together.
-  ResampleCursor second = *cursor;
-  const int fast = periodic<Taps>(b, src, src_size, dst, count, cursor);
-  periodic<Taps>(b, pair->src, src_size, pair->dst, fast, &second);
-  auto store2 = [](int16_t* out0, int16_t* out1, const __m256i* acc0, const __m256i* acc1) {
+  // Two channels: four outputs of each a group, the eight sums reduced together; packed holds
+  // the first channel's four outputs, then the second's.
+  auto pack2 = [](const __m256i* acc0, const __m256i* acc1) {
     const __m256i all[8] = {acc0[0], acc0[1], acc0[2], acc0[3], acc1[0], acc1[1], acc1[2], acc1[3]};
     const __m256i rounded = _mm256_srai_epi32(_mm256_add_epi32(reduce8(all), _mm256_set1_epi32(16384)), 15);
-    const __m128i packed = _mm_packs_epi32(_mm256_castsi256_si128(rounded), _mm256_extracti128_si256(rounded, 1));
+    return _mm_packs_epi32(_mm256_castsi256_si128(rounded), _mm256_extracti128_si256(rounded, 1));
+  };
+  ResampleCursor second = *cursor;
+  const int stride = pair->frames ? 2 : 1;
+  const int fast = periodic<Taps>(b, src, src_size, dst, pair->frames ? 1 : -1, count, cursor);
+  periodic<Taps>(b, pair->src, src_size, pair->dst, pair->frames ? 0 : -1, fast, &second);
+  if (pair->frames) {
+    // Four stereo frames in one store, the second channel (pair->dst) first in each.
+    auto store_frames = [pack2](int16_t*, int16_t* out1, const __m256i* acc0, const __m256i* acc1) {
+      const __m128i packed = pack2(acc0, acc1);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out1),
+                       _mm_unpacklo_epi16(_mm_unpackhi_epi64(packed, packed), packed));
+    };
+    return fast + run_general_pair<4, __m256i>(b, taps, src, pair->src, src_size, dst + stride * fast,
+                                               pair->dst + stride * fast, stride, count - fast, cursor, dot2,
+                                               store_frames, hsum8);
+  }
+  auto store2 = [pack2](int16_t* out0, int16_t* out1, const __m256i* acc0, const __m256i* acc1) {
+    const __m128i packed = pack2(acc0, acc1);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out0), packed);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out1), _mm_unpackhi_epi64(packed, packed));
   };
-  return fast + run_general_pair<4, __m256i>(b, taps, src, pair->src, src_size, dst + fast, pair->dst + fast,
+  return fast + run_general_pair<4, __m256i>(b, taps, src, pair->src, src_size, dst + fast, pair->dst + fast, 1,
                                              count - fast, cursor, dot2, store2, hsum8);
 }
 
@@ -275,14 +316,14 @@ int resample_pair_kernel_avx2(const ResampleBankView& b, const int16_t* src, con
 }
 
 int resample_periodic_avx2(const ResampleBankView& b, const int16_t* src, int src_size, int16_t* dst, int count,
-                           ResampleCursor* cursor) {
+                           ResampleCursor* cursor, int lane) {
   switch (b.taps) {
     case 16:
-      return periodic<16>(b, src, src_size, dst, count, cursor);
+      return periodic<16>(b, src, src_size, dst, lane, count, cursor);
     case 32:
-      return periodic<32>(b, src, src_size, dst, count, cursor);
+      return periodic<32>(b, src, src_size, dst, lane, count, cursor);
     case 48:
-      return periodic<48>(b, src, src_size, dst, count, cursor);
+      return periodic<48>(b, src, src_size, dst, lane, count, cursor);
     default:
       return 0;
   }

@@ -81,8 +81,8 @@ inline void scheduled_offsets(const int32_t* src_off, const int32_t* row_off, Gr
     _mm512_store_si512(o->pair, _mm512_or_si512(offset, _mm512_slli_epi32(offset, 16)));
     _mm512_store_si512(o->row, _mm512_loadu_si512(row_off));
   } else {
-    const __m256i offset = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src_off)),
-                                            _mm256_set1_epi32(src_off[0]));
+    const __m256i offset =
+        _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src_off)), _mm256_set1_epi32(src_off[0]));
     _mm256_store_si256(reinterpret_cast<__m256i*>(o->src), offset);
     _mm256_store_si256(reinterpret_cast<__m256i*>(o->pair), _mm256_or_si256(offset, _mm256_slli_epi32(offset, 16)));
     _mm256_store_si256(reinterpret_cast<__m256i*>(o->row),
@@ -192,7 +192,7 @@ inline void offsets8(const GroupSchedule<8>& g, const ResampleCursor& c, int pha
 // once for both, the sixteen sums reduced together.
 template <int Taps>
 int general_pair(const ResampleBankView& b, const int16_t* src0, const int16_t* src1, int src_size, int16_t* dst0,
-                 int16_t* dst1, int count, ResampleCursor* cursor) {
+                 int16_t* dst1, int stride, int count, ResampleCursor* cursor) {
   constexpr int kPairGroup = 8;
   const int taps = Taps ? Taps : b.taps;
   ResampleCursor c = *cursor;
@@ -226,23 +226,31 @@ int general_pair(const ResampleBankView& b, const int16_t* src0, const int16_t* 
       }
       const __m512i rounded = _mm512_srai_epi32(_mm512_add_epi32(reduce16(acc), _mm512_set1_epi32(16384)), 15);
       const __m256i packed = _mm512_cvtsepi32_epi16(rounded);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out0), _mm256_castsi256_si128(packed));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out1), _mm256_extracti128_si256(packed, 1));
+      const __m128i first = _mm256_castsi256_si128(packed);
+      const __m128i second = _mm256_extracti128_si256(packed, 1);
+      if (stride == 1) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out0), first);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out1), second);
+      } else {
+        // Eight stereo frames, the second channel (out1) first in each.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out1), _mm_unpacklo_epi16(second, first));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out1) + 1, _mm_unpackhi_epi16(second, first));
+      }
     };
     GroupOffsets<kPairGroup> o;
     if (b.schedule) {
-      n = run_scheduled<kPairGroup>(b, taps, src_size, count, &c,
-                                    [&](int at, int64_t origin, const int32_t* src_off, const int32_t* row_off) {
-                                      const int64_t first = origin + src_off[0];
-                                      scheduled_offsets(src_off, row_off, &o);
-                                      group(src0 + first, src1 + first, src_size - first, o, dst0 + at, dst1 + at);
-                                    });
+      n = run_scheduled<kPairGroup>(
+          b, taps, src_size, count, &c, [&](int at, int64_t origin, const int32_t* src_off, const int32_t* row_off) {
+            const int64_t first = origin + src_off[0];
+            scheduled_offsets(src_off, row_off, &o);
+            group(src0 + first, src1 + first, src_size - first, o, dst0 + stride * at, dst1 + stride * at);
+          });
     } else {
       while (n + kPairGroup <= count) {
         offsets8(g, c, b.phase_bits, taps, &o);
         const int64_t first = c.pos >> b.phase_bits;
         if (first + o.src[kPairGroup - 1] > last_start) break;
-        group(src0 + first, src1 + first, src_size - first, o, dst0 + n, dst1 + n);
+        group(src0 + first, src1 + first, src_size - first, o, dst0 + stride * n, dst1 + stride * n);
         group_advance(g, &c);
         n += kPairGroup;
       }
@@ -251,8 +259,8 @@ int general_pair(const ResampleBankView& b, const int16_t* src0, const int16_t* 
   for (; n < count; ++n) {
     if ((c.pos >> b.phase_bits) > last_start) break;
     const Tap w = tap_at(b, taps, src0, c.pos);
-    dst0[n] = resample_round(hsum16(dot_loads(w.s, w.r, taps)));
-    dst1[n] = resample_round(hsum16(dot_loads(src1 + (w.s - src0), w.r, taps)));
+    dst0[stride * n] = resample_round(hsum16(dot_loads(w.s, w.r, taps)));
+    dst1[stride * n] = resample_round(hsum16(dot_loads(src1 + (w.s - src0), w.r, taps)));
     resample_advance(&c);
   }
   *cursor = c;
@@ -265,23 +273,24 @@ int resample_pair_kernel_avx512(const ResampleBankView& b, const int16_t* src, c
                                 int src_size, int16_t* dst, int count, ResampleCursor* cursor) {
   if (b.taps <= 16) return resample_pair_kernel_avx2(b, src, second, src_size, dst, count, cursor);
   ResampleCursor other = *cursor;
-  const int fast = resample_periodic_avx2(b, src, src_size, dst, count, cursor);
-  resample_periodic_avx2(b, second.src, src_size, second.dst, fast, &other);
+  const int stride = second.frames ? 2 : 1;
+  const int fast = resample_periodic_avx2(b, src, src_size, dst, count, cursor, second.frames ? 1 : -1);
+  resample_periodic_avx2(b, second.src, src_size, second.dst, fast, &other, second.frames ? 0 : -1);
   const int16_t* s1 = second.src;
-  int16_t* d1 = second.dst + fast;
-  dst += fast;
+  int16_t* d1 = second.dst + stride * fast;
+  dst += stride * fast;
   count -= fast;
   switch (b.taps) {
     case 18:
-      return fast + general_pair<18>(b, src, s1, src_size, dst, d1, count, cursor);
+      return fast + general_pair<18>(b, src, s1, src_size, dst, d1, stride, count, cursor);
     case 23:
-      return fast + general_pair<23>(b, src, s1, src_size, dst, d1, count, cursor);
+      return fast + general_pair<23>(b, src, s1, src_size, dst, d1, stride, count, cursor);
     case 24:
-      return fast + general_pair<24>(b, src, s1, src_size, dst, d1, count, cursor);
+      return fast + general_pair<24>(b, src, s1, src_size, dst, d1, stride, count, cursor);
     case 32:
-      return fast + general_pair<32>(b, src, s1, src_size, dst, d1, count, cursor);
+      return fast + general_pair<32>(b, src, s1, src_size, dst, d1, stride, count, cursor);
     default:
-      return fast + general_pair<0>(b, src, s1, src_size, dst, d1, count, cursor);
+      return fast + general_pair<0>(b, src, s1, src_size, dst, d1, stride, count, cursor);
   }
 }
 
@@ -289,7 +298,7 @@ int resample_kernel_avx512(const ResampleBankView& b, const int16_t* src, int sr
                            ResampleCursor* cursor) {
   // A row of 16 taps or fewer fills half a register or less: the AVX2 loop does as well.
   if (b.taps <= 16) return resample_kernel_avx2(b, src, src_size, dst, count, cursor);
-  const int fast = resample_periodic_avx2(b, src, src_size, dst, count, cursor);
+  const int fast = resample_periodic_avx2(b, src, src_size, dst, count, cursor, -1);
   dst += fast;
   count -= fast;
   switch (b.taps) {

@@ -61,9 +61,12 @@ int resample_kernel_avx512(const ResampleBankView& bank, const int16_t* src, int
                            ResampleCursor* cursor);
 // A second channel run from the same positions as the first: its source (the same size) and
 // destination. A pair kernel writes the same outputs to both as two runs of the single one.
+// With frames set the two destinations are the halves of stereo frames, the second channel's
+// first: dst is second.dst + 1, and output k of each goes to its destination[2 * k].
 struct ResampleSecond {
   const int16_t* src;
   int16_t* dst;
+  bool frames = false;
 };
 using ResamplePairKernel = int (*)(const ResampleBankView& bank, const int16_t* src, const ResampleSecond& second,
                                    int src_size, int16_t* dst, int count, ResampleCursor* cursor);
@@ -73,8 +76,10 @@ int resample_pair_kernel_avx512(const ResampleBankView& bank, const int16_t* src
                                 int src_size, int16_t* dst, int count, ResampleCursor* cursor);
 
 // The AVX2 kernel's repeating-schedule outputs alone (0 when the step has no short period).
+// Lane -1: dst is the channel's own array; 0 or 1: dst is that lane of stereo frames, output k
+// at dst[2 * k], and the frames' other lane is left as it was.
 int resample_periodic_avx2(const ResampleBankView& bank, const int16_t* src, int src_size, int16_t* dst, int count,
-                           ResampleCursor* cursor);
+                           ResampleCursor* cursor, int lane);
 
 // frac += inc_frac; pos += inc; a whole phase more when frac reaches step_divisor.
 // Written without a branch: the carry pattern of most rate pairs defeats prediction.

@@ -246,28 +246,29 @@ int run_general(const ResampleBankView& b, int taps, const int16_t* src, int src
 
 // run_general for two channels from one position: each row is loaded once for both, and the
 // position arithmetic is shared. Dot2(s0, s1, r, a) writes both channels' partial sums to a[0]
-// and a[1]; Store2 reduces Group of each into the two destinations.
+// and a[1]; Store2 reduces Group of each into the two destinations, output k of each at
+// destination[stride * k] (stride 2: stereo frames, which Store2 writes whole).
 template <int Group, typename Acc, typename Dot2, typename Store2, typename Sum>
 int run_general_pair(const ResampleBankView& b, int taps, const int16_t* src0, const int16_t* src1, int src_size,
-                     int16_t* dst0, int16_t* dst1, int count, ResampleCursor* cursor, Dot2 dot2, Store2 store2,
-                     Sum sum) {
+                     int16_t* dst0, int16_t* dst1, int stride, int count, ResampleCursor* cursor, Dot2 dot2,
+                     Store2 store2, Sum sum) {
   ResampleCursor c = *cursor;
   const int64_t last_start = int64_t(src_size) - taps;
   int n = 0;
   GroupSchedule<Group> g;
   if (b.schedule) {
-    n = run_scheduled<Group>(
-        b, taps, src_size, count, &c, [&](int at, int64_t origin, const int32_t* src_off, const int32_t* row_off) {
-          Acc acc[2][Group];
-          for (int j = 0; j < Group; ++j) {
-            Acc pair[2];
-            const int64_t window = origin + src_off[j];
-            dot2(src0 + window, src1 + window, b.bank + row_off[j], pair);
-            acc[0][j] = pair[0];
-            acc[1][j] = pair[1];
-          }
-          store2(dst0 + at, dst1 + at, acc[0], acc[1]);
-        });
+    n = run_scheduled<Group>(b, taps, src_size, count, &c,
+                             [&](int at, int64_t origin, const int32_t* src_off, const int32_t* row_off) {
+                               Acc acc[2][Group];
+                               for (int j = 0; j < Group; ++j) {
+                                 Acc pair[2];
+                                 const int64_t window = origin + src_off[j];
+                                 dot2(src0 + window, src1 + window, b.bank + row_off[j], pair);
+                                 acc[0][j] = pair[0];
+                                 acc[1][j] = pair[1];
+                               }
+                               store2(dst0 + stride * at, dst1 + stride * at, acc[0], acc[1]);
+                             });
   } else if (count >= Group && make_schedule(c, b.phase_bits, &g)) {
     GroupOffsets<Group> o;
 #if !defined(__x86_64__)
@@ -292,7 +293,7 @@ int run_general_pair(const ResampleBankView& b, int taps, const int16_t* src0, c
         acc[0][j] = pair[0];
         acc[1][j] = pair[1];
       }
-      store2(dst0 + n, dst1 + n, acc[0], acc[1]);
+      store2(dst0 + stride * n, dst1 + stride * n, acc[0], acc[1]);
       group_advance(g, &c);
       n += Group;
     }
@@ -302,8 +303,8 @@ int run_general_pair(const ResampleBankView& b, int taps, const int16_t* src0, c
     const Tap w = tap_at(b, taps, src0, c.pos);
     Acc pair[2];
     dot2(w.s, src1 + (w.s - src0), w.r, pair);
-    dst0[n] = resample_round(sum(pair[0]));
-    dst1[n] = resample_round(sum(pair[1]));
+    dst0[stride * n] = resample_round(sum(pair[0]));
+    dst1[stride * n] = resample_round(sum(pair[1]));
     resample_advance(&c);
   }
   *cursor = c;

@@ -125,11 +125,18 @@ void CheckLayout(const Key& k, const int16_t* out, int produced) {
   }
 }
 
-// Runs the blocks through a fresh layer; returns every output sample in order.
-std::vector<int16_t> RunStream(const Key& k, const std::vector<Block>& blocks) {
-  std::vector<int16_t> all;
+// Every output sample of a stream in order, and which blocks an injected failure dropped.
+struct StreamRun {
+  std::vector<int16_t> samples;
+  std::vector<bool> failed;
+};
+
+// Runs the blocks through a fresh layer.
+StreamRun RunStream(const Key& k, const std::vector<Block>& blocks) {
+  StreamRun run;
+  std::vector<int16_t>& all = run.samples;
   ChannelResampler* r = Fresh(k);
-  if (!r) return all;
+  if (!r) return run;
   for (const Block& b : blocks) {
     const float scaled = static_cast<float>(b.frames) * r->ratio;
     const bool refused = b.frames <= 0 ? r->carry_len == 0 || b.frames < 0 : !(scaled < 2147483520.0f - 16);
@@ -144,6 +151,7 @@ std::vector<int16_t> RunStream(const Key& k, const std::vector<Block>& blocks) {
     if (b.fail_after >= 0) resample_fail_allocation_after(b.fail_after);
     const int produced = channel_resampler_run(r, out.data(), b.input.empty() ? nullptr : b.input.data(), b.frames);
     const bool failed = b.fail_after >= 0 && FailureFired(b.fail_after);
+    run.failed.push_back(failed);
 
     FUZZ_CHECK(produced >= 0 && static_cast<int64_t>(produced) <= room_frames, "%d frames for room %lld", produced,
                static_cast<long long>(room_frames));
@@ -158,7 +166,7 @@ std::vector<int16_t> RunStream(const Key& k, const std::vector<Block>& blocks) {
     CheckLayout(k, out.data(), produced);
     all.insert(all.end(), out.begin(), out.begin() + static_cast<ptrdiff_t>(produced) * k.out_channels);
   }
-  return all;
+  return run;
 }
 
 }  // namespace
@@ -184,18 +192,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     blocks.push_back(std::move(b));
   }
 
-  std::vector<int16_t> expected;
+  StreamRun expected;
   bool first = true;
   for (ResampleIsa isa : {ResampleIsa::Reference, ResampleIsa::Sse2, ResampleIsa::Avx2, ResampleIsa::Avx512}) {
     if (!resample_set_isa(isa)) continue;
-    std::vector<int16_t> got = RunStream(k, blocks);
+    StreamRun got = RunStream(k, blocks);
     if (first) {
       expected = std::move(got);
       first = false;
       continue;
     }
-    FUZZ_CHECK(got == expected, "%s: %zu output samples differ from the reference's %zu", resample_isa_name(isa),
-               got.size(), expected.size());
+    // A variant whose kernels store stereo frames makes one allocation fewer a block, so the
+    // same injected failure can drop a block in one variant and not in another.
+    if (got.failed != expected.failed) continue;
+    FUZZ_CHECK(got.samples == expected.samples, "%s: %zu output samples differ from the reference's %zu",
+               resample_isa_name(isa), got.samples.size(), expected.samples.size());
   }
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "channel_resampler.h"
 #include "resample_alloc.h"
+#include "resample_kernels.h"
 #include "test_signal.h"
 
 #include <gtest/gtest.h>
@@ -182,21 +183,28 @@ TEST(ChannelResamplerRun, CompensationIsCappedPerBlock) {
 }
 
 TEST(ChannelResamplerRun, FailedBlockAllocationDropsOnlyThatBlock) {
-  ResamplerPtr r(channel_resampler_init(2, 2, 32000, 44100));
-  const std::vector<int16_t> input = random_samples(2 * 1000, 8);
-  run_block(r.get(), input);
-  const int carry = r->carry_len;
-  const PolyphaseResampler state = *r->core;
-  // Each of the block's three allocations: both work arrays and the results' block.
-  for (int k = 0; k < 3; ++k) {
-    resample_fail_allocation_after(k);
-    EXPECT_EQ(run_block(r.get(), input).size(), 0u);
-    resample_fail_allocation_after(-1);
-    EXPECT_EQ(r->carry_len, carry);
-    EXPECT_EQ(r->core->position, state.position);
-    EXPECT_EQ(r->core->fraction, state.fraction);
+  const ResampleIsa best = resample_isa();
+  for (ResampleIsa isa : {ResampleIsa::Reference, best}) {
+    resample_set_isa(isa);
+    ResamplerPtr r(channel_resampler_init(2, 2, 32000, 44100));
+    const std::vector<int16_t> input = random_samples(2 * 1000, 8);
+    run_block(r.get(), input);
+    const int carry = r->carry_len;
+    const PolyphaseResampler state = *r->core;
+    // Each of the block's allocations: both work arrays, and the results' block unless the
+    // kernels store the frames themselves.
+    const int allocations = polyphase_pair_writes_frames(r->core) ? 2 : 3;
+    for (int k = 0; k < allocations; ++k) {
+      resample_fail_allocation_after(k);
+      EXPECT_EQ(run_block(r.get(), input).size(), 0u) << resample_isa_name(isa) << " allocation " << k;
+      resample_fail_allocation_after(-1);
+      EXPECT_EQ(r->carry_len, carry);
+      EXPECT_EQ(r->core->position, state.position);
+      EXPECT_EQ(r->core->fraction, state.fraction);
+    }
+    EXPECT_GT(run_block(r.get(), input).size(), 700u);
   }
-  EXPECT_GT(run_block(r.get(), input).size(), 700u);
+  resample_set_isa(best);
 }
 
 // Beyond the first block's mirror and the cap, the output does not depend on the block sizes.

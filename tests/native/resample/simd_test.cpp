@@ -45,13 +45,31 @@ struct Config {
 
 // Tap counts from 1 to 48, odd and even, above and below the SIMD widths.
 const Config kConfigs[] = {
-    {48000, 48000, 16}, {32000, 48000, 16}, {44100, 48000, 16}, {32000, 44100, 16}, {32000, 48000, 16},
-    {22050, 44100, 16}, {16000, 44100, 16}, {16000, 48000, 16}, {48000, 44100, 16}, {11025, 48000, 16},
-    {48000, 48000, 1},  {48000, 48000, 3},  {48000, 48000, 5},  {48000, 48000, 6},  {48000, 48000, 7},
-    {48000, 48000, 8},  {48000, 48000, 9},  {44100, 48000, 12}, {8000, 8000, 31},   {48000, 96000, 20},
+    {48000, 48000, 16},
+    {32000, 48000, 16},
+    {44100, 48000, 16},
+    {32000, 44100, 16},
+    {32000, 48000, 16},
+    {22050, 44100, 16},
+    {16000, 44100, 16},
+    {16000, 48000, 16},
+    {48000, 44100, 16},
+    {11025, 48000, 16},
+    {48000, 48000, 1},
+    {48000, 48000, 3},
+    {48000, 48000, 5},
+    {48000, 48000, 6},
+    {48000, 48000, 7},
+    {48000, 48000, 8},
+    {48000, 48000, 9},
+    {44100, 48000, 12},
+    {8000, 8000, 31},
+    {48000, 96000, 20},
     // Steps that repeat after 16, 1024 and 1025 outputs: the shortest and longest periods the
     // kernels read from a table, and the first one they compute again.
-    {16000, 3000, 16},  {32768, 44000, 16}, {41000, 48040, 16},
+    {16000, 3000, 16},
+    {32768, 44000, 16},
+    {41000, 48040, 16},
 };
 
 // Rate pairs whose step repeats after 1, 2, 3 or 4 outputs (the kernels' repeating-schedule
@@ -126,10 +144,11 @@ TEST(ResampleSimd, MatchesReferenceOnRepeatingStepsAcrossBlockSizes) {
       for (bool compensate : {false, true}) compare_streams(isa, cfg, ++seed, compensate);
 }
 
-// Two channels from one state through polyphase_run_pair against the reference run channel by
-// channel (left without update, then right with it), on the same random blocks, destination
-// sizes and compensations as compare_streams; the right channel is another random stream.
-void compare_pair_streams(ResampleIsa isa, const Config& cfg, uint64_t seed) {
+// Two channels from one state through polyphase_run_pair (or, with frames, into stereo frames
+// through polyphase_run_pair_frames) against the reference run channel by channel (left without
+// update, then right with it), on the same random blocks, destination sizes and compensations
+// as compare_streams; the right channel is another random stream.
+void compare_pair_streams(ResampleIsa isa, const Config& cfg, uint64_t seed, bool frames) {
   IsaScope scope;
   CorePtr ref(polyphase_init(cfg.out_rate, cfg.in_rate, cfg.filter_size, 10, 1.0));
   CorePtr simd(polyphase_init(cfg.out_rate, cfg.in_rate, cfg.filter_size, 10, 1.0));
@@ -159,11 +178,20 @@ void compare_pair_streams(ResampleIsa isa, const Config& cfg, uint64_t seed) {
     polyphase_run(ref.get(), out_ref[0].data(), src[0].data(), &used_ref, size, dst_size, false);
     const int n_ref = polyphase_run(ref.get(), out_ref[1].data(), src[1].data(), &used_ref, size, dst_size, true);
     resample_set_isa(isa);
-    const int n_simd = polyphase_run_pair(simd.get(), out_simd[0].data(), out_simd[1].data(), src[0].data(),
-                                          src[1].data(), &used_simd, size, dst_size);
-    const std::string where = std::string(resample_isa_name(isa)) + " pair " + std::to_string(cfg.in_rate) + "->" +
-                              std::to_string(cfg.out_rate) + " taps " + std::to_string(ref->taps) + " block " +
-                              std::to_string(block);
+    int n_simd = 0;
+    if (frames) {
+      std::vector<int16_t> out(2 * static_cast<size_t>(dst_size + 1), 0x2222);
+      n_simd =
+          polyphase_run_pair_frames(simd.get(), out.data(), src[0].data(), src[1].data(), &used_simd, size, dst_size);
+      for (int i = 0; i <= dst_size; ++i)
+        for (int ch = 0; ch < 2; ++ch) out_simd[ch][i] = out[2 * i + ch];
+    } else {
+      n_simd = polyphase_run_pair(simd.get(), out_simd[0].data(), out_simd[1].data(), src[0].data(), src[1].data(),
+                                  &used_simd, size, dst_size);
+    }
+    const std::string where = std::string(resample_isa_name(isa)) + (frames ? " frames " : " pair ") +
+                              std::to_string(cfg.in_rate) + "->" + std::to_string(cfg.out_rate) + " taps " +
+                              std::to_string(ref->taps) + " block " + std::to_string(block);
     ASSERT_EQ(n_ref, n_simd) << where;
     ASSERT_EQ(used_ref, used_simd) << where;
     for (int ch = 0; ch < 2; ++ch) {
@@ -183,12 +211,14 @@ void compare_pair_streams(ResampleIsa isa, const Config& cfg, uint64_t seed) {
   }
 }
 
-TEST(ResampleSimd, PairMatchesTheReferenceChannelByChannel) {
+TEST(ResampleSimd, PairAndFramesMatchTheReferenceChannelByChannel) {
   uint64_t seed = 900;
   for (ResampleIsa isa : {ResampleIsa::Reference, ResampleIsa::Sse2, ResampleIsa::Avx2, ResampleIsa::Avx512}) {
     if (!resample_isa_supported(isa)) continue;
-    for (const Config& cfg : kConfigs) compare_pair_streams(isa, cfg, ++seed);
-    for (const Config& cfg : kPeriodicConfigs) compare_pair_streams(isa, cfg, ++seed);
+    for (bool frames : {false, true}) {
+      for (const Config& cfg : kConfigs) compare_pair_streams(isa, cfg, ++seed, frames);
+      for (const Config& cfg : kPeriodicConfigs) compare_pair_streams(isa, cfg, ++seed, frames);
+    }
   }
 }
 
