@@ -1,5 +1,6 @@
 #include "resample2.h"
 #include "resample_alloc.h"
+#include "resample_kernels.h"
 #include "test_signal.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,30 @@ TEST(PolyphaseRun, UpdateFalseLeavesTheState) {
   EXPECT_GT(n, 300);
   EXPECT_GT(consumed, 400);
   EXPECT_EQ(std::memcmp(&before, core.get(), sizeof before), 0);
+}
+
+// Where the kernels can't store frames (here the reference), the channels go through a block of
+// their own; when it can't be allocated the call leaves frames, consumption and state alone.
+TEST(PolyphaseRunPairFrames, FailedBlockWritesNothing) {
+  const ResampleIsa best = resample_isa();
+  resample_set_isa(ResampleIsa::Reference);
+  CorePtr core = make_core(32000, 44100);
+  ASSERT_FALSE(polyphase_pair_writes_frames(core.get()));
+  const PolyphaseResampler before = *core;
+  const std::vector<int16_t> src = random_samples(500, 4);
+  std::vector<int16_t> frames(1000, 0x5A5A);
+  int consumed = -1;
+  resample_fail_allocation_after(0);
+  EXPECT_EQ(polyphase_run_pair_frames(core.get(), frames.data(), src.data(), src.data(), &consumed, 500, 500), 0);
+  resample_fail_allocation_after(-1);
+  EXPECT_EQ(consumed, 0);
+  EXPECT_EQ(frames, std::vector<int16_t>(1000, 0x5A5A));
+  EXPECT_EQ(std::memcmp(&before, core.get(), sizeof before), 0);
+  // With the block, both lanes of every frame are the one channel's outputs.
+  const int n = polyphase_run_pair_frames(core.get(), frames.data(), src.data(), src.data(), &consumed, 500, 500);
+  EXPECT_GT(n, 300);
+  for (int i = 0; i < n; ++i) ASSERT_EQ(frames[2 * i], frames[2 * i + 1]) << i;
+  resample_set_isa(best);
 }
 
 // Input at full scale, signed like the coefficients of one row, drives the sum past 16 bits.
