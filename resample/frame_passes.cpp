@@ -4,25 +4,25 @@
 #include <emmintrin.h>
 #endif
 
-namespace {
-
-void split_stereo_plain(int16_t* left, int16_t* right, const int16_t* from, int frames) {
+void frames_split_stereo_plain(int16_t* left, int16_t* right, const int16_t* from, int frames) {
   for (int i = 0; i < frames; ++i) {
     left[i] = from[2 * i];
     right[i] = from[2 * i + 1];
   }
 }
 
-void split_left_plain(int16_t* left, const int16_t* from, int frames) {
+void frames_split_left_plain(int16_t* left, const int16_t* from, int frames) {
   for (int i = 0; i < frames; ++i) left[i] = from[2 * i];
 }
 
-void join_stereo_plain(int16_t* to, const int16_t* left, const int16_t* right, int frames) {
+void frames_join_stereo_plain(int16_t* to, const int16_t* left, const int16_t* right, int frames) {
   for (int i = 0; i < frames; ++i) {
     to[2 * i] = left[i];
     to[2 * i + 1] = right[i];
   }
 }
+
+namespace {
 
 #if defined(__SSE2__)
 // Each 32-bit stereo frame shifted so that the wanted half keeps its sign, then packed, which
@@ -45,13 +45,13 @@ void split_stereo_sse2(int16_t* left, int16_t* right, const int16_t* from, int f
     store(left + i, left_halves(a, b));
     store(right + i, right_halves(a, b));
   }
-  split_stereo_plain(left + i, right + i, from + 2 * i, frames - i);
+  frames_split_stereo_plain(left + i, right + i, from + 2 * i, frames - i);
 }
 
 void split_left_sse2(int16_t* left, const int16_t* from, int frames) {
   int i = 0;
   for (; i + 8 <= frames; i += 8) store(left + i, left_halves(load(from + 2 * i), load(from + 2 * i + 8)));
-  split_left_plain(left + i, from + 2 * i, frames - i);
+  frames_split_left_plain(left + i, from + 2 * i, frames - i);
 }
 
 void join_stereo_sse2(int16_t* to, const int16_t* left, const int16_t* right, int frames) {
@@ -62,11 +62,11 @@ void join_stereo_sse2(int16_t* to, const int16_t* left, const int16_t* right, in
     store(to + 2 * i, _mm_unpacklo_epi16(l, r));
     store(to + 2 * i + 8, _mm_unpackhi_epi16(l, r));
   }
-  join_stereo_plain(to + 2 * i, left + i, right + i, frames - i);
+  frames_join_stereo_plain(to + 2 * i, left + i, right + i, frames - i);
 }
 #endif
 
-constexpr FramePasses kPlain{split_stereo_plain, split_left_plain, join_stereo_plain};
+constexpr FramePasses kPlain{frames_split_stereo_plain, frames_split_left_plain, frames_join_stereo_plain};
 #if defined(__SSE2__)
 constexpr FramePasses kSse2{split_stereo_sse2, split_left_sse2, join_stereo_sse2};
 #else

@@ -18,6 +18,11 @@ struct FramePasses {
 // The plain loops for Reference; otherwise the widest form that isa and the build allow.
 const FramePasses& frame_passes(ResampleIsa isa);
 
+// The plain loops; the vector forms finish their last frames with them.
+void frames_split_stereo_plain(int16_t* left, int16_t* right, const int16_t* from, int frames);
+void frames_split_left_plain(int16_t* left, const int16_t* from, int frames);
+void frames_join_stereo_plain(int16_t* to, const int16_t* left, const int16_t* right, int frames);
+
 #if defined(__i386__) || defined(__x86_64__)
 void frames_split_stereo_avx2(int16_t* left, int16_t* right, const int16_t* from, int frames);
 void frames_split_left_avx2(int16_t* left, const int16_t* from, int frames);

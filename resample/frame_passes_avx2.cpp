@@ -25,10 +25,7 @@ void frames_split_stereo_avx2(int16_t* left, int16_t* right, const int16_t* from
     store(left + i, _mm256_permute2x128_si256(a, b, 0x20));
     store(right + i, _mm256_permute2x128_si256(a, b, 0x31));
   }
-  for (; i < frames; ++i) {
-    left[i] = from[2 * i];
-    right[i] = from[2 * i + 1];
-  }
+  frames_split_stereo_plain(left + i, right + i, from + 2 * i, frames - i);
 }
 
 void frames_split_left_avx2(int16_t* left, const int16_t* from, int frames) {
@@ -41,7 +38,7 @@ void frames_split_left_avx2(int16_t* left, const int16_t* from, int frames) {
     const __m256i b = _mm256_blend_epi16(load(from + 2 * i + 16), zero, 0xAA);
     store(left + i, _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8));
   }
-  for (; i < frames; ++i) left[i] = from[2 * i];
+  frames_split_left_plain(left + i, from + 2 * i, frames - i);
 }
 
 void frames_join_stereo_avx2(int16_t* to, const int16_t* left, const int16_t* right, int frames) {
@@ -55,8 +52,5 @@ void frames_join_stereo_avx2(int16_t* to, const int16_t* left, const int16_t* ri
     store(to + 2 * i, _mm256_permute2x128_si256(low, high, 0x20));
     store(to + 2 * i + 16, _mm256_permute2x128_si256(low, high, 0x31));
   }
-  for (; i < frames; ++i) {
-    to[2 * i] = left[i];
-    to[2 * i + 1] = right[i];
-  }
+  frames_join_stereo_plain(to + 2 * i, left + i, right + i, frames - i);
 }
