@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs every package the project needs on Debian 12: the i686 and x86_64 MinGW-w64 cross
 # compilers, Wine (32-bit and 64-bit), the GStreamer plug-ins that Wine's WAVE parser and AVI
-# splitter use (i386 and amd64, one set for each Wine), Xvfb,
+# splitter use (i386 and amd64, one set for each Wine) with the libav, ugly and bad sets that let
+# its GStreamer splitter decode real media (MP4, MKV, MPEG, MP3, AAC, DV, MJPEG), ffmpeg to make
+# such files in the tests, Xvfb,
 # CMake, GoogleTest sources, clang (Debian 12's clang 14, for the lock check's thread-safety
 # analysis, and its runtime with libFuzzer for the cores' fuzz targets) and the benchmark
 # peers, and strace for the in-graph benchmark's count of server round trips. Does nothing
@@ -14,6 +16,9 @@ packages=(
   wine wine32:i386 wine64
   gstreamer1.0-plugins-good:i386 gstreamer1.0-plugins-base:i386
   gstreamer1.0-plugins-good:amd64 gstreamer1.0-plugins-base:amd64
+  gstreamer1.0-libav:i386 gstreamer1.0-plugins-ugly:i386 gstreamer1.0-plugins-bad:i386
+  gstreamer1.0-libav:amd64 gstreamer1.0-plugins-ugly:amd64 gstreamer1.0-plugins-bad:amd64
+  ffmpeg
   xvfb x11-utils imagemagick
   cmake ninja-build make g++ googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
