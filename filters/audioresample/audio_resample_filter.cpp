@@ -16,6 +16,9 @@ constexpr size_t kWaveHeaderBytes = offsetof(WAVEFORMATEX, cbSize);
 // Input frames kept for the next sample when an output buffer is too small; beyond this the
 // stream is refused rather than let a backlog grow without end.
 constexpr size_t kMaxBacklogBytes = 16 << 20;
+// Frames downmixed for one run of the channel layer: a block of more is converted in runs of
+// this many, through a buffer made once per stream configuration.
+constexpr int kMixFrames = 8192;
 
 WAVEFORMATEX MakeWaveFormat(int rate, int channels, int bits) {
   WAVEFORMATEX wfx = {};
@@ -62,6 +65,7 @@ void GetFormat(const WAVEFORMATEX& wfx, int* pRate, int* pChannels, int* pBits) 
 CAudioResample::CAudioResample(IUnknown* pOuter, HRESULT* phr)
     : CTransformFilter(nullptr, pOuter, CLSID_MivoAudioResample),
       m_wfxIn(),
+      m_dwChannelMask(0),
       m_wfxOut(MakeWaveFormat(mivo::DEFAULT_OUTPUT_RATE.value, mivo::DEFAULT_OUTPUT_CHANNELS.value,
                               mivo::DEFAULT_OUTPUT_BITS.value)),
       m_pResampler(nullptr),
@@ -100,6 +104,8 @@ HRESULT STDMETHODCALLTYPE CAudioResample::NonDelegatingQueryInterface(REFIID rii
 
 HRESULT CAudioResample::CheckInputType(const CMediaType* mtIn) {
   WAVEFORMATEX header = {};
+  DWORD mask = 0;
+  bool extensionUsable = true;
   {
     CAutoLock lock(&m_csNegotiation);
     if (!mtIn || mtIn->majortype != MEDIATYPE_Audio || mtIn->subtype != MEDIASUBTYPE_PCM ||
@@ -108,12 +114,32 @@ HRESULT CAudioResample::CheckInputType(const CMediaType* mtIn) {
     }
     // A block shorter than the header leaves the missing fields 0, which no test below passes.
     memcpy(&header, mtIn->Format(), std::min<size_t>(mtIn->FormatLength(), sizeof(WAVEFORMATEX)));
+    if (header.wFormatTag == WAVE_FORMAT_EXTENSIBLE) {
+      // The extension is read only where the block and its own size both hold all of it.
+      constexpr size_t kExtensionBytes = sizeof(WAVEFORMATEXTENSIBLE) - sizeof(WAVEFORMATEX);
+      if (mtIn->FormatLength() >= sizeof(WAVEFORMATEXTENSIBLE) && header.cbSize >= kExtensionBytes) {
+        WAVEFORMATEXTENSIBLE ext;
+        memcpy(&ext, mtIn->Format(), sizeof ext);
+        mask = ext.dwChannelMask;
+        // KSDATAFORMAT_SUBTYPE_PCM is the same GUID as MEDIASUBTYPE_PCM.
+        extensionUsable = ext.SubFormat == MEDIASUBTYPE_PCM && ext.Samples.wValidBitsPerSample <= 16;
+      } else {
+        extensionUsable = false;
+      }
+    }
   }
   {
     CAutoLock lock(&m_csSettings);
     m_wfxIn = header;  // kept even when the bit width is refused
+    m_dwChannelMask = mask;
   }
-  return header.wBitsPerSample == 16 ? S_OK : E_INVALIDARG;
+  if (header.wBitsPerSample != 16) return E_INVALIDARG;
+  // Beyond what the downmix takes, refused here rather than connected and dropped sample by sample.
+  if (header.nChannels == 0 || header.nChannels > mivo::kMaxDownmixChannels) return E_INVALIDARG;
+  // More than two channels are placed by the extension's speaker mask, which must be whole and
+  // describe PCM; one or two channels are taken as they always were.
+  if (header.nChannels > 2 && !extensionUsable) return E_INVALIDARG;
+  return S_OK;
 }
 
 HRESULT CAudioResample::CheckTransform(const CMediaType*, const CMediaType*) {
@@ -199,6 +225,10 @@ HRESULT CAudioResample::StopStreaming() {
   return S_OK;
 }
 
+int CAudioResample::InputChannels() const {
+  return m_downmix.inChannels != 0 ? m_downmix.inChannels : m_pResampler->in_channels;
+}
+
 void CAudioResample::CloseResampler() {
   if (m_pResampler) channel_resampler_close(m_pResampler);
   m_pResampler = nullptr;
@@ -213,10 +243,28 @@ bool CAudioResample::Initialize(bool hasStart, REFERENCE_TIME start) {
   m_bStreamStartKnown = hasStart;
   if (!UsableFormat(m_wfxIn) || !UsableFormat(m_wfxOut)) return false;
   if (m_wfxIn.nSamplesPerSec > INT_MAX || m_wfxOut.nSamplesPerSec > INT_MAX) return false;
-  m_pResampler =
-      channel_resampler_init(m_wfxOut.nChannels, m_wfxIn.nChannels, static_cast<int>(m_wfxOut.nSamplesPerSec),
-                             static_cast<int>(m_wfxIn.nSamplesPerSec));
-  if (!m_pResampler) return false;
+  m_downmix = mivo::DownmixMatrix{};
+  int resampledChannels = m_wfxIn.nChannels;
+  if (resampledChannels > 2) {
+    // Stereo for every output of two channels or more (the channel layer lays stereo out in
+    // them), mono for a mono output.
+    if (!mivo::MakeDownmix(m_wfxIn.nChannels, m_dwChannelMask, m_wfxOut.nChannels >= 2 ? 2 : 1, &m_downmix))
+      return false;
+    try {
+      m_mixed.assign(static_cast<size_t>(kMixFrames) * static_cast<size_t>(m_downmix.outChannels), 0);
+    } catch (const std::bad_alloc&) {
+      m_downmix = mivo::DownmixMatrix{};
+      return false;
+    }
+    resampledChannels = m_downmix.outChannels;
+  }
+  m_pResampler = channel_resampler_init(m_wfxOut.nChannels, resampledChannels,
+                                        static_cast<int>(m_wfxOut.nSamplesPerSec),
+                                        static_cast<int>(m_wfxIn.nSamplesPerSec));
+  if (!m_pResampler) {
+    m_downmix = mivo::DownmixMatrix{};
+    return false;
+  }
   m_bInitialized = TRUE;
   return true;
 }
@@ -245,7 +293,8 @@ void CAudioResample::FollowOutputFormat(IMediaSample* pOut, const WAVEFORMATEX& 
 HRESULT CAudioResample::Convert(const BYTE* source, long length, BYTE* output, long outSize, long* pOutLength) {
   *pOutLength = 0;
   // Frames as the resampler was built for: SetInputFormat may have changed m_wfxIn since.
-  const int inChannels = m_pResampler->in_channels;
+  const int inChannels = InputChannels();
+  const bool mixing = m_downmix.inChannels != 0;
   const int outChannels = m_pResampler->out_channels;
   int64_t frames = length / (inChannels * 2);
   const int16_t* input = reinterpret_cast<const int16_t*>(source);
@@ -271,9 +320,13 @@ HRESULT CAudioResample::Convert(const BYTE* source, long length, BYTE* output, l
   do {
     const int64_t fit = mivo::FramesThatFit(capacity - produced, m_pResampler->ratio);
     if (fit <= 0 && done < frames) break;
-    const int64_t chunk = std::min<int64_t>({fit, frames - done, INT_MAX / 8});
-    produced += channel_resampler_run(m_pResampler, out + produced * outChannels, input + done * inChannels,
-                                      static_cast<int>(chunk));
+    const int64_t chunk = std::min<int64_t>({fit, frames - done, mixing ? kMixFrames : INT_MAX / 8});
+    const int16_t* run = input + done * inChannels;
+    if (mixing) {
+      mivo::Downmix(m_downmix, run, m_mixed.data(), static_cast<size_t>(chunk));
+      run = m_mixed.data();
+    }
+    produced += channel_resampler_run(m_pResampler, out + produced * outChannels, run, static_cast<int>(chunk));
     done += chunk;
   } while (done < frames);
 
@@ -331,12 +384,17 @@ HRESULT CAudioResample::Resample(IMediaSample* pIn, IMediaSample* pOut, WAVEFORM
     m_bStreamStartKnown = true;
   }
   // The data's actual format, which the output type follows once the block is converted.
-  *pData = m_bResample ? m_wfxOut : m_wfxIn;
+  // Copied unconverted, more than two channels still go out downmixed, at the input's rate:
+  // the output pin carries one or two channels.
+  const bool mixing = m_downmix.inChannels != 0;
+  *pData = m_bResample ? m_wfxOut
+           : mixing    ? MakeWaveFormat(static_cast<int>(m_wfxIn.nSamplesPerSec), m_downmix.outChannels, 16)
+                       : m_wfxIn;
 
   const BYTE* source = inData;
   long sourceLength = inLength;
   std::vector<BYTE> padded;
-  const uint32_t frameBytes = static_cast<uint32_t>(m_pResampler->in_channels) * 2;
+  const uint32_t frameBytes = static_cast<uint32_t>(InputChannels()) * 2;
   MIVO_AUDIO_RESAMPLE_STATISTICS counted = {};  // this block's share, added in one step below
   bool driftMeasured = false;
   // m_wfxOut cannot change without a new initialisation, m_wfxIn can (SetInputFormat).
@@ -396,9 +454,18 @@ HRESULT CAudioResample::Resample(IMediaSample* pIn, IMediaSample* pOut, WAVEFORM
     m_backlog.clear();
     // Output buffers are sized to the upstream's, so only a sample larger than its own
     // allocator's buffers gets here.
-    if (inLength > outSize) return VFW_E_BUFFER_OVERFLOW;
-    if (inLength > 0) memcpy(outData, inData, static_cast<size_t>(inLength));
-    outLength = inLength;
+    if (mixing) {
+      const int64_t frames = inLength / frameBytes;
+      const int64_t bytes = frames * m_downmix.outChannels * 2;
+      if (bytes > outSize) return VFW_E_BUFFER_OVERFLOW;
+      mivo::Downmix(m_downmix, reinterpret_cast<const int16_t*>(inData), reinterpret_cast<int16_t*>(outData),
+                    static_cast<size_t>(frames));
+      outLength = static_cast<long>(bytes);
+    } else {
+      if (inLength > outSize) return VFW_E_BUFFER_OVERFLOW;
+      if (inLength > 0) memcpy(outData, inData, static_cast<size_t>(inLength));
+      outLength = inLength;
+    }
   }
 
   if (hasStart) {
@@ -417,7 +484,9 @@ HRESULT CAudioResample::Resample(IMediaSample* pIn, IMediaSample* pOut, WAVEFORM
   m_llBytesOut += outLength;
   m_bFirstBlock = FALSE;
 
-  const uint32_t outFrameBytes = m_bResample ? static_cast<uint32_t>(m_pResampler->out_channels) * 2 : frameBytes;
+  const uint32_t outFrameBytes = m_bResample ? static_cast<uint32_t>(m_pResampler->out_channels) * 2
+                                 : mixing    ? static_cast<uint32_t>(m_downmix.outChannels) * 2
+                                             : frameBytes;
   counted.inputFrames = inLength / frameBytes;
   counted.outputFrames = outLength / outFrameBytes;
   m_Statistics.Update([&](MIVO_STATISTICS& s) {
@@ -438,6 +507,7 @@ HRESULT CAudioResample::Resample(IMediaSample* pIn, IMediaSample* pOut, WAVEFORM
 STDMETHODIMP CAudioResample::SetInputFormat(int rate, int channels, int bits) {
   CAutoLock lock(&m_csSettings);
   m_wfxIn = MakeWaveFormat(rate, channels, bits);
+  m_dwChannelMask = 0;  // a format of three numbers has the usual channel order
   return S_OK;
 }
 

@@ -1,5 +1,6 @@
 // "Mivo AudioResample": 16-bit PCM to a configured rate and channel count through the
 // polyphase channel layer, with optional correction of drift against the input's time stamps.
+// Input of 3 to 8 channels is downmixed to stereo (mono for a mono output) in front of it.
 #pragma once
 #include <mivo/iaudioresample.h>
 #include <ocidl.h>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "channel_resampler.h"
+#include "downmix.h"
 #include "streams.h"
 
 class CAudioResample : public CTransformFilter,
@@ -48,6 +50,7 @@ class CAudioResample : public CTransformFilter,
   HRESULT Resample(IMediaSample* pIn, IMediaSample* pOut, WAVEFORMATEX* pData) MIVO_REQUIRES(m_csSettings);
   bool Initialize(bool hasStart, REFERENCE_TIME start) MIVO_REQUIRES(m_csSettings);
   void CloseResampler() MIVO_REQUIRES(m_csSettings);
+  int InputChannels() const MIVO_REQUIRES(m_csSettings);  // of the frames the running resampler reads
   void FollowOutputFormat(IMediaSample* pOut, const WAVEFORMATEX& data) MIVO_REQUIRES(m_csReceive)
       MIVO_EXCLUDES(m_csSettings);
   HRESULT Convert(const BYTE* source, long length, BYTE* output, long outSize, long* pOutLength)
@@ -59,6 +62,7 @@ class CAudioResample : public CTransformFilter,
   // guards the formats, switches and streaming state below; held for a conversion
   CCritSec m_csSettings MIVO_ACQUIRED_AFTER(m_csReceive);
   WAVEFORMATEX m_wfxIn MIVO_GUARDED_BY(m_csSettings);  // as last proposed to CheckInputType or set by SetInputFormat
+  DWORD m_dwChannelMask MIVO_GUARDED_BY(m_csSettings);  // WAVE_FORMAT_EXTENSIBLE's speakers with m_wfxIn; 0: none
   WAVEFORMATEX m_wfxOut MIVO_GUARDED_BY(m_csSettings);
   CCritSec m_csNegotiation;     // held by QueryInterface, GetPages and the type checks
   CSeekingPassThru m_Position;  // over the input pin, created on the first seeking request
@@ -73,6 +77,10 @@ class CAudioResample : public CTransformFilter,
   REFERENCE_TIME m_rtStreamStart MIVO_GUARDED_BY(m_csSettings);  // where the drift time line starts
   bool m_bStreamStartKnown MIVO_GUARDED_BY(m_csSettings);        // false until a sample with a start time arrives
   std::vector<int16_t> m_backlog MIVO_GUARDED_BY(m_csSettings);  // input frames that did not fit the last output buffer
+  // Input of more than two channels: the downmix in front of the resampler (inChannels 0 for
+  // none), and the frames it writes for one run, allocated at initialisation.
+  mivo::DownmixMatrix m_downmix MIVO_GUARDED_BY(m_csSettings);
+  std::vector<int16_t> m_mixed MIVO_GUARDED_BY(m_csSettings);
   // Under the receive lock only (the streaming thread, and StartStreaming):
   WAVEFORMATEX m_wfxRefused MIVO_GUARDED_BY(m_csReceive);  // the last output format downstream refused to change to
 };
