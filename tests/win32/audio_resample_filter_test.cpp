@@ -9,7 +9,10 @@
 
 #include <mivo/iaudioresample.h>
 
+#include <mivo/imivostatistics.h>
+
 #include "channel_resampler.h"
+#include "downmix.h"
 #include "media_types.h"
 #include "mivo_module.h"
 #include "test_sink.h"
@@ -212,12 +215,6 @@ TEST(AudioResample, UnusableFormatsConnectAndThenEverySampleIsDropped) {
     std::function<void(WAVEFORMATEX*)> spoil;
   };
   const Unusable cases[] = {
-      {"six channels",
-       [](WAVEFORMATEX* w) {
-         w->nChannels = 6;
-         w->nBlockAlign = 12;
-         w->nAvgBytesPerSec = 48000 * 12;
-       }},
       {"block alignment 0", [](WAVEFORMATEX* w) { w->nBlockAlign = 0; }},
       {"rate 0", [](WAVEFORMATEX* w) { w->nSamplesPerSec = 0; }},
       {"byte rate 0", [](WAVEFORMATEX* w) { w->nAvgBytesPerSec = 0; }},
@@ -630,4 +627,262 @@ TEST(AudioResample, SettersStoreAndGettersWriteWhatTheyCanBeforeAnsweringEPointe
   position.Reset();
   control.Reset();
   EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
+}
+
+// ---- more than two channels
+
+namespace {
+
+CMediaType ExtensibleType(int rate, int channels, DWORD mask, const GUID& subFormat = MEDIASUBTYPE_PCM) {
+  CMediaType mt = PcmType(rate, channels, 16, WAVE_FORMAT_EXTENSIBLE);
+  auto* ext = reinterpret_cast<WAVEFORMATEXTENSIBLE*>(mt.ReallocFormatBuffer(sizeof(WAVEFORMATEXTENSIBLE)));
+  ext->Format.cbSize = sizeof(WAVEFORMATEXTENSIBLE) - sizeof(WAVEFORMATEX);
+  ext->Samples.wValidBitsPerSample = 16;
+  ext->dwChannelMask = mask;
+  ext->SubFormat = subFormat;
+  return mt;
+}
+
+std::vector<int16_t> Downmixed(const std::vector<int16_t>& block, int channels, DWORD mask, int outChannels) {
+  mivo::DownmixMatrix m;
+  EXPECT_TRUE(mivo::MakeDownmix(channels, mask, outChannels, &m));
+  std::vector<int16_t> out(block.size() / static_cast<size_t>(channels) * static_cast<size_t>(outChannels));
+  mivo::Downmix(m, block.data(), out.data(), block.size() / static_cast<size_t>(channels));
+  return out;
+}
+
+MIVO_AUDIO_RESAMPLE_STATISTICS AudioStatistics(IBaseFilter* filter) {
+  ComPtr<IMivoStatistics> statistics;
+  MIVO_STATISTICS s = {};
+  s.cbSize = sizeof s;
+  EXPECT_EQ(ComPtr<IBaseFilter>(filter).As(IID_IMivoStatistics, &statistics), S_OK);
+  if (statistics) {
+    EXPECT_EQ(statistics->GetStatistics(&s), S_OK);
+  }
+  return s.audioResample;
+}
+
+struct ChannelsCase {
+  const char* name;
+  std::function<CMediaType()> type;
+  int channels;
+  DWORD mask;  // as the type says; 0 for a plain WAVEFORMATEX
+  int outRate, outChannels;
+};
+
+const ChannelsCase kChannelsCases[] = {
+    {"5.1 WAVEFORMATEX into the default 32 kHz mono", [] { return PcmType(48000, 6); }, 6, 0, 32000, 1},
+    {"5.1 extensible 0x3F into 44.1 kHz stereo", [] { return ExtensibleType(48000, 6, 0x3F); }, 6, 0x3F, 44100, 2},
+    {"5.1 extensible with side surrounds 0x60F into 48 kHz stereo", [] { return ExtensibleType(48000, 6, 0x60F); },
+     6, 0x60F, 48000, 2},
+    {"3.0 into 32 kHz mono", [] { return PcmType(44100, 3); }, 3, 0, 32000, 1},
+    {"quad into 48 kHz stereo", [] { return PcmType(48000, 4); }, 4, 0, 48000, 2},
+    {"7.1 into 32 kHz stereo", [] { return PcmType(48000, 8); }, 8, 0, 32000, 2},
+    {"extensible 7.1 with a mask of five bits: the usual order", [] { return ExtensibleType(48000, 8, 0x3E); }, 8,
+     0x3E, 16000, 1},
+    {"5.1 into six channels: stereo laid out by the channel layer", [] { return PcmType(48000, 6); }, 6, 0, 48000, 6},
+};
+
+}  // namespace
+
+TEST(AudioResample, MoreThanTwoChannelsAreDownmixedInFrontOfTheChannelLayer) {
+  for (const ChannelsCase& c : kChannelsCases) {
+    SCOPED_TRACE(c.name);
+    const CMediaType type = c.type();
+    const auto* wfx = reinterpret_cast<const WAVEFORMATEX*>(type.Format());
+    const int inRate = static_cast<int>(wfx->nSamplesPerSec);
+    ResampleGraph g(type, [&c](IAudioResample* r) { r->SetOutputFormat(c.outRate, c.outChannels, 16); });
+    int rate = 0, channels = 0, bits = 0;
+    EXPECT_EQ(g.control->GetInputFormat(&rate, &channels, &bits), S_OK);
+    EXPECT_EQ(channels, c.channels) << "the input format is the real one";
+    EXPECT_EQ(rate, inRate);
+    g.Run();
+    const int mixed = c.outChannels >= 2 ? 2 : 1;
+    Reference ref(c.outChannels, mixed, c.outRate, inRate);
+    const size_t blockFrames = 4800;
+    const REFERENCE_TIME duration = Duration(blockFrames, inRate);
+    size_t outFrames = 0;
+    const int blocks = 5;
+    for (int k = 0; k < blocks; ++k) {
+      SCOPED_TRACE(k);
+      const auto block = Tone(blockFrames, c.channels, static_cast<size_t>(k) * blockFrames);
+      ReceivedSample r = g.Send(block, k * duration, (k + 1) * duration);
+      EXPECT_EQ(r.payload, ref.Run(Downmixed(block, c.channels, c.mask, mixed)));
+      EXPECT_EQ(r.start, k * duration);
+      EXPECT_EQ(r.stop, (k + 1) * duration);
+      outFrames += r.payload.size() / (2u * static_cast<size_t>(c.outChannels));
+    }
+    // As much audio out as went in, short of the filter's delay (half its window).
+    const double seconds = static_cast<double>(blocks * blockFrames) / inRate;
+    EXPECT_NEAR(static_cast<double>(outFrames), seconds * c.outRate, 30);
+    const MIVO_AUDIO_RESAMPLE_STATISTICS stats = AudioStatistics(g.filter.Get());
+    EXPECT_EQ(stats.inputFrames, static_cast<LONGLONG>(blocks * blockFrames)) << "frames of all the input channels";
+    EXPECT_EQ(stats.outputFrames, static_cast<LONGLONG>(outFrames));
+  }
+  EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
+}
+
+namespace {
+
+// One input channel at a time carries a 1 kHz tone; equal rates, so the resampler passes it as
+// it is and each output channel's level is that channel's coefficient.
+struct LevelCase {
+  const char* name;
+  std::function<CMediaType()> type;
+  int channels;
+  int outChannels;
+  std::vector<double> gains;  // per input channel, then per output channel: [in][out]
+};
+
+constexpr double kH = 0.70710678;
+
+const LevelCase kLevelCases[] = {
+    {"5.1 into stereo", [] { return PcmType(48000, 6); }, 6, 2, {1, 0, 0, 1, kH, kH, 0, 0, kH, 0, 0, kH}},
+    {"5.1 into mono", [] { return ExtensibleType(48000, 6, 0x3F); }, 6, 1, {kH, kH, 1, 0, 0.5, 0.5}},
+    {"5.1 side into stereo", [] { return ExtensibleType(48000, 6, 0x60F); }, 6, 2,
+     {1, 0, 0, 1, kH, kH, 0, 0, kH, 0, 0, kH}},
+    {"3.0 into stereo", [] { return PcmType(48000, 3); }, 3, 2, {1, 0, 0, 1, kH, kH}},
+    {"quad into mono", [] { return PcmType(48000, 4); }, 4, 1, {kH, kH, 0.5, 0.5}},
+    {"6.1 into stereo", [] { return PcmType(48000, 7); }, 7, 2, {1, 0, 0, 1, kH, kH, 0, 0, kH, kH, kH, 0, 0, kH}},
+    {"7.1 into stereo", [] { return PcmType(48000, 8); }, 8, 2, {1, 0, 0, 1, kH, kH, 0, 0, kH, 0, 0, kH, kH, 0, 0, kH}},
+};
+
+double Rms(const std::vector<uint8_t>& bytes, int channels, int channel, size_t skipFrames) {
+  const auto* s = reinterpret_cast<const int16_t*>(bytes.data());
+  const size_t frames = bytes.size() / (2u * static_cast<size_t>(channels));
+  double sum = 0;
+  for (size_t i = skipFrames; i < frames; ++i) {
+    const double v = s[i * static_cast<size_t>(channels) + static_cast<size_t>(channel)];
+    sum += v * v;
+  }
+  return frames > skipFrames ? std::sqrt(sum / static_cast<double>(frames - skipFrames)) : 0;
+}
+
+}  // namespace
+
+TEST(AudioResample, EachInputChannelComesOutAtItsCoefficient) {
+  const double amplitude = 10000;
+  for (const LevelCase& c : kLevelCases) {
+    for (int live = 0; live < c.channels; ++live) {
+      SCOPED_TRACE(testing::Message() << c.name << ", tone on channel " << live);
+      ResampleGraph g(c.type(), [&c](IAudioResample* r) { r->SetOutputFormat(48000, c.outChannels, 16); });
+      g.Run();
+      std::vector<uint8_t> out;
+      for (int k = 0; k < 2; ++k) {
+        std::vector<int16_t> block(4800u * static_cast<size_t>(c.channels), 0);
+        for (size_t i = 0; i < 4800; ++i) {
+          const double t = static_cast<double>(i + 4800u * static_cast<size_t>(k)) / 48000.0;
+          block[i * static_cast<size_t>(c.channels) + static_cast<size_t>(live)] =
+              static_cast<int16_t>(std::lround(amplitude * std::sin(2 * 3.141592653589793 * 1000 * t)));
+        }
+        ReceivedSample r = g.Send(block, k * 1000000, (k + 1) * 1000000);
+        out.insert(out.end(), r.payload.begin(), r.payload.end());
+      }
+      ASSERT_GT(out.size(), 9000u * 2 * static_cast<size_t>(c.outChannels));
+      for (int o = 0; o < c.outChannels; ++o) {
+        const double expected = c.gains[static_cast<size_t>(live * c.outChannels + o)] * amplitude / std::sqrt(2.0);
+        EXPECT_NEAR(Rms(out, c.outChannels, o, 100), expected, 0.002 * expected + 1) << "output channel " << o;
+      }
+    }
+  }
+}
+
+TEST(AudioResample, ChannelCountsAndExtensibleBlocksAreCheckedAtConnection) {
+  ComInit com;
+  ComPtr<IBaseFilter> filter;
+  ASSERT_EQ(CreateBesideExe(CLSID_MivoAudioResample, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()), S_OK);
+  ComPtr<IAudioResample> control;
+  ASSERT_EQ(filter.As(IID_IAudioResample, &control), S_OK);
+  ComPtr<IPin> input = FindPin(filter.Get(), PINDIR_INPUT);
+  ASSERT_TRUE(input);
+  auto shortened = [](CMediaType mt, ULONG length, WORD cbSize) {
+    mt.ReallocFormatBuffer(length);
+    reinterpret_cast<WAVEFORMATEX*>(mt.Format())->cbSize = cbSize;
+    return mt;
+  };
+  auto validBits = [](CMediaType mt, WORD bits) {
+    reinterpret_cast<WAVEFORMATEXTENSIBLE*>(mt.Format())->Samples.wValidBitsPerSample = bits;
+    return mt;
+  };
+  const struct {
+    const char* name;
+    CMediaType type;
+    HRESULT expected;  // of CheckInputType: E_INVALIDARG makes QueryAccept answer no
+  } cases[] = {
+      {"mono", PcmType(44100, 1), S_OK},
+      {"three channels", PcmType(44100, 3), S_OK},
+      {"5.1", PcmType(48000, 6), S_OK},
+      {"eight channels", PcmType(48000, 8), S_OK},
+      {"5.1 extensible", ExtensibleType(48000, 6, 0x3F), S_OK},
+      {"5.1 extensible, 12 valid bits", validBits(ExtensibleType(48000, 6, 0x3F), 12), S_OK},
+      {"stereo extensible", ExtensibleType(48000, 2, 0x3), S_OK},
+      {"stereo tagged extensible without the extension, as always", PcmType(48000, 2, 16, WAVE_FORMAT_EXTENSIBLE),
+       S_OK},
+      {"no channels", PcmType(48000, 0), E_INVALIDARG},
+      {"nine channels", PcmType(48000, 9), E_INVALIDARG},
+      {"nine channels extensible", ExtensibleType(48000, 9, 0x1FF), E_INVALIDARG},
+      {"5.1 extensible of float", ExtensibleType(48000, 6, 0x3F, MEDIASUBTYPE_IEEE_FLOAT), E_INVALIDARG},
+      {"5.1 extensible, 20 valid bits", validBits(ExtensibleType(48000, 6, 0x3F), 20), E_INVALIDARG},
+      {"5.1 extensible without the extension", PcmType(48000, 6, 16, WAVE_FORMAT_EXTENSIBLE), E_INVALIDARG},
+      {"5.1 extensible, block one byte short",
+       shortened(ExtensibleType(48000, 6, 0x3F), sizeof(WAVEFORMATEXTENSIBLE) - 1, 22), E_INVALIDARG},
+      {"5.1 extensible, cbSize one short", shortened(ExtensibleType(48000, 6, 0x3F), sizeof(WAVEFORMATEXTENSIBLE), 21),
+       E_INVALIDARG},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.expected == S_OK) {
+      EXPECT_EQ(input->QueryAccept(&c.type), S_OK);
+    } else {
+      EXPECT_NE(input->QueryAccept(&c.type), S_OK);
+    }
+    int rate = 0, channels = -1, bits = 0;
+    control->GetInputFormat(&rate, &channels, &bits);
+    EXPECT_EQ(channels, reinterpret_cast<const WAVEFORMATEX*>(c.type.Format())->nChannels)
+        << "the proposal's header is kept, accepted or not";
+  }
+  input.Reset();
+  control.Reset();
+  filter.Reset();
+}
+
+TEST(AudioResample, NineChannelsAreRefusedByConnect) {
+  ComInit com;
+  const CMediaType type = PcmType(48000, 9);
+  auto source = ComPtr<CTestSource>::Adopt(CTestSource::Create(type));
+  ComPtr<IBaseFilter> filter;
+  ASSERT_EQ(CreateBesideExe(CLSID_MivoAudioResample, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()), S_OK);
+  Graph graph;
+  ASSERT_EQ(graph.Create(), S_OK);
+  ASSERT_EQ(graph.Add(source.Get(), L"source"), S_OK);
+  ASSERT_EQ(graph.Add(filter.Get(), L"resample"), S_OK);
+  EXPECT_TRUE(FAILED(graph.Connect(source.Get(), filter.Get(), &type)));
+  graph.Release();
+}
+
+TEST(AudioResample, ResampleOffStillDownmixesMoreThanTwoChannelsAtTheInputRate) {
+  for (int outChannels : {1, 2, 6}) {
+    SCOPED_TRACE(outChannels);
+    ResampleGraph g(ExtensibleType(44100, 6, 0x3F), [outChannels](IAudioResample* r) {
+      r->SetResample(FALSE);
+      r->SetOutputFormat(32000, outChannels, 16);
+    });
+    g.Run();
+    const int mixed = outChannels >= 2 ? 2 : 1;
+    for (int k = 0; k < 2; ++k) {
+      const auto block = Tone(4410, 6, static_cast<size_t>(k) * 4410);
+      ReceivedSample r = g.Send(block, k * 1000000, (k + 1) * 1000000);
+      EXPECT_EQ(r.payload, Bytes(Downmixed(block, 6, 0x3F, mixed)));
+      EXPECT_EQ(r.start, k * 1000000);
+      if (k == 0) {
+        ASSERT_TRUE(r.hasType) << "the output type follows the data: the input's rate, downmixed";
+        ExpectFormat(&r.type, 44100, mixed);
+      } else {
+        EXPECT_FALSE(r.hasType);
+      }
+    }
+    const MIVO_AUDIO_RESAMPLE_STATISTICS stats = AudioStatistics(g.filter.Get());
+    EXPECT_EQ(stats.inputFrames, 8820);
+    EXPECT_EQ(stats.outputFrames, 8820);
+  }
 }
