@@ -91,6 +91,14 @@ bool MakeDownmix(int inChannels, uint32_t mask, int outChannels, DownmixMatrix* 
 }
 
 void Downmix(const DownmixMatrix& matrix, const int16_t* in, int16_t* out, size_t frames) {
+#if defined(__SSE2__)
+  DownmixSse2(matrix, in, out, frames);
+#else
+  DownmixReference(matrix, in, out, frames);
+#endif
+}
+
+void DownmixReference(const DownmixMatrix& matrix, const int16_t* in, int16_t* out, size_t frames) {
   const int inChannels = matrix.inChannels;
   const int outChannels = matrix.outChannels;
   for (size_t i = 0; i < frames; ++i) {

@@ -62,7 +62,15 @@ struct DownmixMatrix {
 bool MakeDownmix(int inChannels, uint32_t mask, int outChannels, DownmixMatrix* matrix);
 
 // frames interleaved frames of matrix.inChannels samples from in, frames of matrix.outChannels
-// samples to out. The buffers do not overlap.
+// samples to out. The buffers do not overlap; neither is read or written beyond those frames.
+// The fastest form the build has (SSE2 in every x86 build), bit for bit the reference.
 void Downmix(const DownmixMatrix& matrix, const int16_t* in, int16_t* out, size_t frames);
+
+// The plain loop, which every other form matches bit for bit.
+void DownmixReference(const DownmixMatrix& matrix, const int16_t* in, int16_t* out, size_t frames);
+#if defined(__SSE2__)
+// Four stereo or eight mono frames a step with pmaddwd, the last frames by the reference.
+void DownmixSse2(const DownmixMatrix& matrix, const int16_t* in, int16_t* out, size_t frames);
+#endif
 
 }  // namespace mivo

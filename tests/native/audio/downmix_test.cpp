@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <random>
 #include <vector>
+
+#include "guarded_buffer.h"
 
 namespace mivo_test {
 namespace {
@@ -147,6 +151,42 @@ TEST(Downmix, RoundsToNearestWithHalvesUpAndSaturates) {
     }
   }
 }
+
+#if defined(__SSE2__)
+// The SSE2 form against the reference on random input, every layout and count, at every size up
+// to a few groups and some large ones: input and output each end against an inaccessible page,
+// and the output comes pre-filled, so a read or write beyond the frames faults or shows.
+TEST(Downmix, Sse2MatchesTheReferenceBitForBit) {
+  std::mt19937 random(20270103);
+  std::vector<size_t> sizes;
+  for (size_t n = 0; n <= 40; ++n) sizes.push_back(n);
+  for (size_t n : {255u, 256u, 257u, 1000u, 4099u}) sizes.push_back(n);
+  const uint32_t masks[] = {0, 0x60F, 0xFF, 0x107, 0x70F};
+  for (int in = mivo::kMinDownmixChannels; in <= mivo::kMaxDownmixChannels; ++in) {
+    for (int out = 1; out <= 2; ++out) {
+      for (uint32_t mask : masks) {
+        mivo::DownmixMatrix m;
+        ASSERT_TRUE(mivo::MakeDownmix(in, mask, out, &m));
+        for (size_t frames : sizes) {
+          SCOPED_TRACE(testing::Message() << in << " into " << out << ", mask 0x" << std::hex << mask << std::dec
+                                          << ", " << frames << " frames");
+          const size_t inSamples = frames * static_cast<size_t>(in), outSamples = frames * static_cast<size_t>(out);
+          GuardedBuffer input(inSamples * 2), reference(outSamples * 2, 0x5A), simd(outSamples * 2, 0x5A);
+          auto* samples = reinterpret_cast<int16_t*>(input.data());
+          for (size_t i = 0; i < inSamples; ++i) {
+            // Half of them at or near full scale, so sums saturate both ways.
+            const uint32_t r = random();
+            samples[i] = static_cast<int16_t>(r & 1 ? (r & 2 ? 32767 - (r >> 28) : -32768 + (r >> 28)) : r >> 16);
+          }
+          mivo::DownmixReference(m, samples, reinterpret_cast<int16_t*>(reference.data()), frames);
+          mivo::DownmixSse2(m, samples, reinterpret_cast<int16_t*>(simd.data()), frames);
+          ASSERT_TRUE(reference == simd);
+        }
+      }
+    }
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace mivo_test
