@@ -886,3 +886,64 @@ TEST(AudioResample, ResampleOffStillDownmixesMoreThanTwoChannelsAtTheInputRate) 
     EXPECT_EQ(stats.outputFrames, 8820);
   }
 }
+
+TEST(AudioResample, MonoAndStereoGiveTheSameBytesPlainOrExtensible) {
+  const struct {
+    const char* name;
+    CMediaType type;
+    int channels;
+  } cases[] = {
+      {"stereo", PcmType(44100, 2), 2},
+      {"stereo extensible 0x3", ExtensibleType(44100, 2, 0x3), 2},
+      {"stereo extensible with no mask", ExtensibleType(44100, 2, 0), 2},
+      {"mono extensible 0x4", ExtensibleType(44100, 1, 0x4), 1},
+  };
+  for (const auto& c : cases) {
+    for (int outChannels : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << c.name << " into " << outChannels);
+      ResampleGraph g(c.type, [outChannels](IAudioResample* r) { r->SetOutputFormat(32000, outChannels, 16); });
+      g.Run();
+      Reference ref(outChannels, c.channels, 32000, 44100);
+      for (int k = 0; k < 3; ++k) {
+        const auto block = Tone(4410, c.channels, static_cast<size_t>(k) * 4410);
+        EXPECT_EQ(g.Send(block, k * 1000000, (k + 1) * 1000000).payload, ref.Run(block))
+            << "the channel layer on the input as it is";
+      }
+    }
+  }
+}
+
+TEST(AudioResample, LargeFiveOneBlocksAreDownmixedInRunsWithNothingLost) {
+  // 20000 frames a block: more than one run of the downmix buffer.
+  ResampleGraph g(ExtensibleType(48000, 6, 0x3F), nullptr, 300000);
+  g.Run();
+  Reference ref(1, 1, 32000, 48000);
+  for (int k = 0; k < 3; ++k) {
+    const auto block = Tone(20000, 6, static_cast<size_t>(k) * 20000);
+    const REFERENCE_TIME duration = Duration(20000, 48000);
+    EXPECT_EQ(g.Send(block, k * duration, (k + 1) * duration).payload, ref.Run(Downmixed(block, 6, 0x3F, 1)));
+  }
+}
+
+TEST(AudioResample, DriftCorrectionOnFiveOneCountsWholeInputFrames) {
+  // As "a jump forward by 0.7 s" of the long runs, with six channels: 44.1 kHz into 32 kHz mono
+  // in 1764-frame blocks, 30879 frames of silence in front of block 100.
+  ResampleGraph g(PcmType(44100, 6), [](IAudioResample* r) { r->SetCompensate(TRUE); });
+  g.Run();
+  Reference ref(1, 1, 32000, 44100);
+  const REFERENCE_TIME duration = Duration(1764, 44100);
+  size_t mismatches = 0;
+  for (int k = 0; k <= 102; ++k) {
+    const auto block = Tone(1764, 6, static_cast<size_t>(k) * 1764);
+    const REFERENCE_TIME start = k * duration + (k >= 100 ? 7000000 : 0);
+    ReceivedSample r = g.Send(block, start, start + duration);
+    std::vector<int16_t> fed = Downmixed(block, 6, 0, 1);
+    if (k == 100) fed.insert(fed.begin(), 30879, 0);
+    if (r.payload != ref.Run(fed) && mismatches++ < 3) ADD_FAILURE() << "block " << k << " differs";
+  }
+  EXPECT_EQ(mismatches, 0u);
+  const MIVO_AUDIO_RESAMPLE_STATISTICS stats = AudioStatistics(g.filter.Get());
+  EXPECT_EQ(stats.silenceFrames, 30879);
+  EXPECT_EQ(stats.correctionsAtOnce, 1);
+  EXPECT_EQ(stats.inputFrames, 103 * 1764);
+}
