@@ -57,9 +57,8 @@ void DownmixSse2(const DownmixMatrix& matrix, const int16_t* in, int16_t* out, s
       const int16_t* p = in + i * n;
       const __m128i lo = Sum4(_mm_madd_epi16(LoadFrame(p), mono), _mm_madd_epi16(LoadFrame(p + n), mono),
                               _mm_madd_epi16(LoadFrame(p + 2 * n), mono), _mm_madd_epi16(LoadFrame(p + 3 * n), mono));
-      const __m128i hi =
-          Sum4(_mm_madd_epi16(LoadFrame(p + 4 * n), mono), _mm_madd_epi16(LoadFrame(p + 5 * n), mono),
-               _mm_madd_epi16(LoadFrame(p + 6 * n), mono), _mm_madd_epi16(LoadFrame(p + 7 * n), mono));
+      const __m128i hi = Sum4(_mm_madd_epi16(LoadFrame(p + 4 * n), mono), _mm_madd_epi16(LoadFrame(p + 5 * n), mono),
+                              _mm_madd_epi16(LoadFrame(p + 6 * n), mono), _mm_madd_epi16(LoadFrame(p + 7 * n), mono));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), RoundAndPack(lo, hi));
     }
   }

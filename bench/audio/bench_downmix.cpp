@@ -50,8 +50,7 @@ void ChannelLayer(benchmark::State& state) {
   std::vector<int16_t> out(static_cast<size_t>(kBlock + 64) * static_cast<size_t>(channels));
   for (auto _ : state) {
     for (int at = 0; at < kRate; at += kBlock) {
-      channel_resampler_run(r, out.data(), in.data() + static_cast<size_t>(at) * static_cast<size_t>(channels),
-                            kBlock);
+      channel_resampler_run(r, out.data(), in.data() + static_cast<size_t>(at) * static_cast<size_t>(channels), kBlock);
       benchmark::DoNotOptimize(out[0]);
     }
   }

@@ -258,9 +258,9 @@ bool CAudioResample::Initialize(bool hasStart, REFERENCE_TIME start) {
     }
     resampledChannels = m_downmix.outChannels;
   }
-  m_pResampler = channel_resampler_init(m_wfxOut.nChannels, resampledChannels,
-                                        static_cast<int>(m_wfxOut.nSamplesPerSec),
-                                        static_cast<int>(m_wfxIn.nSamplesPerSec));
+  m_pResampler =
+      channel_resampler_init(m_wfxOut.nChannels, resampledChannels, static_cast<int>(m_wfxOut.nSamplesPerSec),
+                             static_cast<int>(m_wfxIn.nSamplesPerSec));
   if (!m_pResampler) {
     m_downmix = mivo::DownmixMatrix{};
     return false;

@@ -673,13 +673,13 @@ struct ChannelsCase {
 const ChannelsCase kChannelsCases[] = {
     {"5.1 WAVEFORMATEX into the default 32 kHz mono", [] { return PcmType(48000, 6); }, 6, 0, 32000, 1},
     {"5.1 extensible 0x3F into 44.1 kHz stereo", [] { return ExtensibleType(48000, 6, 0x3F); }, 6, 0x3F, 44100, 2},
-    {"5.1 extensible with side surrounds 0x60F into 48 kHz stereo", [] { return ExtensibleType(48000, 6, 0x60F); },
-     6, 0x60F, 48000, 2},
+    {"5.1 extensible with side surrounds 0x60F into 48 kHz stereo", [] { return ExtensibleType(48000, 6, 0x60F); }, 6,
+     0x60F, 48000, 2},
     {"3.0 into 32 kHz mono", [] { return PcmType(44100, 3); }, 3, 0, 32000, 1},
     {"quad into 48 kHz stereo", [] { return PcmType(48000, 4); }, 4, 0, 48000, 2},
     {"7.1 into 32 kHz stereo", [] { return PcmType(48000, 8); }, 8, 0, 32000, 2},
-    {"extensible 7.1 with a mask of five bits: the usual order", [] { return ExtensibleType(48000, 8, 0x3E); }, 8,
-     0x3E, 16000, 1},
+    {"extensible 7.1 with a mask of five bits: the usual order", [] { return ExtensibleType(48000, 8, 0x3E); }, 8, 0x3E,
+     16000, 1},
     {"5.1 into six channels: stereo laid out by the channel layer", [] { return PcmType(48000, 6); }, 6, 0, 48000, 6},
 };
 
@@ -739,7 +739,10 @@ constexpr double kH = 0.70710678;
 const LevelCase kLevelCases[] = {
     {"5.1 into stereo", [] { return PcmType(48000, 6); }, 6, 2, {1, 0, 0, 1, kH, kH, 0, 0, kH, 0, 0, kH}},
     {"5.1 into mono", [] { return ExtensibleType(48000, 6, 0x3F); }, 6, 1, {kH, kH, 1, 0, 0.5, 0.5}},
-    {"5.1 side into stereo", [] { return ExtensibleType(48000, 6, 0x60F); }, 6, 2,
+    {"5.1 side into stereo",
+     [] { return ExtensibleType(48000, 6, 0x60F); },
+     6,
+     2,
      {1, 0, 0, 1, kH, kH, 0, 0, kH, 0, 0, kH}},
     {"3.0 into stereo", [] { return PcmType(48000, 3); }, 3, 2, {1, 0, 0, 1, kH, kH}},
     {"quad into mono", [] { return PcmType(48000, 4); }, 4, 1, {kH, kH, 0.5, 0.5}},

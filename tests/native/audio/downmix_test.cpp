@@ -23,22 +23,22 @@ struct LayoutCase {
 };
 
 const LayoutCase kLayouts[] = {
-    {3, 0, 0x7},                 // L R C
-    {4, 0, 0x33},                // L R BL BR
-    {5, 0, 0x37},                // L R C BL BR
-    {6, 0, 0x3F},                // 5.1
-    {7, 0, 0x70F},               // 6.1: L R C LFE BC SL SR
-    {8, 0, 0x63F},               // 7.1: L R C LFE BL BR SL SR
-    {6, 0x3F, 0x3F},             // the mask as it stands
-    {6, 0x60F, 0x60F},           // 5.1 with side surrounds
-    {4, 0x107, 0x107},           // L R C BC
-    {3, 0x0B, 0x0B},             // 2.1
-    {8, 0xFF, 0xFF},             // 7.1 wide
-    {6, 0x1F, 0x3F},             // five bits for six channels: the default
-    {6, 0x7F, 0x3F},             // seven bits
-    {6, 0x80000000, 0x3F},       // SPEAKER_ALL
-    {6, 0x800 | 0x1F, 0x3F},     // a top speaker: not placed
-    {2, 0x3, 0},                 // not a downmix
+    {3, 0, 0x7},              // L R C
+    {4, 0, 0x33},             // L R BL BR
+    {5, 0, 0x37},             // L R C BL BR
+    {6, 0, 0x3F},             // 5.1
+    {7, 0, 0x70F},            // 6.1: L R C LFE BC SL SR
+    {8, 0, 0x63F},            // 7.1: L R C LFE BL BR SL SR
+    {6, 0x3F, 0x3F},          // the mask as it stands
+    {6, 0x60F, 0x60F},        // 5.1 with side surrounds
+    {4, 0x107, 0x107},        // L R C BC
+    {3, 0x0B, 0x0B},          // 2.1
+    {8, 0xFF, 0xFF},          // 7.1 wide
+    {6, 0x1F, 0x3F},          // five bits for six channels: the default
+    {6, 0x7F, 0x3F},          // seven bits
+    {6, 0x80000000, 0x3F},    // SPEAKER_ALL
+    {6, 0x800 | 0x1F, 0x3F},  // a top speaker: not placed
+    {2, 0x3, 0},              // not a downmix
     {9, 0x1FF, 0},
     {0, 0, 0},
 };
@@ -117,13 +117,16 @@ const SampleCase kSamples[] = {
     {"back right at -3 dB to the right", 6, 2, {0, 0, 0, 0, 0, -10000}, {0, -7072}},
     {"mono: front left at -3 dB", 6, 1, {10000, 0, 0, 0, 0, 0}, {7072}},
     {"mono: centre at 0 dB", 6, 1, {0, 0, -12345, 0, 0, 0}, {-12345}},
-    {"mono: surround at -6 dB", 6, 1, {0, 0, 0, 0, 3, 0}, {2}},  // 1.5 rounds up
-    {"rounding: a half goes up", 6, 1, {0, 0, 0, 0, -3, 0}, {-1}},    // -1.5 -> -1
+    {"mono: surround at -6 dB", 6, 1, {0, 0, 0, 0, 3, 0}, {2}},            // 1.5 rounds up
+    {"rounding: a half goes up", 6, 1, {0, 0, 0, 0, -3, 0}, {-1}},         // -1.5 -> -1
     {"rounding: below a half goes down", 6, 1, {0, 0, 0, 0, -1, 0}, {0}},  // -0.5 -> 0
     {"rounding: -2.5", 6, 1, {0, 0, 0, 0, -5, 0}, {-2}},
     {"saturation above", 6, 2, {32767, 32767, 32767, 0, 32767, 32767}, {32767, 32767}},
     {"saturation below", 6, 2, {-32768, -32768, -32768, 0, -32768, -32768}, {-32768, -32768}},
-    {"saturation in mono, 7.1 full scale", 8, 1, {-32768, -32768, -32768, -32768, -32768, -32768, -32768, -32768},
+    {"saturation in mono, 7.1 full scale",
+     8,
+     1,
+     {-32768, -32768, -32768, -32768, -32768, -32768, -32768, -32768},
      {-32768}},
     {"just below the ceiling", 3, 2, {20000, 0, 18000}, {32729, 12729}},  // 18000 x 5793 / 8192 = 12728.76
     {"opposite channels cancel", 4, 1, {1000, -1000, 2000, -2000}, {0}},
