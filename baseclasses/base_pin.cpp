@@ -112,7 +112,7 @@ HRESULT CBasePin::AttemptConnection(IPin* pReceivePin, const CMediaType* pmt) {
     BreakConnect();
     return hr;
   }
-  hr = CheckMediaType(pmt);
+  hr = CheckConnectionType(pmt);
   if (hr == S_OK) {
     SetConnected(pReceivePin);
     hr = SetMediaType(pmt);
@@ -149,7 +149,7 @@ STDMETHODIMP CBasePin::ReceiveConnection(IPin* pConnector, const AM_MEDIA_TYPE* 
     BreakConnect();
     return hr;
   }
-  hr = CheckMediaType(&mt);
+  hr = CheckConnectionType(&mt);
   if (hr != S_OK) {
     BreakConnect();
     return (SUCCEEDED(hr) || hr == E_FAIL || hr == E_INVALIDARG) ? VFW_E_TYPE_NOT_ACCEPTED : hr;
@@ -258,7 +258,7 @@ STDMETHODIMP CBasePin::QueryAccept(const AM_MEDIA_TYPE* pmt) {
   if (!pmt) return E_POINTER;
   CMediaType mt;
   if (FAILED(mt.Set(*pmt))) return E_OUTOFMEMORY;
-  HRESULT hr = CheckMediaType(&mt);
+  HRESULT hr = CheckConnectionType(&mt);
   return hr == S_OK ? S_OK : S_FALSE;
 }
 

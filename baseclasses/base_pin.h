@@ -44,6 +44,9 @@ class CBasePin : public CUnknown, public IPin, public IQualityControl {
 
   // Negotiation steps a derived pin overrides.
   virtual HRESULT CheckMediaType(const CMediaType* pmt) = 0;
+  // What every connection, QueryAccept and attached type is checked with: CheckMediaType, after
+  // any rule the kind of pin itself sets (an input pin refuses byte streams).
+  virtual HRESULT CheckConnectionType(const CMediaType* pmt) { return CheckMediaType(pmt); }
   virtual HRESULT SetMediaType(const CMediaType* pmt);
   virtual HRESULT CheckConnect(IPin* pPin);
   virtual HRESULT BreakConnect();

@@ -45,11 +45,10 @@ STDMETHODIMP CEnumPins::Next(ULONG cPins, IPin** ppPins, ULONG* pcFetched) {
 
 STDMETHODIMP CEnumPins::Skip(ULONG cPins) {
   if (AreWeOutOfSync()) return VFW_E_ENUM_OUT_OF_SYNC;
-  ULONG left = static_cast<ULONG>(m_pFilter->GetPinCount() - m_Position);
-  if (cPins > left) {
-    m_Position = m_pFilter->GetPinCount();
-    return S_FALSE;
-  }
+  // Asked past the end, the cursor stays where it was, as the platform's enumerators do.
+  const int count = m_pFilter->GetPinCount();
+  const ULONG left = m_Position < count ? static_cast<ULONG>(count - m_Position) : 0;
+  if (cPins > left) return S_FALSE;
   m_Position += static_cast<int>(cPins);
   return S_OK;
 }
@@ -118,12 +117,13 @@ STDMETHODIMP CEnumMediaTypes::Next(ULONG cMediaTypes, AM_MEDIA_TYPE** ppMediaTyp
 
 STDMETHODIMP CEnumMediaTypes::Skip(ULONG cMediaTypes) {
   if (AreWeOutOfSync()) return VFW_E_ENUM_OUT_OF_SYNC;
-  while (cMediaTypes > 0) {
+  // The types are counted first: asked past the end, the cursor stays where it was.
+  int position = m_Position;
+  for (ULONG skipped = 0; skipped < cMediaTypes; ++skipped, ++position) {
     CMediaType mt;
-    if (m_pPin->GetMediaType(m_Position, &mt) != S_OK) return S_FALSE;
-    ++m_Position;
-    --cMediaTypes;
+    if (m_pPin->GetMediaType(position, &mt) != S_OK) return S_FALSE;
   }
+  m_Position = position;
   return S_OK;
 }
 

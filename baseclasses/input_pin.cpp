@@ -155,7 +155,7 @@ STDMETHODIMP CBaseInputPin::Receive(IMediaSample* pSample) {
     HRESULT hrType = S_OK;
     if (m_SampleProps.pMediaType) {
       CMediaType mt(*m_SampleProps.pMediaType);
-      hrType = CheckMediaType(&mt);
+      hrType = CheckConnectionType(&mt);
     }
     if (!pSample2 && m_SampleProps.pMediaType) {
       DeleteMediaType(m_SampleProps.pMediaType);
@@ -214,7 +214,21 @@ STDMETHODIMP CBaseInputPin::EndFlush() {
 
 STDMETHODIMP CBaseInputPin::Notify(IBaseFilter*, Quality) { return E_NOTIMPL; }
 
-HRESULT CBaseInputPin::CheckConnect(IPin* pPin) { return CBasePin::CheckConnect(pPin); }
+HRESULT CBaseInputPin::CheckConnect(IPin* pPin) {
+  HRESULT hr = CBasePin::CheckConnect(pPin);
+  if (FAILED(hr)) return hr;
+  // A pin that offers IAsyncReader waits for its reader to pull: it would never push a sample.
+  ComPtr<IAsyncReader> reader;
+  if (SUCCEEDED(pPin->QueryInterface(IID_IAsyncReader, reader.ReleaseAndGetVoidAddress())) && reader) {
+    return VFW_E_NO_TRANSPORT;
+  }
+  return S_OK;
+}
+
+HRESULT CBaseInputPin::CheckConnectionType(const CMediaType* pmt) {
+  if (pmt->majortype == MEDIATYPE_Stream) return VFW_E_TYPE_NOT_ACCEPTED;
+  return CheckMediaType(pmt);
+}
 
 HRESULT CBaseInputPin::BreakConnect() {
   // A flush belongs to its connection: the upstream pin that began it can no longer end it, and

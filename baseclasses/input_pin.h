@@ -26,6 +26,11 @@ class CBaseInputPin : public CBasePin, public IMemInputPin {
   STDMETHODIMP EndFlush() override;
   STDMETHODIMP Notify(IBaseFilter* pSelf, Quality q) override;
 
+  // The pin takes pushed samples only: a connection from a pin that offers IAsyncReader (the File
+  // Source's, which waits to be pulled) is refused with VFW_E_NO_TRANSPORT, and a MEDIATYPE_Stream
+  // type (a byte stream, which a parser must take) with VFW_E_TYPE_NOT_ACCEPTED, whatever the
+  // derived pin's CheckMediaType says; the graph manager then puts the parser in between.
+  HRESULT CheckConnectionType(const CMediaType* pmt) override;
   HRESULT BreakConnect() override;
   HRESULT Inactive() override;
   HRESULT CheckConnect(IPin* pPin) override;

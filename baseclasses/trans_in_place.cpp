@@ -46,6 +46,20 @@ HRESULT CTransInPlaceInputPin::CheckMediaType(const CMediaType* pmt) {
   return S_OK;
 }
 
+HRESULT CTransInPlaceInputPin::CompleteConnect(IPin* pReceivePin) {
+  HRESULT hr = CTransformInputPin::CompleteConnect(pReceivePin);
+  if (FAILED(hr)) return hr;
+  CTransformOutputPin* out = m_pInPlaceFilter->m_pOutput;
+  if (m_pInPlaceFilter->m_bReconnecting || !out || !out->IsConnected() || out->CurrentMediaType() == CurrentMediaType())
+    return hr;
+  // The bytes pass unchanged: the output must say what the input now takes. Downstream accepted
+  // the type in CheckMediaType.
+  CMediaType mt;
+  hr = mt.Set(CurrentMediaType());
+  if (SUCCEEDED(hr)) hr = m_pInPlaceFilter->ReconnectPin(out, mt);
+  return FAILED(hr) ? hr : S_OK;
+}
+
 // ---- output pin
 
 CTransInPlaceOutputPin::CTransInPlaceOutputPin(const wchar_t* pObjectName, CTransInPlaceFilter* pFilter, HRESULT* phr,
@@ -60,6 +74,25 @@ STDMETHODIMP CTransInPlaceOutputPin::EnumMediaTypes(IEnumMediaTypes** ppEnum) {
   return in->GetConnected()->EnumMediaTypes(ppEnum);
 }
 
+STDMETHODIMP CTransInPlaceOutputPin::Connect(IPin* pReceivePin, const AM_MEDIA_TYPE* pmt) {
+  if (!pReceivePin) return E_POINTER;
+  {
+    CAutoLock lock(m_pLock);
+    CTransformInputPin* in = m_pInPlaceFilter->m_pInput;
+    if (!m_Connected && IsStopped() && in && in->IsConnected()) {
+      CMediaType partial, own;
+      const bool given = pmt != nullptr;
+      if (given && FAILED(partial.Set(*pmt))) return E_OUTOFMEMORY;
+      if (FAILED(own.Set(in->CurrentMediaType()))) return E_OUTOFMEMORY;
+      if ((!given || partial.IsPartiallySpecified()) && (!given || own.MatchesPartial(&partial)) &&
+          SUCCEEDED(AttemptConnection(pReceivePin, &own))) {
+        return S_OK;
+      }
+    }
+  }
+  return CTransformOutputPin::Connect(pReceivePin, pmt);
+}
+
 HRESULT CTransInPlaceOutputPin::CheckMediaType(const CMediaType* pmt) {
   HRESULT hr = m_pInPlaceFilter->CheckInputType(pmt);
   if (hr != S_OK) return hr;
@@ -67,6 +100,24 @@ HRESULT CTransInPlaceOutputPin::CheckMediaType(const CMediaType* pmt) {
   if (!in || !in->IsConnected()) return E_INVALIDARG;
   if (*pmt == in->CurrentMediaType()) return S_OK;
   return in->GetConnected()->QueryAccept(pmt) == S_OK ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT CTransInPlaceOutputPin::CompleteConnect(IPin* pReceivePin) {
+  CTransformInputPin* in = m_pInPlaceFilter->m_pInput;
+  if (!m_pInPlaceFilter->m_bReconnecting && in && in->IsConnected() && CurrentMediaType() != in->CurrentMediaType()) {
+    // Before the allocator is chosen: the reconnected input may bring another one. Upstream
+    // accepted the type in CheckMediaType; if it refuses now, so does this connection.
+    CMediaType mt;
+    HRESULT hr = mt.Set(CurrentMediaType());
+    if (SUCCEEDED(hr)) hr = m_pInPlaceFilter->ReconnectPin(in, mt);
+    if (FAILED(hr)) return hr == E_OUTOFMEMORY ? hr : VFW_E_TYPE_NOT_ACCEPTED;
+  }
+  return CTransformOutputPin::CompleteConnect(pReceivePin);
+}
+
+HRESULT CTransInPlaceOutputPin::Active() {
+  if (!m_pInPlaceFilter->TypesAgree()) return VFW_E_TYPE_NOT_ACCEPTED;
+  return CTransformOutputPin::Active();
 }
 
 HRESULT CTransInPlaceOutputPin::DecideAllocator(IMemInputPin* pPin, IMemAllocator** ppAlloc) {
@@ -118,6 +169,42 @@ HRESULT CTransInPlaceFilter::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_P
   if (FAILED(hr)) return hr;
   if (actual.cBuffers < request.cBuffers || actual.cbBuffer < request.cbBuffer) return E_FAIL;
   return S_OK;
+}
+
+HRESULT CTransInPlaceFilter::ReconnectPin(CBasePin* pPin, const CMediaType& mt) {
+  ComPtr<IPin> peer(pPin->GetConnected());
+  if (!peer) return VFW_E_NOT_CONNECTED;
+  struct Reconnecting {
+    bool& flag;
+    explicit Reconnecting(bool& f) : flag(f) { flag = true; }
+    ~Reconnecting() { flag = false; }
+  } reconnecting(m_bReconnecting);
+  ComPtr<IFilterGraph2> graph;
+  IFilterGraph* member = GetFilterGraph();
+  if (member && SUCCEEDED(member->QueryInterface(IID_IFilterGraph2, graph.ReleaseAndGetVoidAddress())) && graph) {
+    HRESULT hr = graph->ReconnectEx(pPin, &mt);
+    return FAILED(hr) ? hr : S_OK;
+  }
+  // No graph to ask: the output pin is the one that connects.
+  IPin* self = pPin;
+  IPin* connector = pPin->Direction() == PINDIR_OUTPUT ? self : peer.Get();
+  IPin* receiver = pPin->Direction() == PINDIR_OUTPUT ? peer.Get() : self;
+  CMediaType old;
+  HRESULT hr = pPin->CopyConnectionType(&old);
+  if (FAILED(hr)) return hr;
+  hr = connector->Disconnect();
+  if (SUCCEEDED(hr)) hr = receiver->Disconnect();
+  if (FAILED(hr)) return hr;
+  hr = connector->Connect(receiver, &mt);
+  if (FAILED(hr)) connector->Connect(receiver, &old);
+  return hr;
+}
+
+bool CTransInPlaceFilter::TypesAgree() {
+  if (!m_pInput || !m_pOutput || !m_pInput->IsConnected() || !m_pOutput->IsConnected()) return true;
+  CMediaType in, out;
+  if (FAILED(m_pInput->CopyConnectionType(&in)) || FAILED(m_pOutput->CopyConnectionType(&out))) return false;
+  return in == out;
 }
 
 // Upstream that never announced its allocator delivers from buffers of its own choosing, which

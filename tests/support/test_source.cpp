@@ -8,13 +8,18 @@ CTestSourcePin::CTestSourcePin(CTestSource* pFilter, CCritSec* pLock, HRESULT* p
     : CBaseOutputPin(L"Test source pin", pFilter, pLock, phr, L"Output"), m_pSource(pFilter) {}
 
 HRESULT CTestSourcePin::CheckMediaType(const CMediaType* pmt) {
-  return *pmt == m_pSource->m_mt ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+  if (*pmt == m_pSource->m_mt) return S_OK;
+  for (const CMediaType& mt : m_pSource->alsoOffered)
+    if (*pmt == mt) return S_OK;
+  return VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT CTestSourcePin::GetMediaType(int iPosition, CMediaType* pmt) {
   if (iPosition < 0) return E_INVALIDARG;
-  if (iPosition > 0) return VFW_S_NO_MORE_ITEMS;
-  return pmt->Set(m_pSource->m_mt);
+  if (iPosition == 0) return pmt->Set(m_pSource->m_mt);
+  const size_t extra = static_cast<size_t>(iPosition) - 1;
+  if (extra >= m_pSource->alsoOffered.size()) return VFW_S_NO_MORE_ITEMS;
+  return pmt->Set(m_pSource->alsoOffered[extra]);
 }
 
 HRESULT CTestSourcePin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest) {

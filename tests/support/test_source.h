@@ -57,6 +57,8 @@ class CTestSource : public CBaseFilter {
   IMemAllocator* Allocator() { return m_pPin->PeekAllocator(); }
 
   CMediaType m_mt;
+  // Offered after m_mt, in this order, and accepted as well: a source that can switch types.
+  std::vector<CMediaType> alsoOffered;
   long m_bufferCount;
   long m_bufferSize;
 

@@ -247,7 +247,10 @@ TEST_F(BaseClassesTest, PinEnumeratorClonesSkipsAndResets) {
   EXPECT_EQ(clone->Skip(1), S_FALSE);
   EXPECT_EQ(e->Reset(), S_OK);
   EXPECT_EQ(e->Skip(5), S_FALSE);
-  EXPECT_EQ(e->Next(1, pins, &fetched), S_FALSE);
+  // Asked past the end, the cursor stayed at the start.
+  ASSERT_EQ(e->Next(1, pins, &fetched), S_OK);
+  EXPECT_EQ(pins[0], filter->In());
+  pins[0]->Release();
 
   // A change of the filter's pins puts every enumerator out of step until it is reset.
   filter->IncrementPinVersion();
@@ -315,6 +318,98 @@ TEST_F(BaseClassesTest, MediaTypeEnumeratorClonesSkipsAndResets) {
   EXPECT_EQ(fetched, 0u);
   e->Release();
   lone.Reset();
+}
+
+// Skip over a filter's two pins and over a pin's three types: skipping to the end is S_OK;
+// asked to skip more than remain, it is S_FALSE and the cursor stays where it was.
+struct SkipCase {
+  const char* name;
+  ULONG before;  // skipped right after Reset, before the skip under test
+  ULONG skip;    // in items beyond what remains: 0 exactly to the end, > 0 past it; or absolute
+  bool relative;
+  HRESULT expected;
+  ULONG next;  // position Next then reads; kAtEnd: nothing left
+};
+
+constexpr ULONG kAtEnd = ~0u;
+constexpr ULONG kItems = ~0u - 1;  // "skip" stands for the items left, plus skip
+
+const SkipCase kSkipCases[] = {
+    {"nothing skipped", 0, 0, false, S_OK, 0},
+    {"one of all", 0, 1, false, S_OK, 1},
+    {"exactly to the end", 0, 0, true, S_OK, kAtEnd},
+    {"one past the end leaves the start", 0, 1, true, S_FALSE, 0},
+    {"far past the end leaves the start", 0, 0xFFFFFFF0u, true, S_FALSE, 0},
+    {"from one, exactly to the end", 1, 0, true, S_OK, kAtEnd},
+    {"from one, one past the end stays at one", 1, 1, true, S_FALSE, 1},
+    {"at the end, nothing skipped", kItems, 0, false, S_OK, kAtEnd},
+    {"at the end, one more", kItems, 1, false, S_FALSE, kAtEnd},
+};
+
+// The two enumerators through one table: skip, and identify what Next gives (kAtEnd for nothing).
+struct SkipTarget {
+  ULONG count;
+  std::function<HRESULT()> reset;
+  std::function<HRESULT(ULONG)> skip;
+  std::function<ULONG()> next;
+};
+
+void RunSkipCases(const SkipTarget& t) {
+  for (const SkipCase& c : kSkipCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(t.reset(), S_OK);
+    const ULONG before = c.before == kItems ? t.count : c.before;
+    ASSERT_EQ(t.skip(before), S_OK);
+    const ULONG left = t.count - before;
+    const ULONG n = c.relative ? left + c.skip : c.skip;
+    EXPECT_EQ(t.skip(n), c.expected);
+    EXPECT_EQ(t.next(), c.next);
+  }
+  // The platform's own sequence: past the end refused, then exactly to the end.
+  ASSERT_EQ(t.reset(), S_OK);
+  EXPECT_EQ(t.skip(t.count + 1), S_FALSE);
+  EXPECT_EQ(t.skip(t.count), S_OK);
+  EXPECT_EQ(t.next(), kAtEnd);
+}
+
+TEST_F(BaseClassesTest, EnumeratorsSkippingPastTheEndKeepTheirCursor) {
+  {
+    SCOPED_TRACE("pins");
+    auto filter = ComPtr<CCopyFilter>::Adopt(CCopyFilter::Create());
+    ComPtr<IEnumPins> e;
+    ASSERT_EQ(filter->EnumPins(e.ReleaseAndGetAddressOf()), S_OK);
+    const IPin* pins[] = {filter->In(), filter->Out()};
+    RunSkipCases({2, [&] { return e->Reset(); }, [&](ULONG n) { return e->Skip(n); },
+                  [&]() -> ULONG {
+                    IPin* pin = nullptr;
+                    ULONG fetched = 0;
+                    if (e->Next(1, &pin, &fetched) != S_OK || fetched != 1) return kAtEnd;
+                    pin->Release();
+                    for (ULONG i = 0; i < 2; ++i)
+                      if (pins[i] == pin) return i;
+                    return kAtEnd - 1;
+                  }});
+    e.Reset();
+    filter.Reset();
+  }
+  {
+    SCOPED_TRACE("media types");
+    CopyFixture f;
+    ComPtr<IEnumMediaTypes> e;
+    ASSERT_EQ(f.filter->Out()->EnumMediaTypes(e.ReleaseAndGetAddressOf()), S_OK);
+    const GUID subtypes[] = {MEDIASUBTYPE_PCM, kSubtypeAlt1, kSubtypeAlt2};
+    RunSkipCases({3, [&] { return e->Reset(); }, [&](ULONG n) { return e->Skip(n); },
+                  [&]() -> ULONG {
+                    AM_MEDIA_TYPE* mt = nullptr;
+                    ULONG fetched = 0;
+                    if (e->Next(1, &mt, &fetched) != S_OK || fetched != 1) return kAtEnd;
+                    const GUID subtype = mt->subtype;
+                    DeleteMediaType(mt);
+                    for (ULONG i = 0; i < 3; ++i)
+                      if (subtypes[i] == subtype) return i;
+                    return kAtEnd - 1;
+                  }});
+  }
 }
 
 struct AllocCase {

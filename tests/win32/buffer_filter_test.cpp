@@ -350,3 +350,53 @@ TEST(BufferFilter, DeliveryPriorityReachesTheRunningWorker) {
   EXPECT_EQ(g.control->GetFreeBufferCount(&free), S_OK);
   EXPECT_EQ(free, 0);
 }
+
+// The copy keeps the input's type: an output type of another subtype is refused, however willing
+// upstream is to switch, and so is an input type of another subtype while the output is connected.
+TEST(BufferFilter, TypesOfOtherSubtypesThanTheOtherSidesAreRefused) {
+  ComInit com;
+  // {30323449-0000-0010-8000-00AA00389B71}: 'I420'.
+  const GUID i420Subtype = {0x30323449, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+  CMediaType yv12 = VideoType(MEDIASUBTYPE_YV12, 16, 16, 400000);
+  CMediaType i420 = yv12;
+  i420.SetSubtype(&i420Subtype);
+  reinterpret_cast<VIDEOINFOHEADER*>(i420.Format())->bmiHeader.biCompression = i420Subtype.Data1;
+  auto subtypeOf = [](IPin* pin) {
+    CMediaType mt;
+    return pin->ConnectionMediaType(&mt) == S_OK ? mt.subtype : GUID_NULL;
+  };
+
+  Graph graph;
+  ASSERT_EQ(graph.Create(), S_OK);
+  auto source = ComPtr<CTestSource>::Adopt(CTestSource::Create(i420));
+  source->alsoOffered.push_back(yv12);
+  auto sink = ComPtr<CTestSink>::Adopt(CTestSink::Create());
+  sink->acceptType = [](const CMediaType& mt) { return mt.subtype == MEDIASUBTYPE_YV12; };
+  ComPtr<IBaseFilter> filter;
+  ASSERT_EQ(CreateBesideExe(CLSID_MivoBufferFilter, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()), S_OK);
+  ASSERT_EQ(graph.Add(source.Get(), L"source"), S_OK);
+  ASSERT_EQ(graph.Add(filter.Get(), L"buffer"), S_OK);
+  ASSERT_EQ(graph.Add(sink.Get(), L"sink"), S_OK);
+  ComPtr<IPin> in = PinNamed(filter.Get(), L"Input");
+  ComPtr<IPin> out = PinNamed(filter.Get(), L"Output");
+
+  ASSERT_EQ(graph.graph->ConnectDirect(source->OutputPin(), in.Get(), &i420), S_OK);
+  EXPECT_EQ(graph.graph->ConnectDirect(out.Get(), sink->InputPin(), nullptr), VFW_E_NO_ACCEPTABLE_TYPES);
+  EXPECT_EQ(graph.graph->ConnectDirect(out.Get(), sink->InputPin(), &yv12), VFW_E_TYPE_NOT_ACCEPTED);
+  EXPECT_EQ(subtypeOf(in.Get()), i420Subtype);
+  EXPECT_EQ(subtypeOf(out.Get()), GUID_NULL);
+
+  ASSERT_EQ(graph.graph->Disconnect(source->OutputPin()), S_OK);
+  ASSERT_EQ(graph.graph->Disconnect(in.Get()), S_OK);
+  ASSERT_EQ(graph.graph->ConnectDirect(source->OutputPin(), in.Get(), &yv12), S_OK);
+  ASSERT_EQ(graph.graph->ConnectDirect(out.Get(), sink->InputPin(), nullptr), S_OK);
+  ASSERT_EQ(graph.graph->Disconnect(source->OutputPin()), S_OK);
+  ASSERT_EQ(graph.graph->Disconnect(in.Get()), S_OK);
+  EXPECT_EQ(in->QueryAccept(&i420), S_FALSE);
+  EXPECT_TRUE(FAILED(graph.graph->ConnectDirect(source->OutputPin(), in.Get(), &i420)));
+  EXPECT_EQ(subtypeOf(in.Get()), GUID_NULL);
+  EXPECT_EQ(subtypeOf(out.Get()), MEDIASUBTYPE_YV12);
+  in.Reset();
+  out.Reset();
+  graph.Release();
+}

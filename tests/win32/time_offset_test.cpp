@@ -177,6 +177,21 @@ TEST(TimeOffset, AttachedTypeJudgesItsOwnSample) {
   EXPECT_EQ(r.actualLength, 8820);
 }
 
+TEST(TimeOffset, AttachedByteStreamTypeEndsTheStream) {
+  TimeOffsetGraph g(Stereo44());
+  g.Run();
+  CMediaType stream;
+  stream.SetType(&MEDIATYPE_Stream);
+  stream.SetSubtype(&MEDIASUBTYPE_WAVE);
+  stream.SetFormatType(&FORMAT_None);
+  SampleSpec spec;
+  spec.payload = Ramp(400);
+  spec.attachedType = &stream;
+  EXPECT_EQ(g.source->Send(spec), VFW_E_INVALIDMEDIATYPE);
+  EXPECT_EQ(g.sink->SampleCount(), 0u);
+  EXPECT_EQ(g.sink->EndOfStreamCount(), 1);
+}
+
 TEST(TimeOffset, HostileTimesAndRatesGiveAnEmptySample) {
   // (-start) x nAvgBytesPerSec far beyond 64 bits: every byte lies before zero.
   CMediaType mt = PcmType(44100, 2);
@@ -236,4 +251,284 @@ TEST(TimeOffset, InterfacesAndPages) {
     EXPECT_EQ(info[1].dir, PINDIR_OUTPUT);
   }
   EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
+}
+
+// ---- Types on both sides of the in-place filter
+
+namespace {
+
+// {30323449-0000-0010-8000-00AA00389B71}: 'I420', the same planes as YV12 with U and V swapped.
+const GUID kSubtypeI420 = {0x30323449, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+
+CMediaType Picture(const GUID& subtype) {
+  CMediaType mt = VideoType(MEDIASUBTYPE_YV12, 16, 16, 400000);
+  mt.SetSubtype(&subtype);
+  reinterpret_cast<VIDEOINFOHEADER*>(mt.Format())->bmiHeader.biCompression = subtype.Data1;
+  return mt;
+}
+
+GUID SubtypeOf(IPin* pin) {
+  CMediaType mt;
+  if (pin->ConnectionMediaType(&mt) != S_OK) return GUID_NULL;
+  return mt.subtype;
+}
+
+// Source -> TimeOffset -> sink, each added to the platform's graph (or, outside a graph, only
+// created); the source offers I420 first and, when it can switch, YV12 after it.
+struct InPlaceChain {
+  InPlaceChain(bool sourceSwitches, std::vector<GUID> sinkTakes, bool inGraph) : inGraph(inGraph) {
+    source = ComPtr<CTestSource>::Adopt(CTestSource::Create(Picture(kSubtypeI420)));
+    if (sourceSwitches) source->alsoOffered.push_back(Picture(MEDIASUBTYPE_YV12));
+    sink = ComPtr<CTestSink>::Adopt(CTestSink::Create());
+    sink->acceptType = [takes = std::move(sinkTakes)](const CMediaType& mt) {
+      for (const GUID& g : takes)
+        if (mt.subtype == g) return true;
+      return false;
+    };
+    EXPECT_EQ(CreateBesideExe(CLSID_MivoTimeOffset, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()), S_OK);
+    in = FindPin(filter.Get(), PINDIR_INPUT, true);
+    out = FindPin(filter.Get(), PINDIR_OUTPUT, true);
+    if (inGraph) {
+      EXPECT_EQ(graph.Create(), S_OK);
+      EXPECT_EQ(graph.Add(source.Get(), L"source"), S_OK);
+      EXPECT_EQ(graph.Add(filter.Get(), L"offset"), S_OK);
+      EXPECT_EQ(graph.Add(sink.Get(), L"sink"), S_OK);
+    }
+  }
+  ~InPlaceChain() {
+    Stop();
+    for (IPin* pin : {source->OutputPin(), out.Get()}) {
+      ComPtr<IPin> peer;
+      if (pin->ConnectedTo(peer.ReleaseAndGetAddressOf()) == S_OK) peer->Disconnect();
+      pin->Disconnect();
+    }
+    in.Reset();
+    out.Reset();
+    graph.Release();
+  }
+  HRESULT ConnectInput(const CMediaType& mt) {
+    return inGraph ? graph.graph->ConnectDirect(source->OutputPin(), in.Get(), &mt)
+                   : source->OutputPin()->Connect(in.Get(), &mt);
+  }
+  HRESULT ConnectOutput(const AM_MEDIA_TYPE* mt, bool intelligent = false) {
+    if (intelligent) return graph.graph->Connect(out.Get(), sink->InputPin());
+    return inGraph ? graph.graph->ConnectDirect(out.Get(), sink->InputPin(), mt) : out->Connect(sink->InputPin(), mt);
+  }
+  HRESULT DisconnectInput() {
+    HRESULT hr = inGraph ? graph.graph->Disconnect(source->OutputPin()) : source->OutputPin()->Disconnect();
+    if (SUCCEEDED(hr)) hr = inGraph ? graph.graph->Disconnect(in.Get()) : in->Disconnect();
+    return hr;
+  }
+  HRESULT Pause() {
+    if (inGraph) return graph.control->Pause();
+    for (IBaseFilter* f : {static_cast<IBaseFilter*>(sink.Get()), filter.Get(), source->Filter()}) {
+      HRESULT hr = f->Pause();
+      if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+  }
+  void Stop() {
+    if (inGraph) {
+      if (graph.control) graph.control->Stop();
+      return;
+    }
+    for (IBaseFilter* f : {static_cast<IBaseFilter*>(sink.Get()), filter.Get(), source->Filter()}) f->Stop();
+  }
+  // Every pin along the chain carries subtype, and a sample reaches the sink under it.
+  void ExpectOneTypeThroughout(const GUID& subtype) {
+    EXPECT_EQ(SubtypeOf(source->OutputPin()), subtype);
+    EXPECT_EQ(SubtypeOf(in.Get()), subtype);
+    EXPECT_EQ(SubtypeOf(out.Get()), subtype);
+    EXPECT_EQ(SubtypeOf(sink->InputPin()), subtype);
+    CMediaType mtIn, mtOut;
+    ASSERT_EQ(in->ConnectionMediaType(&mtIn), S_OK);
+    ASSERT_EQ(out->ConnectionMediaType(&mtOut), S_OK);
+    EXPECT_TRUE(mtIn == mtOut) << "the input's and the output's types, format blocks included";
+    ASSERT_EQ(Pause(), S_OK);
+    SampleSpec spec;
+    spec.payload = Ramp(384);
+    spec.start = 0;
+    spec.stop = 400000;
+    EXPECT_EQ(source->Send(spec), S_OK);
+    ASSERT_EQ(sink->SampleCount(), 1u);
+    EXPECT_EQ(sink->Samples()[0].payload, spec.payload);
+    Stop();
+  }
+
+  ComInit com;
+  bool inGraph;
+  Graph graph;
+  ComPtr<CTestSource> source;
+  ComPtr<CTestSink> sink;
+  ComPtr<IBaseFilter> filter;
+  ComPtr<IPin> in, out;
+};
+
+struct OutputTypeCase {
+  const char* name;
+  bool sourceSwitches;
+  bool inGraph;
+  bool intelligent;  // IGraphBuilder::Connect rather than a direct connection
+  bool typeGiven;    // YV12 given to the output's connection; else none
+  HRESULT expected;  // S_OK: both sides end up YV12; a failure: the output stays unconnected
+};
+
+const OutputTypeCase kOutputTypeCases[] = {
+    {"upstream switches: the input reconnects (graph, no type)", true, true, false, false, S_OK},
+    {"upstream switches: the input reconnects (graph, YV12 given)", true, true, false, true, S_OK},
+    {"upstream switches: the input reconnects (intelligent connect)", true, true, true, false, S_OK},
+    {"upstream switches: the input reconnects (pins outside a graph)", true, false, false, false, S_OK},
+    {"upstream cannot switch: refused (graph, no type)", false, true, false, false, VFW_E_NO_ACCEPTABLE_TYPES},
+    {"upstream cannot switch: refused (graph, YV12 given)", false, true, false, true, VFW_E_TYPE_NOT_ACCEPTED},
+    {"upstream cannot switch: refused (pins outside a graph)", false, false, false, true, VFW_E_TYPE_NOT_ACCEPTED},
+};
+
+}  // namespace
+
+// Upstream delivers I420, downstream takes only YV12: the output connects as YV12 only with the
+// input reconnected as YV12 too, never with I420 bytes going out labelled YV12.
+TEST(TimeOffset, OutputTypeOtherThanTheInputsReconnectsTheInputOrIsRefused) {
+  for (const OutputTypeCase& c : kOutputTypeCases) {
+    SCOPED_TRACE(c.name);
+    InPlaceChain chain(c.sourceSwitches, {MEDIASUBTYPE_YV12}, c.inGraph);
+    ASSERT_EQ(chain.ConnectInput(Picture(kSubtypeI420)), S_OK);
+    CMediaType yv12 = Picture(MEDIASUBTYPE_YV12);
+    EXPECT_EQ(chain.ConnectOutput(c.typeGiven ? &yv12 : nullptr, c.intelligent), c.expected);
+    if (c.expected == S_OK) {
+      chain.ExpectOneTypeThroughout(MEDIASUBTYPE_YV12);
+    } else {
+      EXPECT_EQ(SubtypeOf(chain.in.Get()), kSubtypeI420);
+      EXPECT_EQ(SubtypeOf(chain.out.Get()), GUID_NULL) << "the output stays unconnected";
+    }
+  }
+}
+
+// With the output connected, the input reconnects under another type: the output follows when
+// downstream takes the type, else the input's connection is refused; the sides never disagree.
+TEST(TimeOffset, InputReconnectedUnderAnotherTypeTakesTheOutputAlong) {
+  struct Case {
+    const char* name;
+    std::vector<GUID> sinkTakes;
+    bool inGraph;
+    HRESULT expected;
+  };
+  const Case cases[] = {
+      {"downstream takes it: the output reconnects (graph)", {MEDIASUBTYPE_YV12, kSubtypeI420}, true, S_OK},
+      {"downstream takes it: the output reconnects (pins outside a graph)",
+       {MEDIASUBTYPE_YV12, kSubtypeI420},
+       false,
+       S_OK},
+      {"downstream refuses it: the input is refused", {MEDIASUBTYPE_YV12}, true, VFW_E_TYPE_NOT_ACCEPTED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InPlaceChain chain(true, c.sinkTakes, c.inGraph);
+    CMediaType yv12 = Picture(MEDIASUBTYPE_YV12);
+    ASSERT_EQ(chain.ConnectInput(yv12), S_OK);
+    ASSERT_EQ(chain.ConnectOutput(nullptr), S_OK);
+    ASSERT_EQ(SubtypeOf(chain.out.Get()), MEDIASUBTYPE_YV12);
+    ASSERT_EQ(chain.DisconnectInput(), S_OK);
+    const HRESULT hr = chain.ConnectInput(Picture(kSubtypeI420));
+    if (c.expected == S_OK) {
+      EXPECT_EQ(hr, S_OK);
+      chain.ExpectOneTypeThroughout(kSubtypeI420);
+    } else {
+      EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
+      EXPECT_EQ(SubtypeOf(chain.in.Get()), GUID_NULL) << "the input stays unconnected";
+      EXPECT_EQ(SubtypeOf(chain.out.Get()), MEDIASUBTYPE_YV12);
+      ASSERT_EQ(chain.ConnectInput(yv12), S_OK);
+      chain.ExpectOneTypeThroughout(MEDIASUBTYPE_YV12);
+    }
+  }
+}
+
+namespace {
+
+// A graph manager that reconnects later, on a thread of its own, as the platform's may: ReconnectEx
+// only records the request; RunPending then carries it out. Nothing else is implemented.
+class CDeferringGraph : public IFilterGraph2 {
+ public:
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown || riid == IID_IFilterGraph || riid == IID_IGraphBuilder || riid == IID_IFilterGraph2) {
+      *ppv = static_cast<IFilterGraph2*>(this);
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP AddFilter(IBaseFilter*, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP RemoveFilter(IBaseFilter*) override { return E_NOTIMPL; }
+  STDMETHODIMP EnumFilters(IEnumFilters**) override { return E_NOTIMPL; }
+  STDMETHODIMP FindFilterByName(LPCWSTR, IBaseFilter**) override { return E_NOTIMPL; }
+  STDMETHODIMP ConnectDirect(IPin*, IPin*, const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+  STDMETHODIMP Reconnect(IPin*) override { return E_NOTIMPL; }
+  STDMETHODIMP Disconnect(IPin*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetDefaultSyncSource() override { return E_NOTIMPL; }
+  STDMETHODIMP Connect(IPin*, IPin*) override { return E_NOTIMPL; }
+  STDMETHODIMP Render(IPin*) override { return E_NOTIMPL; }
+  STDMETHODIMP RenderFile(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP AddSourceFilter(LPCWSTR, LPCWSTR, IBaseFilter**) override { return E_NOTIMPL; }
+  STDMETHODIMP SetLogFile(DWORD_PTR) override { return E_NOTIMPL; }
+  STDMETHODIMP Abort() override { return E_NOTIMPL; }
+  STDMETHODIMP ShouldOperationContinue() override { return E_NOTIMPL; }
+  STDMETHODIMP AddSourceFilterForMoniker(IMoniker*, IBindCtx*, LPCWSTR, IBaseFilter**) override { return E_NOTIMPL; }
+  STDMETHODIMP RenderEx(IPin*, DWORD, DWORD*) override { return E_NOTIMPL; }
+  STDMETHODIMP ReconnectEx(IPin* pin, const AM_MEDIA_TYPE* pmt) override {
+    m_pending = ComPtr<IPin>(pin);
+    m_type = *pmt;
+    ++requests;
+    return S_OK;
+  }
+
+  // The reconnection as the graph's thread makes it: both ends apart, then joined under the type.
+  HRESULT RunPending() {
+    if (!m_pending) return S_FALSE;
+    ComPtr<IPin> pin = std::move(m_pending);
+    ComPtr<IPin> peer;
+    HRESULT hr = pin->ConnectedTo(peer.ReleaseAndGetAddressOf());
+    if (FAILED(hr)) return hr;
+    PIN_DIRECTION dir = PINDIR_INPUT;
+    pin->QueryDirection(&dir);
+    IPin* connector = dir == PINDIR_OUTPUT ? pin.Get() : peer.Get();
+    IPin* receiver = dir == PINDIR_OUTPUT ? peer.Get() : pin.Get();
+    connector->Disconnect();
+    receiver->Disconnect();
+    return connector->Connect(receiver, &m_type);
+  }
+
+  int requests = 0;
+
+ private:
+  ComPtr<IPin> m_pending;
+  CMediaType m_type;
+};
+
+}  // namespace
+
+// Where the graph manager reconnects the input after the output's connection has returned, the
+// filter refuses to stream until both pins carry one type, and then streams under it.
+TEST(TimeOffset, ReconnectionLeftToTheGraphsOwnThreadStreamsOnlyOnceDone) {
+  InPlaceChain chain(true, {MEDIASUBTYPE_YV12}, false);
+  CDeferringGraph graph;
+  ASSERT_EQ(chain.filter->JoinFilterGraph(&graph, L"offset"), S_OK);
+  ASSERT_EQ(chain.ConnectInput(Picture(kSubtypeI420)), S_OK);
+  ASSERT_EQ(chain.ConnectOutput(nullptr), S_OK);
+  EXPECT_EQ(graph.requests, 1);
+  EXPECT_EQ(SubtypeOf(chain.in.Get()), kSubtypeI420);
+  EXPECT_EQ(SubtypeOf(chain.out.Get()), MEDIASUBTYPE_YV12);
+
+  // Not yet reconnected: nothing may stream under the output's label.
+  EXPECT_EQ(chain.filter->Pause(), VFW_E_TYPE_NOT_ACCEPTED);
+  FILTER_STATE state = State_Running;
+  EXPECT_EQ(chain.filter->GetState(0, &state), S_OK);
+  EXPECT_EQ(state, State_Stopped);
+  EXPECT_EQ(chain.sink->SampleCount(), 0u);
+
+  EXPECT_EQ(graph.RunPending(), S_OK);
+  EXPECT_EQ(graph.requests, 1) << "the input's reconnection asks for nothing more";
+  chain.ExpectOneTypeThroughout(MEDIASUBTYPE_YV12);
+  chain.Stop();
+  EXPECT_EQ(chain.filter->JoinFilterGraph(nullptr, nullptr), S_OK);
 }
