@@ -45,6 +45,16 @@ size_t Yv12PictureBytes(int W, int H) {
 
 size_t PlaneBytes(int w, int h) { return Median3x3LumaAccepts(w, h) ? static_cast<size_t>(Area(w, h)) : 0; }
 
+bool SourceStrideAccepts(int stride, int rowBytes, int rows) {
+  return rowBytes > 0 && rows > 0 && stride >= rowBytes &&
+         static_cast<int64_t>(stride) * (rows - 1) + rowBytes <= kMaxBytes;
+}
+
+Yv12Source PackedYv12(const uint8_t* picture, int W, int H) {
+  const ptrdiff_t q = static_cast<ptrdiff_t>(W) * H / 4;
+  return Yv12Source{{picture, picture + 4 * q, picture + 5 * q}, {W, W / 2, W / 2}};
+}
+
 namespace planar {
 namespace {
 
@@ -114,30 +124,35 @@ void ForceIsa(Isa isa) { Active() = KernelsFor(isa < CpuIsa() ? isa : CpuIsa());
 
 }  // namespace planar
 
-void Yuy2ToYv12(const uint8_t* src, uint8_t* dst, int W, int H) {
-  if (PackedToYv12Accepts(W, H)) planar::Active().yuy2ToYv12(src, dst, W, H);
+void Yuy2ToYv12(const uint8_t* src, int srcStride, uint8_t* dst, int W, int H) {
+  if (PackedToYv12Accepts(W, H) && SourceStrideAccepts(srcStride, 2 * W, H))
+    planar::Active().yuy2ToYv12(src, srcStride, dst, W, H);
 }
 
-void UyvyToYv12(const uint8_t* src, uint8_t* dst, int W, int H) {
-  if (PackedToYv12Accepts(W, H)) planar::Active().uyvyToYv12(src, dst, W, H);
+void UyvyToYv12(const uint8_t* src, int srcStride, uint8_t* dst, int W, int H) {
+  if (PackedToYv12Accepts(W, H) && SourceStrideAccepts(srcStride, 2 * W, H))
+    planar::Active().uyvyToYv12(src, srcStride, dst, W, H);
 }
 
-void ScalePlane(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int dstW, int dstH) {
-  if (ScalePlaneAccepts(srcW, srcH, dstW, dstH)) planar::Active().scalePlane(src, srcW, srcH, dst, dstW, dstH);
+void ScalePlane(const uint8_t* src, int srcStride, int srcW, int srcH, uint8_t* dst, int dstW, int dstH) {
+  if (ScalePlaneAccepts(srcW, srcH, dstW, dstH) && SourceStrideAccepts(srcStride, srcW, srcH))
+    planar::Active().scalePlane(src, srcStride, srcW, srcH, dst, dstW, dstH);
 }
 
-void ScaleYv12(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int dstW, int dstH) {
+void ScaleYv12(const Yv12Source& src, int srcW, int srcH, uint8_t* dst, int dstW, int dstH) {
   if (!ScaleYv12Accepts(srcW, srcH, dstW, dstH)) return;
+  if (!SourceStrideAccepts(src.stride[0], srcW, srcH) || !SourceStrideAccepts(src.stride[1], srcW / 2, srcH / 2) ||
+      !SourceStrideAccepts(src.stride[2], srcW / 2, srcH / 2))
+    return;
   const planar::ScalePlaneFn scale = planar::Active().scalePlane;
-  const int qs = srcW * srcH / 4;
   const int qd = dstW * dstH / 4;
-  scale(src, srcW, srcH, dst, dstW, dstH);
+  scale(src.plane[0], src.stride[0], srcW, srcH, dst, dstW, dstH);
   srcW >>= 1;
   srcH >>= 1;
   dstW >>= 1;
   dstH >>= 1;
-  scale(src + 4 * qs, srcW, srcH, dst + 4 * qd, dstW, dstH);
-  scale(src + 5 * qs, srcW, srcH, dst + 5 * qd, dstW, dstH);
+  scale(src.plane[1], src.stride[1], srcW, srcH, dst + 4 * qd, dstW, dstH);
+  scale(src.plane[2], src.stride[2], srcW, srcH, dst + 5 * qd, dstW, dstH);
 }
 
 void Median3x3Luma(const uint8_t* src, uint8_t* dst, int w, int h) {

@@ -43,17 +43,17 @@ inline void PairChunk(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_
 }
 
 template <bool kUyvy>
-void PackedToYv12(const uint8_t* src, uint8_t* dst, int W, int H) {
+void PackedToYv12(const uint8_t* src, int srcStride, uint8_t* dst, int W, int H) {
   constexpr int kChunk = 32;
   const int pairs = W / 2;
   if (pairs < kChunk) {
-    (kUyvy ? UyvyToYv12Sse2 : Yuy2ToYv12Sse2)(src, dst, W, H);
+    (kUyvy ? UyvyToYv12Sse2 : Yuy2ToYv12Sse2)(src, srcStride, dst, W, H);
     return;
   }
   const int q = W * H / 4;
   for (int r = 0; r < H; r += 2) {
-    const uint8_t* a = src + r * 2 * W;
-    const uint8_t* b = a + 2 * W;
+    const uint8_t* a = src + RowOffset(r, srcStride);
+    const uint8_t* b = a + srcStride;
     uint8_t* lumaA = dst + r * W;
     uint8_t* lumaB = lumaA + W;
     uint8_t* first = dst + 4 * q + (r / 2) * pairs;
@@ -142,54 +142,55 @@ inline void HalvingRow(const uint8_t* srcRow, uint8_t* dstRow, int dstW) {
 // these short rows (5 to 10 steps) measured about a fifth faster. Halving makes the source
 // exactly twice as wide.
 template <int kWidth>
-void ScaleHalving(const uint8_t* src, uint8_t* dst, int dstW, int dstH, int32_t stepY) {
+void ScaleHalving(const uint8_t* src, int srcStride, uint8_t* dst, int dstW, int dstH, int32_t stepY) {
   if (kWidth != 0) dstW = kWidth;
   const int srcW = 2 * dstW;
   int previous = -1;
   uint8_t* d = dst;
   for (int y = 0; y < dstH; ++y, d += dstW) {
     const int sy = (y * stepY) >> 15;
-    if (y + kPrefetchRowsAhead < dstH) PrefetchRow(src + (((y + kPrefetchRowsAhead) * stepY) >> 15) * srcW, srcW);
+    if (y + kPrefetchRowsAhead < dstH)
+      PrefetchRow(src + RowOffset(((y + kPrefetchRowsAhead) * stepY) >> 15, srcStride), srcW);
     if (sy == previous)
       std::memcpy(d, d - dstW, dstW);
     else
-      HalvingRow(src + sy * srcW, d, dstW);
+      HalvingRow(src + RowOffset(sy, srcStride), d, dstW);
     previous = sy;
   }
 }
 
 }  // namespace
 
-void ScalePlaneAvx2(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int dstW, int dstH) {
+void ScalePlaneAvx2(const uint8_t* src, int srcStride, int srcW, int srcH, uint8_t* dst, int dstW, int dstH) {
   const int32_t stepX = ScaleStep(srcW, dstW);
   const int32_t stepY = ScaleStep(srcH, dstH);
   if (IsHalving(stepX, dstW)) {
     // The video buffer filter's 320 x 240: luma 320 wide, chroma 160.
     if (dstW == 320)
-      ScaleHalving<320>(src, dst, dstW, dstH, stepY);
+      ScaleHalving<320>(src, srcStride, dst, dstW, dstH, stepY);
     else if (dstW == 160)
-      ScaleHalving<160>(src, dst, dstW, dstH, stepY);
+      ScaleHalving<160>(src, srcStride, dst, dstW, dstH, stepY);
     else if (dstW >= 33)
-      ScaleHalving<0>(src, dst, dstW, dstH, stepY);
+      ScaleHalving<0>(src, srcStride, dst, dstW, dstH, stepY);
     else
-      ScalePlaneSse2(src, srcW, srcH, dst, dstW, dstH);
+      ScalePlaneSse2(src, srcStride, srcW, srcH, dst, dstW, dstH);
     return;
   }
   ColumnPlan plan;
   if (!MakeColumnPlan(plan, srcW, dstW, stepX)) {
-    ScalePlaneSse2(src, srcW, srcH, dst, dstW, dstH);
+    ScalePlaneSse2(src, srcStride, srcW, srcH, dst, dstW, dstH);
     return;
   }
   Segment segments[kPlanMaxBlocks];
   const int count = MakeSegments(plan, segments);
   // Without such runs the 128-bit rows are the faster ones.
   if (count == plan.blocks) {
-    ScalePlaneSsse3(src, srcW, srcH, dst, dstW, dstH);
+    ScalePlaneSsse3(src, srcStride, srcW, srcH, dst, dstW, dstH);
     return;
   }
   WithLoads(plan.loads, [&](auto loads) {
     constexpr int kLoads = decltype(loads)::value;
-    ScalePlanned(src, srcW, dst, dstW, dstH, stepY, [&](const uint8_t* srcRow, uint8_t* dstRow) {
+    ScalePlanned(src, srcStride, dst, dstW, dstH, stepY, [&](const uint8_t* srcRow, uint8_t* dstRow) {
       for (int i = 0; i < count; ++i) {
         const Segment& s = segments[i];
         const uint8_t* p = srcRow + plan.base[s.block];
@@ -205,9 +206,13 @@ void ScalePlaneAvx2(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int ds
   });
 }
 
-void Yuy2ToYv12Avx2(const uint8_t* src, uint8_t* dst, int W, int H) { PackedToYv12<false>(src, dst, W, H); }
+void Yuy2ToYv12Avx2(const uint8_t* src, int srcStride, uint8_t* dst, int W, int H) {
+  PackedToYv12<false>(src, srcStride, dst, W, H);
+}
 
-void UyvyToYv12Avx2(const uint8_t* src, uint8_t* dst, int W, int H) { PackedToYv12<true>(src, dst, W, H); }
+void UyvyToYv12Avx2(const uint8_t* src, int srcStride, uint8_t* dst, int W, int H) {
+  PackedToYv12<true>(src, srcStride, dst, W, H);
+}
 
 void Median3x3LumaAvx2(const uint8_t* src, uint8_t* dst, int w, int h) {
   constexpr int kStrip = 32;

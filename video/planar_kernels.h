@@ -2,12 +2,14 @@
 // the dispatch between them. Every kernel here takes sizes its public predicate has accepted.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace mivo::planar {
 
-using ConvertFn = void (*)(const uint8_t* src, uint8_t* dst, int W, int H);
-using ScalePlaneFn = void (*)(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int dstW, int dstH);
+// srcStride: bytes between source rows, at least the row's bytes.
+using ConvertFn = void (*)(const uint8_t* src, int srcStride, uint8_t* dst, int W, int H);
+using ScalePlaneFn = void (*)(const uint8_t* src, int srcStride, int srcW, int srcH, uint8_t* dst, int dstW, int dstH);
 using MedianFn = void (*)(const uint8_t* src, uint8_t* dst, int w, int h);
 
 struct Kernels {
@@ -33,9 +35,9 @@ Isa ActiveIsa();
 void ForceIsa(Isa isa);
 
 // Reference kernels: the definition every variant is compared against.
-void Yuy2ToYv12Ref(const uint8_t* src, uint8_t* dst, int W, int H);
-void UyvyToYv12Ref(const uint8_t* src, uint8_t* dst, int W, int H);
-void ScalePlaneRef(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int dstW, int dstH);
+void Yuy2ToYv12Ref(const uint8_t* src, int srcStride, uint8_t* dst, int W, int H);
+void UyvyToYv12Ref(const uint8_t* src, int srcStride, uint8_t* dst, int W, int H);
+void ScalePlaneRef(const uint8_t* src, int srcStride, int srcW, int srcH, uint8_t* dst, int dstW, int dstH);
 void Median3x3LumaRef(const uint8_t* src, uint8_t* dst, int w, int h);
 
 // Reference pieces the variants hand their leftover columns to.
@@ -48,6 +50,9 @@ void UyvyRowPairRef(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t*
 void ScaleRowRef(const uint8_t* srcRow, uint8_t* dstRow, int32_t stepX, int x0, int x1);
 // Columns [x0, x1) of every row.
 void MedianColumnsRef(const uint8_t* src, uint8_t* dst, int w, int h, int x0, int x1);
+
+// Byte offset of row r of a source whose rows are stride bytes apart.
+static inline ptrdiff_t RowOffset(int r, int stride) { return static_cast<ptrdiff_t>(r) * stride; }
 
 // The scaler's fixed-point steps: size * 32767 / newSize, truncated.
 static inline int32_t ScaleStep(int srcSize, int dstSize) { return srcSize * 32767 / dstSize; }
@@ -65,16 +70,16 @@ static inline void PrefetchRow(const uint8_t* row, int bytes) {
 }
 
 #if defined(MIVO_VIDEO_X86)
-void Yuy2ToYv12Sse2(const uint8_t* src, uint8_t* dst, int W, int H);
-void UyvyToYv12Sse2(const uint8_t* src, uint8_t* dst, int W, int H);
-void ScalePlaneSse2(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int dstW, int dstH);
+void Yuy2ToYv12Sse2(const uint8_t* src, int srcStride, uint8_t* dst, int W, int H);
+void UyvyToYv12Sse2(const uint8_t* src, int srcStride, uint8_t* dst, int W, int H);
+void ScalePlaneSse2(const uint8_t* src, int srcStride, int srcW, int srcH, uint8_t* dst, int dstW, int dstH);
 void Median3x3LumaSse2(const uint8_t* src, uint8_t* dst, int w, int h);
 
-void ScalePlaneSsse3(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int dstW, int dstH);
+void ScalePlaneSsse3(const uint8_t* src, int srcStride, int srcW, int srcH, uint8_t* dst, int dstW, int dstH);
 
-void Yuy2ToYv12Avx2(const uint8_t* src, uint8_t* dst, int W, int H);
-void UyvyToYv12Avx2(const uint8_t* src, uint8_t* dst, int W, int H);
-void ScalePlaneAvx2(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int dstW, int dstH);
+void Yuy2ToYv12Avx2(const uint8_t* src, int srcStride, uint8_t* dst, int W, int H);
+void UyvyToYv12Avx2(const uint8_t* src, int srcStride, uint8_t* dst, int W, int H);
+void ScalePlaneAvx2(const uint8_t* src, int srcStride, int srcW, int srcH, uint8_t* dst, int dstW, int dstH);
 void Median3x3LumaAvx2(const uint8_t* src, uint8_t* dst, int w, int h);
 #endif
 

@@ -38,15 +38,14 @@ void RowPair(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB,
 
 // Three cursors moving forward: luma of row r, then luma of row r + 1, one chroma row per pair.
 template <const PackedLayout& L>
-void PackedToYv12(const uint8_t* src, uint8_t* dst, int W, int H) {
+void PackedToYv12(const uint8_t* src, int srcStride, uint8_t* dst, int W, int H) {
   const int q = W * H / 4;
   uint8_t* luma = dst;
   uint8_t* first = dst + 4 * q;
   uint8_t* second = dst + 5 * q;
-  const int rowBytes = 2 * W;
   for (int r = 0; r < H; r += 2) {
-    const uint8_t* a = src + r * rowBytes;
-    const uint8_t* b = a + rowBytes;
+    const uint8_t* a = src + RowOffset(r, srcStride);
+    const uint8_t* b = a + srcStride;
     for (int x = 0; x < W; x += 2) {
       const uint8_t* ga = a + 2 * x;
       const uint8_t* gb = b + 2 * x;
@@ -65,9 +64,13 @@ void PackedToYv12(const uint8_t* src, uint8_t* dst, int W, int H) {
 
 }  // namespace
 
-void Yuy2ToYv12Ref(const uint8_t* src, uint8_t* dst, int W, int H) { PackedToYv12<kYuy2>(src, dst, W, H); }
+void Yuy2ToYv12Ref(const uint8_t* src, int srcStride, uint8_t* dst, int W, int H) {
+  PackedToYv12<kYuy2>(src, srcStride, dst, W, H);
+}
 
-void UyvyToYv12Ref(const uint8_t* src, uint8_t* dst, int W, int H) { PackedToYv12<kUyvy>(src, dst, W, H); }
+void UyvyToYv12Ref(const uint8_t* src, int srcStride, uint8_t* dst, int W, int H) {
+  PackedToYv12<kUyvy>(src, srcStride, dst, W, H);
+}
 
 void Yuy2RowPairRef(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB, uint8_t* firstChroma,
                     uint8_t* secondChroma, int p0, int p1) {
@@ -87,12 +90,12 @@ void ScaleRowRef(const uint8_t* srcRow, uint8_t* dstRow, int32_t stepX, int x0, 
   }
 }
 
-void ScalePlaneRef(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int dstW, int dstH) {
+void ScalePlaneRef(const uint8_t* src, int srcStride, int srcW, int srcH, uint8_t* dst, int dstW, int dstH) {
   const int32_t stepX = ScaleStep(srcW, dstW);
   const int32_t stepY = ScaleStep(srcH, dstH);
   for (int y = 0; y < dstH; ++y) {
     const int sy = (y * stepY) >> 15;
-    ScaleRowRef(src + sy * srcW, dst + y * dstW, stepX, 0, dstW);
+    ScaleRowRef(src + RowOffset(sy, srcStride), dst + y * dstW, stepX, 0, dstW);
   }
 }
 

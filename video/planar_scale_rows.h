@@ -71,7 +71,7 @@ void WithLoads(int loads, F f) {
 
 // Repeated source rows (enlarging) are copied from the row above.
 template <typename RowFn>
-void ScalePlanned(const uint8_t* src, int srcW, uint8_t* dst, int dstW, int dstH, int32_t stepY, RowFn row) {
+void ScalePlanned(const uint8_t* src, int srcStride, uint8_t* dst, int dstW, int dstH, int32_t stepY, RowFn row) {
   int previous = -1;
   for (int y = 0; y < dstH; ++y) {
     const int sy = (y * stepY) >> 15;
@@ -83,7 +83,7 @@ void ScalePlanned(const uint8_t* src, int srcW, uint8_t* dst, int dstW, int dstH
                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(d - dstW + s)));
       }
     } else {
-      row(src + sy * srcW, d);
+      row(src + RowOffset(sy, srcStride), d);
     }
     previous = sy;
   }

@@ -40,13 +40,13 @@ inline void PairChunk(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_
 }
 
 template <bool kUyvy>
-void PackedToYv12(const uint8_t* src, uint8_t* dst, int W, int H) {
+void PackedToYv12(const uint8_t* src, int srcStride, uint8_t* dst, int W, int H) {
   constexpr int kChunk = 16;
   const int pairs = W / 2;
   const int q = W * H / 4;
   for (int r = 0; r < H; r += 2) {
-    const uint8_t* a = src + r * 2 * W;
-    const uint8_t* b = a + 2 * W;
+    const uint8_t* a = src + RowOffset(r, srcStride);
+    const uint8_t* b = a + srcStride;
     uint8_t* lumaA = dst + r * W;
     uint8_t* lumaB = lumaA + W;
     uint8_t* first = dst + 4 * q + (r / 2) * pairs;
@@ -100,41 +100,46 @@ inline void HalvingRow(const uint8_t* srcRow, uint8_t* dstRow, int dstW) {
 // kWidth, when not 0, is dstW known at compile time, so the short row loops unroll whole.
 // Halving makes the source exactly twice as wide.
 template <int kWidth>
-void ScaleHalving(const uint8_t* src, uint8_t* dst, int dstW, int dstH, int32_t stepY) {
+void ScaleHalving(const uint8_t* src, int srcStride, uint8_t* dst, int dstW, int dstH, int32_t stepY) {
   if (kWidth != 0) dstW = kWidth;
   const int srcW = 2 * dstW;
   int previous = -1;
   uint8_t* d = dst;
   for (int y = 0; y < dstH; ++y, d += dstW) {
     const int sy = (y * stepY) >> 15;
-    if (y + kPrefetchRowsAhead < dstH) PrefetchRow(src + (((y + kPrefetchRowsAhead) * stepY) >> 15) * srcW, srcW);
+    if (y + kPrefetchRowsAhead < dstH)
+      PrefetchRow(src + RowOffset(((y + kPrefetchRowsAhead) * stepY) >> 15, srcStride), srcW);
     if (sy == previous)
       std::memcpy(d, d - dstW, dstW);
     else
-      HalvingRow(src + sy * srcW, d, dstW);
+      HalvingRow(src + RowOffset(sy, srcStride), d, dstW);
     previous = sy;
   }
 }
 
 }  // namespace
 
-void Yuy2ToYv12Sse2(const uint8_t* src, uint8_t* dst, int W, int H) { PackedToYv12<false>(src, dst, W, H); }
+void Yuy2ToYv12Sse2(const uint8_t* src, int srcStride, uint8_t* dst, int W, int H) {
+  PackedToYv12<false>(src, srcStride, dst, W, H);
+}
 
-void UyvyToYv12Sse2(const uint8_t* src, uint8_t* dst, int W, int H) { PackedToYv12<true>(src, dst, W, H); }
+void UyvyToYv12Sse2(const uint8_t* src, int srcStride, uint8_t* dst, int W, int H) {
+  PackedToYv12<true>(src, srcStride, dst, W, H);
+}
 
 // No byte shuffle below SSSE3: whole registers when halving, otherwise the reference row;
 // repeated source rows are copied whole.
-void ScalePlaneSse2(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int dstW, int dstH) {
+void ScalePlaneSse2(const uint8_t* src, int srcStride, int srcW, int srcH, uint8_t* dst, int dstW, int dstH) {
   const int32_t stepX = ScaleStep(srcW, dstW);
   const int32_t stepY = ScaleStep(srcH, dstH);
   if (IsHalving(stepX, dstW) && dstW >= 17) {
     // The video buffer filter's 320 x 240: luma 320 wide, chroma 160.
     if (dstW == 320)
-      ScaleHalving<320>(src, dst, dstW, dstH, stepY);
+      ScaleHalving<320>(src, srcStride, dst, dstW, dstH, stepY);
     else if (dstW == 160)
-      ScaleHalving<160>(src, dst, dstW, dstH, stepY);
+      ScaleHalving<160>(src, srcStride, dst, dstW, dstH, stepY);
     else
-      ScaleHalving<0>(src, dst, dstW, dstH, stepY);
+      ScaleHalving<0>(src, srcStride, dst, dstW, dstH, stepY);
     return;
   }
   int previous = -1;
@@ -144,7 +149,7 @@ void ScalePlaneSse2(const uint8_t* src, int srcW, int srcH, uint8_t* dst, int ds
     if (sy == previous)
       std::memcpy(d, d - dstW, dstW);
     else
-      ScaleRowRef(src + sy * srcW, d, stepX, 0, dstW);
+      ScaleRowRef(src + RowOffset(sy, srcStride), d, stepX, 0, dstW);
     previous = sy;
   }
 }

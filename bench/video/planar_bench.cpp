@@ -73,8 +73,9 @@ void RegisterConversions(Size s) {
   const planar::Kernels sse2 = planar::KernelsFor(planar::Isa::Sse2);
   for (bool uyvy : {false, true}) {
     const std::string group = std::string(uyvy ? "uyvy" : "yuy2") + "/" + Name(s) + "/";
-    Register(group + "mivo", W * H, touched, [=] { (uyvy ? UyvyToYv12 : Yuy2ToYv12)(src, dst, W, H); });
-    Register(group + "mivo-sse2", W * H, touched, [=] { (uyvy ? sse2.uyvyToYv12 : sse2.yuy2ToYv12)(src, dst, W, H); });
+    Register(group + "mivo", W * H, touched, [=] { (uyvy ? UyvyToYv12 : Yuy2ToYv12)(src, 2 * W, dst, W, H); });
+    Register(group + "mivo-sse2", W * H, touched,
+             [=] { (uyvy ? sse2.uyvyToYv12 : sse2.yuy2ToYv12)(src, 2 * W, dst, W, H); });
     // I420 wants U before V; handing it the planes the other way round gives YV12.
     Register(group + "libyuv", W * H, touched, [=] {
       (uyvy ? libyuv::UYVYToI420 : libyuv::YUY2ToI420)(src, 2 * W, dst, W, dst + 5 * q, W / 2, dst + 4 * q, W / 2, W,
@@ -84,22 +85,26 @@ void RegisterConversions(Size s) {
   }
 }
 
-void RegisterScale(Size from, Size to) {
-  const int sq = from.w * from.h / 4, dq = to.w * to.h / 4;
-  uint8_t* src = arena.Add(Yv12PictureBytes(from.w, from.h));
+// padded: each plane's rows padded to 4 bytes, as decoders lay out widths such as 642.
+void RegisterScale(Size from, Size to, bool padded = false) {
+  const int dq = to.w * to.h / 4;
+  auto padTo4 = [padded](int n) { return padded ? (n + 3) / 4 * 4 : n; };
+  const int ys = padTo4(from.w), cs = padTo4(from.w / 2);
+  uint8_t* src = arena.Add(static_cast<size_t>(ys) * from.h + 2 * static_cast<size_t>(cs) * (from.h / 2));
+  const Yv12Source planes{{src, src + ys * from.h, src + ys * from.h + cs * (from.h / 2)}, {ys, cs, cs}};
   uint8_t* dst = arena.Add(Yv12PictureBytes(to.w, to.h));
   const int64_t pixels = to.w * to.h;
   const int64_t touched = 2 * Yv12PictureBytes(to.w, to.h);
-  const std::string group = "scale/" + Name(from) + "->" + Name(to) + "/";
+  const std::string group = "scale/" + Name(from) + (padded ? "p" : "") + "->" + Name(to) + "/";
   const planar::Kernels sse2 = planar::KernelsFor(planar::Isa::Sse2);
-  Register(group + "mivo", pixels, touched, [=] { ScaleYv12(src, from.w, from.h, dst, to.w, to.h); });
+  Register(group + "mivo", pixels, touched, [=] { ScaleYv12(planes, from.w, from.h, dst, to.w, to.h); });
   Register(group + "mivo-sse2", pixels, touched, [=] {
-    sse2.scalePlane(src, from.w, from.h, dst, to.w, to.h);
-    sse2.scalePlane(src + 4 * sq, from.w / 2, from.h / 2, dst + 4 * dq, to.w / 2, to.h / 2);
-    sse2.scalePlane(src + 5 * sq, from.w / 2, from.h / 2, dst + 5 * dq, to.w / 2, to.h / 2);
+    sse2.scalePlane(planes.plane[0], ys, from.w, from.h, dst, to.w, to.h);
+    sse2.scalePlane(planes.plane[1], cs, from.w / 2, from.h / 2, dst + 4 * dq, to.w / 2, to.h / 2);
+    sse2.scalePlane(planes.plane[2], cs, from.w / 2, from.h / 2, dst + 5 * dq, to.w / 2, to.h / 2);
   });
   Register(group + "libyuv", pixels, touched, [=] {
-    libyuv::I420Scale(src, from.w, src + 4 * sq, from.w / 2, src + 5 * sq, from.w / 2, from.w, from.h, dst, to.w,
+    libyuv::I420Scale(planes.plane[0], ys, planes.plane[1], cs, planes.plane[2], cs, from.w, from.h, dst, to.w,
                       dst + 4 * dq, to.w / 2, dst + 5 * dq, to.w / 2, to.w, to.h, libyuv::kFilterNone);
   });
 }
@@ -162,6 +167,8 @@ int main(int argc, char** argv) {
   for (Size s : {Size{320, 240}, Size{720, 576}, Size{1920, 1080}}) RegisterConversions(s);
   for (Size from : {Size{720, 576}, Size{640, 480}, Size{176, 144}, Size{1280, 720}, Size{1920, 1080}})
     RegisterScale(from, {320, 240});
+  // Decoders' pictures whose chroma width is odd, rows padded to 4 bytes.
+  for (Size from : {Size{642, 362}, Size{854, 480}, Size{1366, 768}}) RegisterScale(from, {320, 240}, true);
   RegisterMedian({320, 240});
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;

@@ -1,5 +1,7 @@
 #include "video_buffer_filter.h"
 
+#include <dvdmedia.h>
+
 #include <cstring>
 #include <new>
 
@@ -16,8 +18,46 @@ bool HeaderOfType(const AM_MEDIA_TYPE& mt, BITMAPINFOHEADER* header) {
   return true;
 }
 
-bool PictureOfHeader(const BITMAPINFOHEADER& header, InputPicture* picture) {
-  return ReadInputPicture(header.biWidth, header.biHeight, header.biCompression, picture);
+// The header and source rectangle of a VIDEOINFOHEADER or VIDEOINFOHEADER2 block (whose header
+// sits at its own offset, after the interlace and aspect fields); false for any other block or a
+// short one, and for a VIDEOINFOHEADER2 whose samples hold one field each: half the rows.
+bool FormatOfType(const AM_MEDIA_TYPE& mt, BITMAPINFOHEADER* header, RECT* source) {
+  if (!mt.pbFormat) return false;
+  if (mt.formattype == FORMAT_VideoInfo && mt.cbFormat >= sizeof(VIDEOINFOHEADER)) {
+    const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat);
+    *header = vih->bmiHeader;
+    *source = vih->rcSource;
+    return true;
+  }
+  if (mt.formattype == FORMAT_VideoInfo2 && mt.cbFormat >= sizeof(VIDEOINFOHEADER2)) {
+    const auto* vih2 = reinterpret_cast<const VIDEOINFOHEADER2*>(mt.pbFormat);
+    const DWORD fields = AMINTERLACE_IsInterlaced | AMINTERLACE_1FieldPerSample;
+    if ((vih2->dwInterlaceFlags & fields) == fields) return false;
+    *header = vih2->bmiHeader;
+    *source = vih2->rcSource;
+    return true;
+  }
+  return false;
+}
+
+// Where the pictures of a type lie in its samples; false when the type does not say it in a way
+// the filter can read.
+bool LayoutOfType(const AM_MEDIA_TYPE& mt, BITMAPINFOHEADER* header, InputPicture* picture) {
+  BITMAPINFOHEADER h;
+  RECT source;
+  if (!FormatOfType(mt, &h, &source)) return false;
+  VideoFormat format;
+  format.biWidth = h.biWidth;
+  format.biHeight = h.biHeight;
+  format.biCompression = h.biCompression;
+  format.biSizeImage = h.biSizeImage;
+  format.sourceLeft = source.left;
+  format.sourceTop = source.top;
+  format.sourceRight = source.right;
+  format.sourceBottom = source.bottom;
+  if (!ReadInputLayout(format, picture)) return false;
+  *header = h;
+  return true;
 }
 
 }  // namespace
@@ -58,9 +98,11 @@ HRESULT STDMETHODCALLTYPE CVideoBufferFilter::NonDelegatingQueryInterface(REFIID
   return CTransformFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 
-// Only types whose frames the picture routines can convert and scale: a VIDEOINFOHEADER whose
-// compression is the subtype's own FOURCC and whose size they take. Anything else would leave
-// the filter without a picture to read, or reading one it cannot bound.
+// Only types whose frames the picture routines can convert and scale: a VIDEOINFOHEADER or
+// VIDEOINFOHEADER2 whose compression is the subtype's own FOURCC, whose size they take, and whose
+// rows' layout the block explains. Anything else would leave the filter without a picture to
+// read, reading one it cannot bound, or reading it sheared; refused, the upstream pin can offer
+// its next type.
 HRESULT CVideoBufferFilter::CheckInputType(const CMediaType* mtIn) {
   if (mtIn->majortype != MEDIATYPE_Video) return E_FAIL;
   if (mtIn->subtype != MEDIASUBTYPE_YV12 && mtIn->subtype != MEDIASUBTYPE_YUY2 && mtIn->subtype != MEDIASUBTYPE_UYVY) {
@@ -68,7 +110,7 @@ HRESULT CVideoBufferFilter::CheckInputType(const CMediaType* mtIn) {
   }
   BITMAPINFOHEADER header;
   InputPicture picture;
-  if (!HeaderOfType(*mtIn, &header) || !PictureOfHeader(header, &picture)) return E_FAIL;
+  if (!LayoutOfType(*mtIn, &header, &picture)) return E_FAIL;
   if (picture.fourcc != mtIn->subtype.Data1) return E_FAIL;
   return S_OK;
 }
@@ -115,7 +157,9 @@ HRESULT CVideoBufferFilter::SetMediaType(PIN_DIRECTION direction, const CMediaTy
   // Connection happens while stopped, so the receive lock is free; taken for the header's sake.
   if (direction == PINDIR_INPUT) {
     CAutoLock lock(&m_csReceive);
-    HeaderOfType(*pmt, &m_bmiInput);
+    memset(&m_bmiInput, 0, sizeof(m_bmiInput));
+    m_Picture = InputPicture{};
+    LayoutOfType(*pmt, &m_bmiInput, &m_Picture);
   }
   return S_OK;
 }
@@ -131,7 +175,7 @@ HRESULT CVideoBufferFilter::DecideBufferSize(IMemAllocator* pAllocator, ALLOCATO
   return DecideBufferSizeFromUpstream(pAllocator, pProp, minBuffers, static_cast<LONG>(kOutputFrameBytes));
 }
 
-HRESULT CVideoBufferFilter::StartStreaming() { return AllocateFrameBuffers(m_bmiInput); }
+HRESULT CVideoBufferFilter::StartStreaming() { return AllocateFrameBuffers(m_Picture); }
 
 HRESULT CVideoBufferFilter::StopStreaming() {
   m_bPacerStarted = 0;
@@ -205,25 +249,29 @@ HRESULT CVideoBufferFilter::Receive(IMediaSample* pSample) {
 void CVideoBufferFilter::TakeAttachedType(IMediaSample* pSample) {
   AM_MEDIA_TYPE* pmt = nullptr;
   if (pSample->GetMediaType(&pmt) != S_OK || !pmt) return;
-  // The input pin has already checked the type; one without a usable header leaves the old one.
+  // The input pin has already checked the type, so its layout reads; the frames from this one
+  // on lie as it says, whatever their stride was before.
+  InputPicture picture;
   BITMAPINFOHEADER header;
-  if (HeaderOfType(*pmt, &header)) m_bmiInput = header;
+  if (LayoutOfType(*pmt, &header, &picture)) {
+    m_bmiInput = header;
+    m_Picture = picture;
+  }
   DeleteMediaType(pmt);
 }
 
 // Reallocates when the arriving pictures outgrow the conversion buffer, and after a failed
 // reallocation tries again with each sample, so a later, smaller type can resume the stream.
 HRESULT CVideoBufferFilter::EnsureFrameBuffers() {
-  InputPicture picture;
-  const size_t needed = PictureOfHeader(m_bmiInput, &picture) ? ConvertBufferBytes(picture) : 0;
-  if (m_pFrameBuffer && static_cast<size_t>(m_cbConvertBuffer) >= needed) return S_OK;
-  return AllocateFrameBuffers(m_bmiInput);
+  if (m_pFrameBuffer && static_cast<size_t>(m_cbConvertBuffer) >= ConvertBufferBytes(m_Picture)) return S_OK;
+  return AllocateFrameBuffers(m_Picture);
 }
 
-HRESULT CVideoBufferFilter::AllocateFrameBuffers(const BITMAPINFOHEADER& header) {
+// The conversion buffer holds the visible picture: packed rows are read in place, whatever
+// their stride.
+HRESULT CVideoBufferFilter::AllocateFrameBuffers(const InputPicture& picture) {
   FreeFrameBuffers();
-  InputPicture picture;
-  const size_t convertBytes = PictureOfHeader(header, &picture) ? ConvertBufferBytes(picture) : 0;
+  const size_t convertBytes = ConvertBufferBytes(picture);
   m_pFrameBuffer = new (std::nothrow) BYTE[kOutputFrameBytes]();
   if (!m_pFrameBuffer) return E_OUTOFMEMORY;
   if (convertBytes > 0) {
@@ -252,8 +300,8 @@ HRESULT CVideoBufferFilter::PrepareFrame(IMediaSample* pSample) {
   if (FAILED(pSample->GetPointer(&source)) || !source) return S_FALSE;
   const long length = pSample->GetActualDataLength();
   if (length < 0 || length > pSample->GetSize()) return S_FALSE;
-  InputPicture picture;
-  if (!m_pFrameBuffer || !PictureOfHeader(m_bmiInput, &picture)) return S_FALSE;
+  const InputPicture& picture = m_Picture;
+  if (!m_pFrameBuffer || picture.frameBytes == 0) return S_FALSE;
   if (static_cast<size_t>(m_cbConvertBuffer) < ConvertBufferBytes(picture)) return S_FALSE;
   return PrepareOutputPicture(source, static_cast<size_t>(length), picture, m_pConvertBuffer, m_pFrameBuffer) ? S_OK
                                                                                                               : S_FALSE;

@@ -56,7 +56,7 @@ class CVideoBufferFilter : public CTransformFilter,
   void TakeAttachedType(IMediaSample* pSample) MIVO_REQUIRES(m_csReceive);
   HRESULT EnsureFrameBuffers() MIVO_REQUIRES(m_csReceive);
   HRESULT PrepareFrame(IMediaSample* pSample) MIVO_REQUIRES(m_csReceive);
-  HRESULT AllocateFrameBuffers(const BITMAPINFOHEADER& header) MIVO_REQUIRES(m_csReceive);
+  HRESULT AllocateFrameBuffers(const mivo::InputPicture& picture) MIVO_REQUIRES(m_csReceive);
   void FreeFrameBuffers() MIVO_REQUIRES(m_csReceive);
 
   LONG m_nBufferCount MIVO_GUARDED_BY(m_csSettings);  // fewest output buffers asked for when the output connects
@@ -70,7 +70,9 @@ class CVideoBufferFilter : public CTransformFilter,
   mivo::FramePacer m_Pacer MIVO_GUARDED_BY(m_csReceive);
   LONG m_bPacerStarted MIVO_GUARDED_BY(m_csReceive);         // the pacer has been reset in this run
   BITMAPINFOHEADER m_bmiInput MIVO_GUARDED_BY(m_csReceive);  // header of the frames now arriving
-  BYTE* m_pConvertBuffer MIVO_GUARDED_BY(m_csReceive);       // 4:2:0 picture at input size, for packed input
+  // Where their planes and rows lie in a sample, and the visible picture: from the same type.
+  mivo::InputPicture m_Picture MIVO_GUARDED_BY(m_csReceive);
+  BYTE* m_pConvertBuffer MIVO_GUARDED_BY(m_csReceive);  // 4:2:0 picture at input size, for packed input
   LONG m_cbConvertBuffer MIVO_GUARDED_BY(m_csReceive);
   LONG m_bCopyBuffer MIVO_GUARDED_BY(m_csSettings);  // 0 drops every sample
   // The output format, fixed at construction.

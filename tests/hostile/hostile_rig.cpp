@@ -244,8 +244,8 @@ std::vector<uint8_t> Unchanged(const std::vector<uint8_t>& in) { return in; }
 // The video buffer filter's picture of a 64 x 48 YUY2 frame: converted, scaled to 320 x 240, luma median.
 std::vector<uint8_t> VideoBufferPicture(const std::vector<uint8_t>& in) {
   std::vector<uint8_t> planar(mivo::Yv12PictureBytes(64, 48)), scaled(mivo::Yv12PictureBytes(320, 240));
-  mivo::Yuy2ToYv12(in.data(), planar.data(), 64, 48);
-  mivo::ScaleYv12(planar.data(), 64, 48, scaled.data(), 320, 240);
+  mivo::Yuy2ToYv12(in.data(), 2 * 64, planar.data(), 64, 48);
+  mivo::ScaleYv12(mivo::PackedYv12(planar.data(), 64, 48), 64, 48, scaled.data(), 320, 240);
   std::vector<uint8_t> out(scaled);
   mivo::Median3x3Luma(scaled.data(), out.data(), 320, 240);
   return out;

@@ -43,9 +43,9 @@ inline std::vector<uint8_t> ExpectedOutput(const GUID& subtype, int w, int h, co
   if (h < 0) h = -h;
   std::vector<uint8_t> planar(mivo::Yv12PictureBytes(w, h));
   if (subtype == MEDIASUBTYPE_YUY2) {
-    mivo::Yuy2ToYv12(input.data(), planar.data(), w, h);
+    mivo::Yuy2ToYv12(input.data(), 2 * w, planar.data(), w, h);
   } else if (subtype == MEDIASUBTYPE_UYVY) {
-    mivo::UyvyToYv12(input.data(), planar.data(), w, h);
+    mivo::UyvyToYv12(input.data(), 2 * w, planar.data(), w, h);
   } else {
     memcpy(planar.data(), input.data(), planar.size());
   }
@@ -53,7 +53,7 @@ inline std::vector<uint8_t> ExpectedOutput(const GUID& subtype, int w, int h, co
   if (w == kOutW && h == kOutH) {
     memcpy(scaled.data(), planar.data(), kOutBytes);
   } else {
-    mivo::ScaleYv12(planar.data(), w, h, scaled.data(), kOutW, kOutH);
+    mivo::ScaleYv12(mivo::PackedYv12(planar.data(), w, h), w, h, scaled.data(), kOutW, kOutH);
   }
   std::vector<uint8_t> out(scaled);
   mivo::Median3x3Luma(scaled.data(), out.data(), kOutW, kOutH);
@@ -68,10 +68,12 @@ class VideoBufferGraph {
   // linked: a filter made by the program itself (its code linked in) in place of mivo.ax's.
   VideoBufferGraph(IBaseFilter* linked, const GUID& subtype, int w, int h, REFERENCE_TIME avgTimePerFrame,
                    long bufferSize = 0)
-      : type(VideoType(subtype, w, h < 0 ? -h : h, avgTimePerFrame)) {
-    if (h < 0) reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader.biHeight = h;
-    source = ComPtr<CTestSource>::Adopt(
-        CTestSource::Create(type, 4, bufferSize ? bufferSize : static_cast<long>(InputBytes(subtype, w, h))));
+      : VideoBufferGraph(linked, TopDown(VideoType(subtype, w, h < 0 ? -h : h, avgTimePerFrame), h),
+                         bufferSize ? bufferSize : static_cast<long>(InputBytes(subtype, w, h))) {}
+  // Any type the source offers as it stands, with buffers of bufferSize bytes.
+  VideoBufferGraph(const CMediaType& mt, long bufferSize) : VideoBufferGraph(nullptr, mt, bufferSize) {}
+  VideoBufferGraph(IBaseFilter* linked, const CMediaType& mt, long bufferSize) : type(mt) {
+    source = ComPtr<CTestSource>::Adopt(CTestSource::Create(type, 4, bufferSize));
     sink = ComPtr<CTestSink>::Adopt(CTestSink::Create());
     if (linked)
       filter = ComPtr<IBaseFilter>(linked);
@@ -83,6 +85,10 @@ class VideoBufferGraph {
     EXPECT_TRUE(connected);
   }
   ~VideoBufferGraph() { graph.Release(); }
+  static CMediaType TopDown(CMediaType mt, int h) {
+    if (h < 0) reinterpret_cast<VIDEOINFOHEADER*>(mt.pbFormat)->bmiHeader.biHeight = h;
+    return mt;
+  }
   void Run() { ASSERT_EQ(graph.control->Run(), S_OK); }
 
   HRESULT SendFrame(const std::vector<uint8_t>& payload, REFERENCE_TIME start, REFERENCE_TIME duration,

@@ -93,8 +93,8 @@ double KernelSecondsPerFrame(int w, int h, const std::vector<uint8_t>& frame, co
   const double t0 = Now();
   for (int n : copies) {
     if (n <= 0) continue;
-    Yuy2ToYv12(src, convert, w, h);
-    ScaleYv12(convert, w, h, scaled, 320, 240);
+    Yuy2ToYv12(src, 2 * w, convert, w, h);
+    ScaleYv12(PackedYv12(convert, w, h), w, h, scaled, 320, 240);
     for (int i = 0; i < n; ++i) {
       Median3x3Luma(scaled, out, 320, 240);
       memcpy(out + 76800, scaled + 76800, 38400);

@@ -33,11 +33,11 @@ class PlanarCases : public ::testing::TestWithParam<Isa> {
 INSTANTIATE_TEST_SUITE_P(Levels, PlanarCases, ::testing::ValuesIn(AllLevels()),
                          [](const ::testing::TestParamInfo<Isa>& i) { return std::string(planar::IsaName(i.param)); });
 
-Bytes Guarded(void (*convert)(const uint8_t*, uint8_t*, int, int), const Bytes& frame, int W, int H) {
+Bytes Guarded(void (*convert)(const uint8_t*, int, uint8_t*, int, int), const Bytes& frame, int W, int H) {
   GuardedBuffer src(frame.size());
   std::copy(frame.begin(), frame.end(), src.data());
   GuardedBuffer dst(Yv12PictureBytes(W, H), 0xEE);
-  convert(src.data(), dst.data(), W, H);
+  convert(src.data(), 2 * W, dst.data(), W, H);
   return Bytes(dst.data(), dst.data() + dst.size());
 }
 
@@ -102,7 +102,7 @@ std::vector<int> SampledColumns(int srcW, int dstW) {
     GuardedBuffer src(srcW);
     for (int x = 0; x < srcW; ++x) src[x] = static_cast<uint8_t>(x >> shift);
     GuardedBuffer dst(dstW, 0xEE);
-    ScalePlane(src.data(), srcW, 1, dst.data(), dstW, 1);
+    ScalePlane(src.data(), srcW, srcW, 1, dst.data(), dstW, 1);
     for (int x = 0; x < dstW; ++x) columns[x] |= dst[x] << shift;
   }
   return columns;
@@ -114,7 +114,7 @@ std::vector<int> SampledRows(int srcH, int dstH) {
     GuardedBuffer src(srcH);
     for (int y = 0; y < srcH; ++y) src[y] = static_cast<uint8_t>(y >> shift);
     GuardedBuffer dst(dstH, 0xEE);
-    ScalePlane(src.data(), 1, srcH, dst.data(), 1, dstH);
+    ScalePlane(src.data(), 1, 1, srcH, dst.data(), 1, dstH);
     for (int y = 0; y < dstH; ++y) rows[y] |= dst[y] << shift;
   }
   return rows;
@@ -162,7 +162,7 @@ TEST_P(PlanarCases, ScaleYv12SamplesEachPlaneAtItsOwnSize) {
     src[i] = static_cast<uint8_t>(seed >> 24);
   }
   GuardedBuffer dst(Yv12PictureBytes(dw, dh), 0xEE);
-  ScaleYv12(src.data(), sw, sh, dst.data(), dw, dh);
+  ScaleYv12(PackedYv12(src.data(), sw, sh), sw, sh, dst.data(), dw, dh);
 
   EXPECT_EQ(Prefix(SampledColumns(sw, dw), 6), (std::vector<int>{0, 2, 4, 6, 8, 11}));
   struct Plane {
@@ -178,6 +178,59 @@ TEST_P(PlanarCases, ScaleYv12SamplesEachPlaneAtItsOwnSize) {
       for (int x = 0; x < p.dw; ++x)
         ASSERT_EQ(dst[p.dstOffset + y * p.dw + x], src[p.srcOffset + rows[y] * p.sw + cols[x]])
             << "plane at " << p.dstOffset << ", " << x << "," << y;
+  }
+}
+
+// The same picture with rows apart by more than their bytes, padding filled with a byte no row
+// holds: every routine must give exactly what it gives for the rows with no gap.
+Bytes Spread(const Bytes& tight, int rowBytes, int rows, int stride) {
+  Bytes out(static_cast<size_t>(stride) * rows, 0xFF);
+  for (int r = 0; r < rows; ++r)
+    std::copy(tight.begin() + r * rowBytes, tight.begin() + (r + 1) * rowBytes, out.begin() + r * stride);
+  return out;
+}
+
+Bytes Noise(size_t n, uint32_t seed) {
+  Bytes out(n);
+  for (auto& b : out) {
+    seed = seed * 1103515245u + 12345u;
+    b = static_cast<uint8_t>((seed >> 24) % 200);  // never 0xFF, the padding
+  }
+  return out;
+}
+
+TEST_P(PlanarCases, StridedSourcesReadAsTheirRowsWithNoGap) {
+  struct Case {
+    int w, h, lumaStride, chromaStride;
+  };
+  // Decoders' 4-byte padding of odd chroma widths (642: 644 and 324), and rcSource-style strides.
+  const Case kCases[] = {{642, 362, 644, 324}, {854, 480, 856, 428}, {1366, 768, 1368, 684},
+                         {640, 480, 704, 352}, {320, 240, 336, 170}, {2, 2, 5, 3}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    const int cw = c.w / 2, ch = c.h / 2;
+    const Bytes y = Noise(static_cast<size_t>(c.w) * c.h, 1), v = Noise(cw * ch, 2), u = Noise(cw * ch, 3);
+    Bytes tight = y;
+    tight.insert(tight.end(), v.begin(), v.end());
+    tight.insert(tight.end(), u.begin(), u.end());
+    const Bytes ys = Spread(y, c.w, c.h, c.lumaStride), vs = Spread(v, cw, ch, c.chromaStride),
+                us = Spread(u, cw, ch, c.chromaStride);
+    const Yv12Source strided{{ys.data(), vs.data(), us.data()}, {c.lumaStride, c.chromaStride, c.chromaStride}};
+    for (auto [dw, dh] : {std::pair{320, 240}, {c.w, c.h}, {176, 144}}) {
+      Bytes expected(Yv12PictureBytes(dw, dh), 0xEE), actual(expected.size(), 0xEE);
+      ScaleYv12(PackedYv12(tight.data(), c.w, c.h), c.w, c.h, expected.data(), dw, dh);
+      ScaleYv12(strided, c.w, c.h, actual.data(), dw, dh);
+      EXPECT_EQ(actual, expected) << "to " << dw << "x" << dh;
+    }
+    const Bytes packed = Noise(2 * static_cast<size_t>(c.w) * c.h, 4);
+    const int packedStride = 2 * c.w + (c.lumaStride - c.w);
+    const Bytes spread = Spread(packed, 2 * c.w, c.h, packedStride);
+    for (auto convert : {Yuy2ToYv12, UyvyToYv12}) {
+      Bytes expected(Yv12PictureBytes(c.w, c.h), 0xEE), actual(expected.size(), 0xEE);
+      convert(packed.data(), 2 * c.w, expected.data(), c.w, c.h);
+      convert(spread.data(), packedStride, actual.data(), c.w, c.h);
+      EXPECT_EQ(actual, expected) << "packed stride " << packedStride;
+    }
   }
 }
 

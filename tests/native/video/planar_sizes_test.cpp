@@ -2,6 +2,8 @@
 // refused size touches nothing.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "planar.h"
 
 using namespace mivo;
@@ -49,6 +51,21 @@ TEST(PlanarSizes, MedianTakesAnyPositiveSize) {
   for (const Sizes& s : kCases) EXPECT_EQ(Median3x3LumaAccepts(s.a, s.b), s.accepted) << s.a << "x" << s.b;
 }
 
+TEST(PlanarSizes, SourceStridesHoldTheirRowsWithin32Bits) {
+  EXPECT_TRUE(SourceStrideAccepts(640, 640, 480));
+  EXPECT_TRUE(SourceStrideAccepts(644, 642, 362));
+  EXPECT_TRUE(SourceStrideAccepts(324, 321, 181));
+  EXPECT_FALSE(SourceStrideAccepts(641, 642, 362));
+  EXPECT_FALSE(SourceStrideAccepts(0, 0, 2));
+  EXPECT_FALSE(SourceStrideAccepts(-644, 642, 2));
+  EXPECT_FALSE(SourceStrideAccepts(644, 642, 0));
+  // The last row must end within a signed 32-bit byte count.
+  EXPECT_TRUE(SourceStrideAccepts(65536, 65535, 32768));
+  EXPECT_FALSE(SourceStrideAccepts(65536, 65536, 32768));
+  EXPECT_TRUE(SourceStrideAccepts(INT32_MAX, 1, 1));
+  EXPECT_FALSE(SourceStrideAccepts(INT32_MAX, 1, 2));
+}
+
 TEST(PlanarSizes, ByteCounts) {
   EXPECT_EQ(Yv12PictureBytes(320, 240), 115200u);
   EXPECT_EQ(PackedFrameBytes(320, 240), 153600u);
@@ -63,18 +80,28 @@ TEST(PlanarSizes, ByteCounts) {
   EXPECT_EQ(PlaneBytes(46341, 46341), 0u);
 }
 
+Yv12Source NullPlanes(int w) { return Yv12Source{{nullptr, nullptr, nullptr}, {w, w / 2, w / 2}}; }
+
 // Null buffers: any access at all would fault.
 TEST(PlanarSizes, RefusedSizesTouchNoBuffer) {
   for (auto [w, h] : {std::pair{3, 2}, {2, 3}, {0, 0}, {-2, 2}, {2, -240}}) {
-    Yuy2ToYv12(nullptr, nullptr, w, h);
-    UyvyToYv12(nullptr, nullptr, w, h);
-    ScaleYv12(nullptr, w, h, nullptr, 320, 240);
-    ScaleYv12(nullptr, 320, 240, nullptr, w, h);
+    Yuy2ToYv12(nullptr, 2 * w, nullptr, w, h);
+    UyvyToYv12(nullptr, 2 * w, nullptr, w, h);
+    ScaleYv12(NullPlanes(w), w, h, nullptr, 320, 240);
+    ScaleYv12(NullPlanes(320), 320, 240, nullptr, w, h);
   }
-  ScalePlane(nullptr, 320, 240, nullptr, 0, 240);
-  ScalePlane(nullptr, 320, 240, nullptr, 320, -1);
-  ScalePlane(nullptr, 65539, 1, nullptr, 2, 1);
-  ScaleYv12(nullptr, 720, 576, nullptr, 1, 1);  // halved destination would be 0
+  ScalePlane(nullptr, 320, 320, 240, nullptr, 0, 240);
+  ScalePlane(nullptr, 320, 320, 240, nullptr, 320, -1);
+  ScalePlane(nullptr, 65539, 65539, 1, nullptr, 2, 1);
+  ScaleYv12(NullPlanes(720), 720, 576, nullptr, 1, 1);  // halved destination would be 0
+  // Strides shorter than a row, or whose last row would end beyond 32 bits.
+  Yuy2ToYv12(nullptr, 2 * 320 - 1, nullptr, 320, 240);
+  UyvyToYv12(nullptr, 0, nullptr, 320, 240);
+  Yuy2ToYv12(nullptr, -640, nullptr, 320, 240);
+  ScalePlane(nullptr, 319, 320, 240, nullptr, 320, 240);
+  ScalePlane(nullptr, INT32_MAX / 2, 320, 4, nullptr, 320, 240);
+  const Yv12Source shortChroma{{nullptr, nullptr, nullptr}, {720, 359, 360}};
+  ScaleYv12(shortChroma, 720, 576, nullptr, 320, 240);
   Median3x3Luma(nullptr, nullptr, 0, 10);
   Median3x3Luma(nullptr, nullptr, 10, -1);
 }
