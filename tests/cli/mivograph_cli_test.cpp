@@ -2,6 +2,7 @@
 // WAVE Parser behind filesrc, the filter mapper's list, and one clear line for every mistake.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -204,10 +205,10 @@ TEST(CliRun, WaveFileThroughFileSourceAndThePlatformParser) {
   EXPECT_EQ(wav.data.size(), expected.size());
   EXPECT_TRUE(wav.data == expected);
   // A WAVE file keeps the platform's WAVE Parser, and the summary says so.
-  EXPECT_NE(r.out.find("filesrc: stream 0 of 1 (Audio PCM 44100 Hz 2 ch 16 bit (WAVEFORMATEX tag 0x0001)), through "
-                       "WAVE Parser\n"),
-            std::string::npos)
-      << r.out;
+  std::vector<std::string> lines = Lines(r.out);
+  const std::string named =
+      "filesrc: stream 0 of 1 (Audio PCM 44100 Hz 2 ch 16 bit (WAVEFORMATEX tag 0x0001)), through WAVE Parser";
+  EXPECT_NE(std::find(lines.begin(), lines.end(), named), lines.end()) << r.out;
 }
 
 TEST(CliRun, QuietPrintsNothingOnSuccess) {
