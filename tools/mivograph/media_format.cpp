@@ -1,8 +1,6 @@
 #include "media_format.h"
 
 #include <dvdmedia.h>
-#include <ks.h>
-#include <ksmedia.h>
 
 #include <cstdio>
 #include <cstring>
