@@ -2,6 +2,7 @@
 // WAVE Parser behind filesrc, the filter mapper's list, and one clear line for every mistake.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -203,6 +204,11 @@ TEST(CliRun, WaveFileThroughFileSourceAndThePlatformParser) {
   std::vector<uint8_t> expected(bytes + 17640, bytes + pcm.size() * 2);
   EXPECT_EQ(wav.data.size(), expected.size());
   EXPECT_TRUE(wav.data == expected);
+  // A WAVE file keeps the platform's WAVE Parser, and the summary says so.
+  std::vector<std::string> lines = Lines(r.out);
+  const std::string named =
+      "filesrc: stream 0 of 1 (Audio PCM 44100 Hz 2 ch 16 bit (WAVEFORMATEX tag 0x0001)), through WAVE Parser";
+  EXPECT_NE(std::find(lines.begin(), lines.end(), named), lines.end()) << r.out;
 }
 
 TEST(CliRun, QuietPrintsNothingOnSuccess) {
@@ -254,10 +260,18 @@ TEST(CliMistakes, EachGetsOneLineAndANonZeroExit) {
        {"run", "tonesrc ! wavsink path='{T}no\\such\\dir\\a.wav'"},
        1,
        {"wavsink: cannot create"}},
-      {"file source on an unknown format",
+      {"file source on a file the platform cannot open",
        {"run", "filesrc path='{T}text.txt' ! nullsink"},
        1,
-       {"neither a WAVE nor an AVI file"}},
+       {"filesrc: the platform cannot open", "text.txt", "no parser of the platform takes it"}},
+      {"file source that is missing",
+       {"run", "filesrc path='{T}missing.mp4' ! nullsink"},
+       1,
+       {"filesrc: cannot open", "missing.mp4"}},
+      {"file source with a stream that is not a stream",
+       {"run", "filesrc path='{T}text.txt' stream=first ! nullsink"},
+       2,
+       {"filesrc: stream='first' is not video, audio or a stream number from 0"}},
       {"pins that will not connect",
        {"run", "tonesrc ! TimeOffset ! y4msink path='{T}x.y4m'"},
        1,

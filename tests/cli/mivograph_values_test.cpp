@@ -1,13 +1,17 @@
-// The text forms mivograph accepts: times with suffixes, priorities by name, rationals, and
-// the exact floor(a × b / c) behind every source time.
+// The text forms mivograph accepts and shows: times with suffixes, priorities by name, rationals,
+// the exact floor(a × b / c) behind every source time, media types by name, stream=.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
 #include "exact_time.h"
+#include "media_format.h"
 #include "setting_values.h"
 #include "sinks.h"
+#include "stream_choice.h"
+
+#include <dvdmedia.h>
 
 using namespace mivograph;
 
@@ -130,4 +134,81 @@ TEST(Y4mFrameRate, CommonRatesComeBackFromTheirFrameDurations) {
     EXPECT_EQ(num, c.num) << c.duration;
     EXPECT_EQ(den, c.den) << c.duration;
   }
+}
+
+// What the platform's decoders offer, by name rather than by GUID (inspect, errors, the summary).
+TEST(MediaTypeNames, CommonSubtypesByName) {
+  struct Case {
+    GUID subtype;
+    const char* name;
+  };
+  auto fourcc = [](const char* c) {
+    GUID g = MEDIASUBTYPE_YUY2;
+    g.Data1 = static_cast<DWORD>(c[0]) | c[1] << 8 | c[2] << 16 | static_cast<DWORD>(c[3]) << 24;
+    return g;
+  };
+  const Case kCases[] = {
+      {fourcc("I420"), "I420"},          {MEDIASUBTYPE_IYUV, "IYUV"},     {MEDIASUBTYPE_NV12, "NV12"},
+      {MEDIASUBTYPE_AYUV, "AYUV"},       {MEDIASUBTYPE_YVYU, "YVYU"},     {MEDIASUBTYPE_YUY2, "YUY2"},
+      {MEDIASUBTYPE_UYVY, "UYVY"},       {MEDIASUBTYPE_YV12, "YV12"},     {MEDIASUBTYPE_MJPG, "MJPG"},
+      {fourcc("H264"), "H264"},          {MEDIASUBTYPE_dvsd, "dvsd"},     {MEDIASUBTYPE_RGB24, "RGB24"},
+      {MEDIASUBTYPE_RGB32, "RGB32"},     {MEDIASUBTYPE_RGB555, "RGB555"}, {MEDIASUBTYPE_RGB565, "RGB565"},
+      {MEDIASUBTYPE_ARGB32, "ARGB32"},   {MEDIASUBTYPE_PCM, "PCM"},       {MEDIASUBTYPE_IEEE_FLOAT, "float"},
+      {MEDIASUBTYPE_MPEG1AudioPayload, "MPEG1AudioPayload"},              {MEDIASUBTYPE_WAVE, "WAVE"},
+      {MEDIASUBTYPE_Avi, "AVI"},         {MEDIASUBTYPE_MPEG2_VIDEO, "MPEG2_VIDEO"},
+      {GUID_NULL, "any"},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(SubtypeName(c.subtype), c.name);
+  GUID tag = MEDIASUBTYPE_PCM;
+  tag.Data1 = 0x0055;
+  EXPECT_EQ(SubtypeName(tag), "MP3");
+  tag.Data1 = 0x1234;
+  EXPECT_EQ(SubtypeName(tag), "tag 0x1234");
+  GUID other = MEDIASUBTYPE_RGB24;
+  other.Data1 = 0x12345678;
+  EXPECT_EQ(SubtypeName(other), "{12345678-524F-11CE-9F53-0020AF0BA770}");
+}
+
+TEST(MediaTypeNames, ExtensibleAudioAndVideoInfo2Formats) {
+  WAVEFORMATEXTENSIBLE ext = {};
+  ext.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
+  ext.Format.nChannels = 6;
+  ext.Format.nSamplesPerSec = 48000;
+  ext.Format.wBitsPerSample = 32;
+  ext.Format.cbSize = 22;
+  ext.dwChannelMask = 0x3F;
+  AM_MEDIA_TYPE mt = {};
+  mt.majortype = MEDIATYPE_Audio;
+  mt.subtype = MEDIASUBTYPE_IEEE_FLOAT;
+  mt.formattype = FORMAT_WaveFormatEx;
+  mt.cbFormat = sizeof ext;
+  mt.pbFormat = reinterpret_cast<BYTE*>(&ext);
+  EXPECT_EQ(DescribeMediaType(mt), "Audio float 48000 Hz 6 ch 32 bit (WAVEFORMATEXTENSIBLE, channel mask 0x3F)");
+  mt.cbFormat = sizeof(WAVEFORMATEX);  // too short to hold the mask: read as the plain header
+  EXPECT_EQ(DescribeMediaType(mt), "Audio float 48000 Hz 6 ch 32 bit (WAVEFORMATEX tag 0xFFFE)");
+
+  VIDEOINFOHEADER2 vih2 = {};
+  vih2.AvgTimePerFrame = 400000;
+  vih2.bmiHeader.biWidth = 642;
+  vih2.bmiHeader.biHeight = 362;
+  mt.majortype = MEDIATYPE_Video;
+  mt.subtype = MEDIASUBTYPE_NV12;
+  mt.formattype = FORMAT_VideoInfo2;
+  mt.cbFormat = sizeof vih2;
+  mt.pbFormat = reinterpret_cast<BYTE*>(&vih2);
+  EXPECT_EQ(DescribeMediaType(mt), "Video NV12 642x362 25.000 fps (VIDEOINFOHEADER2, AvgTimePerFrame 400000)");
+}
+
+TEST(StreamChoice, KindsAndNumbers) {
+  StreamChoice c;
+  ASSERT_TRUE(ParseStreamChoice("video", &c));
+  EXPECT_EQ(c.kind, StreamChoice::Kind::Video);
+  ASSERT_TRUE(ParseStreamChoice("Audio", &c));
+  EXPECT_EQ(c.kind, StreamChoice::Kind::Audio);
+  ASSERT_TRUE(ParseStreamChoice("0", &c));
+  EXPECT_EQ(c.kind, StreamChoice::Kind::Index);
+  EXPECT_EQ(c.index, 0);
+  ASSERT_TRUE(ParseStreamChoice("12", &c));
+  EXPECT_EQ(c.index, 12);
+  for (const char* bad : {"", "-1", "1.5", "v", "first", "0x1", "1234567"}) EXPECT_FALSE(ParseStreamChoice(bad, &c)) << bad;
 }

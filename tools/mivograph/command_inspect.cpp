@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "errors.h"
+#include "file_source.h"
 #include "filter_catalog.h"
 #include "filter_statistics.h"
 #include "hresult_names.h"
@@ -36,15 +37,19 @@ void PrintInterfaces(IUnknown* object) {
   printf("  interfaces%s\n", names.c_str());
 }
 
-void PrintPins(IBaseFilter* filter) {
+// numberStreams: output pins are filesrc's streams, numbered from 0 as stream= counts them.
+void PrintPins(IBaseFilter* filter, bool numberStreams = false) {
   ComPtr<IEnumPins> pins;
   if (FAILED(filter->EnumPins(pins.ReleaseAndGetAddressOf()))) return;
   printf("  pins\n");
   ComPtr<IPin> pin;
+  int stream = 0;
   while (pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
     PIN_DIRECTION dir = PINDIR_INPUT;
     pin->QueryDirection(&dir);
-    std::string line = "    " + PinName(pin.Get()) + " (" + (dir == PINDIR_INPUT ? "input" : "output") + "): ";
+    std::string kind = dir == PINDIR_INPUT ? "input" : "output";
+    if (dir == PINDIR_OUTPUT && numberStreams) kind += ", stream " + std::to_string(stream++);
+    std::string line = "    " + PinName(pin.Get()) + " (" + kind + "): ";
     ComPtr<IPin> peer;
     if (pin->ConnectedTo(peer.ReleaseAndGetAddressOf()) == S_OK && peer) {
       AM_MEDIA_TYPE mt = {};
@@ -64,6 +69,23 @@ void PrintPins(IBaseFilter* filter) {
     }
     printf("%s\n", line.c_str());
   }
+}
+
+// "File Source (Async) {E436EBB5-...}": the source's class by its registered name.
+std::string SourceDescription(IBaseFilter* filter) {
+  CLSID clsid = GUID_NULL;
+  ComPtr<IPersist> persist;
+  if (FAILED(filter->QueryInterface(IID_IPersist, persist.ReleaseAndGetVoidAddress())) ||
+      FAILED(persist->GetClassID(&clsid)))
+    return FilterName(filter);
+  std::wstring key = L"CLSID\\" + Widen(GuidString(clsid));
+  wchar_t name[256] = {};
+  DWORD size = sizeof name;
+  std::string text;
+  if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, name, &size) == ERROR_SUCCESS &&
+      name[0])
+    text = Narrow(name) + " ";
+  return text + GuidString(clsid);
 }
 
 void PrintSettings(const mivo::FilterDescription& d, IUnknown* filter) {
@@ -125,8 +147,10 @@ void InspectElement(Element& e) {
   }
   PrintInterfaces(e.input.Get());
   if (e.kind == Element::Kind::FileSource) {
-    printf("  File Source (Async), then the %s\n", e.parserName.c_str());
-    PrintPins(e.output.Get());
+    printf("  source     %s\n", SourceDescription(e.reader.Get()).c_str());
+    printf("  parser     %s\n", e.parserName.empty() ? "none: the source's pins are its streams" : e.parserName.c_str());
+    if (e.streamIndex >= 0) printf("  uses       %s\n", FileSourceLine(e).c_str());
+    PrintPins(e.output.Get(), true);
   } else {
     PrintPins(e.input.Get());
   }

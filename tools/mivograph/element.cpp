@@ -49,7 +49,9 @@ const HostSetting kTestVideoSrc[] = {
     {"count", "integer", "90", "frames to send"},
 };
 const HostSetting kFileSrc[] = {
-    {"path", "path", "(required)", "a WAV or AVI file, opened by File Source (Async) and WAVE Parser or AVI Splitter"},
+    {"path", "path", "(required)", "any file the platform opens: its source (AddSourceFilter), parser and decoders"},
+    {"stream", "video|audio|N", "first taken",
+     "the stream that feeds the next element: the first video or audio one, or the parser's output pin N from 0"},
 };
 const HostSetting kWavSink[] = {
     {"path", "path", "(required)", "WAV file written from the connection's WAVEFORMATEX"},
@@ -74,7 +76,8 @@ const HostElementInfo kHostElements[] = {
     {"rawvideosrc", true, "pushes frames of a raw video file", kRawVideoSrc, COUNT(kRawVideoSrc)},
     {"testvideosrc", true, "pushes a generated moving test pattern (colour bars, a grey square)", kTestVideoSrc,
      COUNT(kTestVideoSrc)},
-    {"filesrc", true, "the platform's File Source (Async) and WAVE Parser or AVI Splitter", kFileSrc, COUNT(kFileSrc)},
+    {"filesrc", true, "the platform's source and parser for a file, its decoders inserted by intelligent connect",
+     kFileSrc, COUNT(kFileSrc)},
     {"wavsink", false, "writes a WAV file", kWavSink, COUNT(kWavSink)},
     {"rawsink", false, "writes every sample's payload, and a CSV log of the samples", kRawSink, COUNT(kRawSink)},
     {"y4msink", false, "writes YUV4MPEG2 from YV12, YUY2 or UYVY", kY4mSink, COUNT(kY4mSink)},
@@ -273,31 +276,27 @@ void CreateRawVideoSrc(const Options& o, Element* e) {
 
 void CreateFileSrc(const Options& o, Element* e) {
   std::string path = o.Path("path");
+  if (o.Has("stream") && !ParseStreamChoice(o.Text("stream", ""), &e->stream))
+    o.Bad("stream", o.Text("stream", ""), "video, audio or a stream number from 0");
   FILE* f = OpenInput("filesrc", path);
   char header[12] = {};
   size_t n = fread(header, 1, 12, f);
   fclose(f);
-  CLSID parser = GUID_NULL;
+  // A RIFF WAVE or AVI file keeps the platform's WAVE Parser or AVI Splitter, which describes its
+  // streams sample for sample as it always has; other files go to the parser the platform chooses.
   if (n == 12 && memcmp(header, "RIFF", 4) == 0 && memcmp(header + 8, "WAVE", 4) == 0) {
-    parser = kClsidWaveParser;
-    e->parserName = "WAVE Parser";
+    e->riffParser = kClsidWaveParser;
+    e->riffParserName = "WAVE Parser";
   } else if (n == 12 && memcmp(header, "RIFF", 4) == 0 && memcmp(header + 8, "AVI ", 4) == 0) {
-    parser = CLSID_AviSplitter;
-    e->parserName = "AVI Splitter";
-  } else {
-    Fail("filesrc: '" + path + "' is neither a WAVE nor an AVI file");
+    e->riffParser = CLSID_AviSplitter;
+    e->riffParserName = "AVI Splitter";
   }
   wchar_t full[MAX_PATH];
   DWORD len = GetFullPathNameW(Widen(path).c_str(), MAX_PATH, full, nullptr);
   if (len == 0 || len >= MAX_PATH) Fail("filesrc: cannot resolve '" + path + "'");
   e->filePath = full;
+  e->fileArgument = path;
   e->kind = Element::Kind::FileSource;
-  HRESULT hr = CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                e->reader.ReleaseAndGetVoidAddress());
-  if (FAILED(hr)) Fail("filesrc: cannot create File Source (Async): " + HresultName(hr));
-  hr = CoCreateInstance(parser, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, e->output.ReleaseAndGetVoidAddress());
-  if (FAILED(hr)) Fail("filesrc: cannot create the " + e->parserName + ": " + HresultName(hr));
-  e->input = e->reader;
 }
 
 void CreateWavSink(const Options& o, Element* e) { MakeSink(e, MakeWavWriter(OpenOutput("wavsink", o.Path("path")))); }

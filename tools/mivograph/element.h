@@ -1,5 +1,5 @@
 // One element of a pipeline once created: the host's own source or sink, the platform's file
-// source with its parser, `render` (the platform's renderer, found by the graph manager), or a
+// source with the filter that splits the file, `render` (the platform's renderer, found by the graph manager), or a
 // filter by class identifier (the library's, with its settings table).
 #pragma once
 #include "streams.h"
@@ -14,6 +14,7 @@
 #include "library_filters.h"
 #include "pipeline_parse.h"
 #include "sink_filter.h"
+#include "stream_choice.h"
 
 namespace mivograph {
 
@@ -28,16 +29,28 @@ struct Element {
   Kind kind = Kind::Filter;
   ComPtr<IBaseFilter> input;   // the filter whose input pin the upstream element connects to; null for render
   ComPtr<IBaseFilter> output;  // the filter whose output pin feeds the next element
-  ComPtr<IBaseFilter> reader;  // File Source (Async), for a file source
+  ComPtr<IBaseFilter> reader;  // filesrc: the platform's source for the file (AddSourceFilter)
   ComPtr<CHostSource> source;
   ComPtr<mivo::CSinkFilter> sink;
-  std::wstring filePath;                                 // a file source's file, absolute
-  std::string parserName;                                // "WAVE Parser" or "AVI Splitter"
+  std::wstring filePath;   // filesrc: the file, absolute
+  std::string fileArgument;  // filesrc: the file as the user wrote it, for messages
+  std::string parserName;        // filesrc: the name in the graph of the filter that splits the file (`output`)
+  CLSID riffParser = GUID_NULL;  // filesrc: the WAVE Parser or AVI Splitter, for a RIFF WAVE or AVI file
+  std::string riffParserName;    // "WAVE Parser" or "AVI Splitter"
+  bool usingRiffParser = false;  // filesrc: `output` is that parser
+  StreamChoice stream;       // filesrc: which stream feeds the next element
+  int streamIndex = -1;      // filesrc: the stream connected, once connected
+  int streamCount = 0;       // filesrc: the splitter's output pins
+  std::string streamType;    // filesrc: the connected stream's type, described
   const mivo::FilterDescription* description = nullptr;  // a library filter's settings table
   CLSID clsid = GUID_NULL;
   bool namedByClsid = false;               // a filter given as {CLSID}: it may end a pipeline
-  std::vector<ComPtr<IBaseFilter>> added;  // render: what the graph manager inserted
-  std::string through;                     // render: the platform's filters it is made of
+  // render: what the graph manager inserted; filesrc: what the platform inserted between its
+  // splitter and the next element.
+  std::vector<ComPtr<IBaseFilter>> added;
+  // render: the platform's filters it is made of; filesrc: the splitter and what the platform
+  // inserted after it, in stream order.
+  std::string through;
   CreatedThrough createdThrough = CreatedThrough::Registration;
   // Settings given now but applied once the graph runs (key, value as written).
   std::vector<std::pair<std::string, std::string>> settingsWhileRunning;

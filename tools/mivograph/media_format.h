@@ -24,6 +24,9 @@ CMediaType MakeVideoType(VideoFormat format, int width, int height, const Ration
 
 // "Audio PCM 44100 Hz 2 ch 16 bit", "Video YUY2 640x480 30.000 fps", or the GUIDs.
 std::string DescribeMediaType(const AM_MEDIA_TYPE& mt);
+// "I420", "NV12", "RGB565", "float" (MEDIASUBTYPE_IEEE_FLOAT), "MP3", ...: a FOURCC subtype by its code,
+// a wave format tag by its name, or the GUID.
+std::string SubtypeName(const GUID& subtype);
 std::string GuidString(const GUID& guid);
 
 }  // namespace mivograph

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "errors.h"
+#include "file_source.h"
+#include "graph_walk.h"
 #include "filter_statistics.h"
 #include "hresult_names.h"
 #include "media_format.h"
@@ -22,9 +24,9 @@ std::string Count(long long n, bool known) { return known ? std::to_string(n) : 
 }  // namespace
 
 std::string OfferedTypes(IPin* pin) {
-  ComPtr<IEnumMediaTypes> types;
+  ComPtr<IEnumMediaTypes> types = MediaTypes(pin);
   std::string text;
-  if (SUCCEEDED(pin->EnumMediaTypes(types.ReleaseAndGetAddressOf())) && types) {
+  if (types) {
     AM_MEDIA_TYPE* mt = nullptr;
     int n = 0;
     while (types->Next(1, &mt, nullptr) == S_OK && mt) {
@@ -98,24 +100,13 @@ void PipelineGraph::Create(const std::vector<ElementSpec>& specs, bool requireSo
   for (size_t i = 0; i < m_elements.size(); ++i) {
     Element& e = *m_elements[i];
     std::wstring name = std::to_wstring(i + 1) + L" " + Widen(e.label);
+    if (e.kind == Element::Kind::FileSource) {
+      OpenFileSource(m_graph.Get(), e, name);
+      continue;
+    }
     if (!e.input) continue;  // render: the graph manager adds what it finds
     hr = m_graph->AddFilter(e.input.Get(), name.c_str());
     if (FAILED(hr)) Fail(e.label + ": cannot add it to the graph: " + HresultName(hr));
-    if (e.kind != Element::Kind::FileSource) continue;
-    ComPtr<IFileSourceFilter> file;
-    hr = e.reader.As(IID_IFileSourceFilter, &file);
-    if (SUCCEEDED(hr)) hr = file->Load(e.filePath.c_str(), nullptr);
-    if (FAILED(hr))
-      Fail(e.label + ": File Source (Async) cannot open '" + Narrow(e.filePath) + "': " + HresultName(hr));
-    name += L" " + Widen(e.parserName);
-    hr = m_graph->AddFilter(e.output.Get(), name.c_str());
-    if (FAILED(hr)) Fail(e.label + ": cannot add the " + e.parserName + " to the graph: " + HresultName(hr));
-    ComPtr<IPin> out = mivo::FindPin(e.reader.Get(), PINDIR_OUTPUT);
-    ComPtr<IPin> in = mivo::FindPin(e.output.Get(), PINDIR_INPUT);
-    hr = out && in ? m_graph->ConnectDirect(out.Get(), in.Get(), nullptr) : E_UNEXPECTED;
-    if (FAILED(hr))
-      Fail(e.label + ": the " + e.parserName + " does not take '" + Narrow(e.filePath) + "' (" + HresultName(hr) +
-           "): not a file of that format, or a broken one");
   }
 }
 
@@ -124,6 +115,10 @@ void PipelineGraph::Connect() {
 }
 
 void PipelineGraph::ConnectPair(Element& from, Element& to) {
+  if (from.kind == Element::Kind::FileSource) {
+    ConnectFileSource(m_graph.Get(), from, to);
+    return;
+  }
   ComPtr<IPin> out = mivo::FindPin(from.output.Get(), PINDIR_OUTPUT);
   if (!out) Fail("cannot connect " + from.label + " to " + to.label + ": " + from.label + " has no free output pin");
   if (to.kind == Element::Kind::Render) {
@@ -334,6 +329,9 @@ void PipelineGraph::PrintSummary(FILE* out) const {
   else
     fprintf(out, "wall time %.3f s\n", m_wallSeconds);  // the platform's end counts nothing for us
   const Element& end = *m_elements.back();
+  const Element& start = *m_elements.front();
+  if (start.kind == Element::Kind::FileSource)
+    fprintf(out, "%s: %s\n", start.label.c_str(), FileSourceLine(start).c_str());
   if (end.kind == Element::Kind::Render) fprintf(out, "render: through %s\n", end.through.c_str());
   // The library filters' settings at the end, as a page or a setting left them.
   for (const auto& e : m_elements) {

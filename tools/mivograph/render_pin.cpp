@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "errors.h"
+#include "graph_walk.h"
 #include "hresult_names.h"
 #include "media_format.h"
 #include "pipeline_graph.h"
@@ -11,33 +12,12 @@ namespace mivograph {
 
 namespace {
 
-bool InList(const std::vector<ComPtr<IBaseFilter>>& list, IBaseFilter* f) {
-  for (const ComPtr<IBaseFilter>& g : list)
-    if (g.Get() == f) return true;
-  return false;
-}
-
-std::vector<ComPtr<IBaseFilter>> GraphFilters(IGraphBuilder* graph) {
-  std::vector<ComPtr<IBaseFilter>> filters;
-  ComPtr<IEnumFilters> e;
-  if (FAILED(graph->EnumFilters(e.ReleaseAndGetAddressOf()))) return filters;
-  ComPtr<IBaseFilter> f;
-  while (e->Next(1, f.ReleaseAndGetAddressOf(), nullptr) == S_OK) filters.push_back(std::move(f));
-  return filters;
-}
-
 // Why an audio stream finds no renderer on a machine without a sound device: the platform's
 // DirectSound renderer is the one that would take it, and it cannot be created.
 std::string AudioRendererNote(IPin* out) {
-  AM_MEDIA_TYPE* mt = nullptr;
-  ComPtr<IEnumMediaTypes> types;
-  bool audio = false;
-  if (SUCCEEDED(out->EnumMediaTypes(types.ReleaseAndGetAddressOf())) && types) {
-    if (types->Next(1, &mt, nullptr) == S_OK && mt) {
-      audio = IsEqualGUID(mt->majortype, MEDIATYPE_Audio);
-      DeleteMediaType(mt);
-    }
-  }
+  AM_MEDIA_TYPE* mt = FirstMediaType(out);
+  bool audio = mt && IsEqualGUID(mt->majortype, MEDIATYPE_Audio);
+  if (mt) DeleteMediaType(mt);
   if (!audio) return std::string();
   ComPtr<IBaseFilter> dsound;
   HRESULT hr = CoCreateInstance(CLSID_DSoundRender, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
@@ -49,18 +29,27 @@ std::string AudioRendererNote(IPin* out) {
 
 }  // namespace
 
-void RenderPin(IGraphBuilder* graph, IPin* out, const std::string& fromLabel, Element& e) {
+HRESULT TryRenderPin(IGraphBuilder* graph, IPin* out, std::vector<ComPtr<IBaseFilter>>* added) {
   const std::vector<ComPtr<IBaseFilter>> before = GraphFilters(graph);
   HRESULT hr = graph->Render(out);
-  // The graph manager may leave what it tried in the graph; they go with the element either way.
-  for (ComPtr<IBaseFilter>& f : GraphFilters(graph)) {
-    if (!InList(before, f.Get())) e.added.push_back(std::move(f));
-  }
+  std::vector<ComPtr<IBaseFilter>> inserted = NewFilters(before, GraphFilters(graph));
   if (FAILED(hr)) {
-    Fail("render: the platform has no renderer for " + fromLabel + "'s stream (" + OfferedTypes(out) +
-         "): IGraphBuilder::Render gave " + HresultName(hr) + AudioRendererNote(out));
+    for (const ComPtr<IBaseFilter>& f : inserted) graph->RemoveFilter(f.Get());
+    inserted.clear();
   }
-  for (const ComPtr<IBaseFilter>& f : e.added) e.through += (e.through.empty() ? "" : ", ") + FilterName(f.Get());
+  *added = std::move(inserted);
+  return hr;
+}
+
+std::string RenderFailure(IPin* out, const std::string& fromLabel, HRESULT hr) {
+  return "render: the platform has no renderer for " + fromLabel + "'s stream (" + OfferedTypes(out) +
+         "): IGraphBuilder::Render gave " + HresultName(hr) + AudioRendererNote(out);
+}
+
+void RenderPin(IGraphBuilder* graph, IPin* out, const std::string& fromLabel, Element& e) {
+  HRESULT hr = TryRenderPin(graph, out, &e.added);
+  if (FAILED(hr)) Fail(RenderFailure(out, fromLabel, hr));
+  e.through = FilterNames(e.added);
 }
 
 }  // namespace mivograph
