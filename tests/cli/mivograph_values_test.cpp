@@ -48,6 +48,71 @@ TEST(SettingValues, TimesInUnitsMillisecondsAndSeconds) {
   }
 }
 
+// Hex and decimal share one bound: a magnitude beyond 63 bits is refused for either sign, so a
+// hex value never wraps (0xFFFFFFFFFFFFFFFF is not -1) and nothing negates the minimum.
+TEST(SettingValues, HexAndDecimalOverflowAlike) {
+  struct Case {
+    mivo::SettingType type;
+    const char* text;
+    bool ok;
+    long long value;
+  };
+  const long long kMax = INT64_MAX;
+  const mivo::SettingType T = mivo::SettingType::Time, I = mivo::SettingType::Integer,
+                          S = mivo::SettingType::Switch;
+  const Case kCases[] = {
+      {T, "9223372036854775807", true, kMax},
+      {T, "-9223372036854775807", true, -kMax},
+      {T, "9223372036854775808", false, 0},
+      {T, "-9223372036854775808", false, 0},
+      {T, "0x7FFFFFFFFFFFFFFF", true, kMax},
+      {T, "-0x7fffffffffffffff", true, -kMax},
+      {T, "+0X1f", true, 31},
+      {T, "-0x8000000000000000", false, 0},
+      {T, "0x8000000000000000", false, 0},
+      {T, "0xFFFFFFFFFFFFFFFF", false, 0},
+      {T, "-0xFFFFFFFFFFFFFFFF", false, 0},
+      {T, "0x10000000000000000", false, 0},
+      {T, "0x00000000000000000000001", true, 1},
+      {T, "0x-1", false, 0},
+      {T, "0x+1", false, 0},
+      {T, "0x 1", false, 0},
+      {T, "0x1g", false, 0},
+      {T, "0x", false, 0},
+      // With a unit the value is decimal, scaled exactly, under the same bound.
+      {T, "922337203685.4775807s", true, kMax},
+      {T, "922337203685.4775808s", false, 0},
+      {T, "922337203685477.5807ms", true, kMax},
+      {T, "922337203685477.5808ms", false, 0},
+      {T, "-922337203685477.5807ms", true, -kMax},
+      {T, "-922337203685477.5808ms", false, 0},
+      {T, "0x10ms", false, 0},
+      {T, "0x10s", false, 0},
+      // Narrower types see the 64-bit value first: a wrapped hex value is not a small one.
+      {I, "0x7FFFFFFF", true, INT32_MAX},
+      {I, "-0x80000000", true, INT32_MIN},
+      {I, "0xFFFFFFFFFFFFFFFF", false, 0},
+      {I, "0x80000000", false, 0},
+      {S, "0xFFFFFFFF", true, -1},
+      {S, "0xFFFFFFFFFFFFFFFF", false, 0},
+  };
+  for (const Case& c : kCases) {
+    mivo::SettingValue v;
+    std::string why;
+    EXPECT_EQ(ParseSettingValue(c.type, c.text, &v, &why), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v.integer, c.value) << c.text;
+    }
+    if (c.type == T && std::string(c.text).find('s') == std::string::npos) {
+      long long n = 0;
+      EXPECT_EQ(ParseInt64(c.text, &n), c.ok) << c.text;
+      if (c.ok) {
+        EXPECT_EQ(n, c.value) << c.text;
+      }
+    }
+  }
+}
+
 TEST(SettingValues, PrioritiesSwitchesIntegersAndDoubles) {
   struct Case {
     mivo::SettingType type;

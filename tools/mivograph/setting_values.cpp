@@ -32,6 +32,24 @@ std::string Lower(std::string s) {
   return s;
 }
 
+// The largest magnitude either sign takes: -9223372036854775808 is refused like its positive twin,
+// so negating never overflows.
+const unsigned long long kMagnitudeLimit = 0x7fffffffffffffffull;
+
+// *v = *v × base + digit; false when that would pass kMagnitudeLimit. Every base goes through it.
+bool AppendDigit(unsigned long long* v, unsigned digit, unsigned base) {
+  if (*v > (kMagnitudeLimit - digit) / base) return false;
+  *v = *v * base + digit;
+  return true;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 // Decimal "-12.345" scaled by 10^scaleDigits, exactly; false on anything else or overflow.
 bool ParseScaledDecimal(const std::string& text, int scaleDigits, long long* value) {
   size_t i = 0;
@@ -39,7 +57,6 @@ bool ParseScaledDecimal(const std::string& text, int scaleDigits, long long* val
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
   unsigned long long v = 0;
   int digits = 0, fraction = -1;
-  const unsigned long long limit = 0x7fffffffffffffffull;
   for (; i < text.size(); ++i) {
     char c = text[i];
     if (c == '.' && fraction < 0) {
@@ -54,15 +71,12 @@ bool ParseScaledDecimal(const std::string& text, int scaleDigits, long long* val
       }
       ++fraction;
     }
-    if (v > (limit - static_cast<unsigned>(c - '0')) / 10) return false;
-    v = v * 10 + static_cast<unsigned>(c - '0');
+    if (!AppendDigit(&v, static_cast<unsigned>(c - '0'), 10)) return false;
     ++digits;
   }
   if (digits == 0) return false;
-  for (int f = fraction < 0 ? 0 : fraction; f < scaleDigits; ++f) {
-    if (v > limit / 10) return false;
-    v *= 10;
-  }
+  for (int f = fraction < 0 ? 0 : fraction; f < scaleDigits; ++f)
+    if (!AppendDigit(&v, 0, 10)) return false;
   *value = negative ? -static_cast<long long>(v) : static_cast<long long>(v);
   return true;
 }
@@ -73,10 +87,12 @@ bool ParseInt64(const std::string& text, long long* value) {
   if (text.empty()) return false;
   size_t start = (text[0] == '-' || text[0] == '+') ? 1 : 0;
   if (text.size() > start + 2 && text[start] == '0' && (text[start + 1] == 'x' || text[start + 1] == 'X')) {
-    errno = 0;
-    char* end = nullptr;
-    unsigned long long v = strtoull(text.c_str() + start + 2, &end, 16);
-    if (errno || *end || end == text.c_str() + start + 2) return false;
+    // Hex digits only: no second sign, no space, nothing beyond 63 bits.
+    unsigned long long v = 0;
+    for (size_t i = start + 2; i < text.size(); ++i) {
+      int digit = HexDigit(text[i]);
+      if (digit < 0 || !AppendDigit(&v, static_cast<unsigned>(digit), 16)) return false;
+    }
     *value = text[0] == '-' ? -static_cast<long long>(v) : static_cast<long long>(v);
     return true;
   }
