@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -241,6 +242,14 @@ TEST(CliMistakes, EachGetsOneLineAndANonZeroExit) {
        {"run", "tonesrc ! TimeOffset offset=12xs ! nullsink"},
        2,
        {"offset='12xs' is not a time"}},
+      {"hex time beyond 63 bits",
+       {"run", "tonesrc ! TimeOffset offset=0xFFFFFFFFFFFFFFFF ! nullsink"},
+       2,
+       {"TimeOffset: offset='0xFFFFFFFFFFFFFFFF' is not a time"}},
+      {"hex time that negates the minimum",
+       {"run", "tonesrc ! TimeOffset offset=-0x8000000000000000 ! nullsink"},
+       2,
+       {"TimeOffset: offset='-0x8000000000000000' is not a time"}},
       {"integer that does not parse", {"run", "tonesrc rate=fast ! nullsink"}, 2, {"rate='fast' is not an integer"}},
       {"fps that does not parse", {"run", "testvideosrc fps=0 ! nullsink"}, 2, {"fps='0'"}},
       {"file that cannot be opened",
@@ -301,6 +310,59 @@ TEST(CliMistakes, EachGetsOneLineAndANonZeroExit) {
     for (const std::string& part : c.message)
       EXPECT_NE(own[0].find(part), std::string::npos) << c.what << ": " << own[0];
     EXPECT_EQ(r.out.find("wall time"), std::string::npos) << c.what << ": no summary after a failure";
+  }
+}
+
+// Every element's settings are read and checked before any element is built: a bad value, even
+// one applied only once the graph runs (a priority), stops the run with its one line before a
+// file is opened or created, and before an earlier element's own build could fail.
+TEST(CliMistakes, SettingsAreCheckedBeforeAnythingIsBuilt) {
+  const std::string t = TempDir();
+  const MistakeCase kCases[] = {
+      {"a priority, applied only while running",
+       {"run", "tonesrc ! BufferFilter priority=bogus ! wavsink path='{T}early1.wav'"},
+       2,
+       {"BufferFilter: priority='bogus' is not a thread priority"}},
+      {"a priority of the video buffer",
+       {"run", "testvideosrc count=3 ! VideoBufferFilter priority=urgent ! y4msink path='{T}early2.y4m'"},
+       2,
+       {"VideoBufferFilter: priority='urgent' is not a thread priority"}},
+      {"a setting after a source whose file is missing",
+       {"run", "wavsrc path='{T}missing.wav' ! TimeOffset offset=soon ! wavsink path='{T}early3.wav'"},
+       2,
+       {"TimeOffset: offset='soon' is not a time"}},
+      {"a read-only setting",
+       {"run", "tonesrc ! BufferFilter free=1 ! rawsink path='{T}early4.raw'"},
+       2,
+       {"BufferFilter: free is read-only"}},
+      {"a setting of a filter outside the catalog",
+       {"run", "tonesrc ! {00000000-0000-0000-0000-000000000001} x=1 ! rawsink log='{T}early5.csv'"},
+       2,
+       {"unknown setting 'x' (a filter outside the catalog has none)"}},
+      {"a sink's setting",
+       {"run", "tonesrc ! TimeOffset ! rawsink path='{T}early6.raw' log="},
+       2,
+       {"rawsink: log= is required"}},
+  };
+  const char* const kFiles[] = {"early1.wav", "early2.y4m", "early3.wav", "early4.raw", "early5.csv", "early6.raw"};
+  for (const MistakeCase& c : kCases) {
+    std::vector<std::string> args;
+    for (std::string a : c.args) {
+      for (size_t at = a.find("{T}"); at != std::string::npos; at = a.find("{T}")) a.replace(at, 3, t);
+      args.push_back(a);
+    }
+    Result r = RunMivograph(args);
+    ASSERT_TRUE(r.finished) << c.what << ": still running";
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.what << ": " << r.err;
+    std::vector<std::string> own = OwnErrorLines(r.err);
+    ASSERT_EQ(own.size(), 1u) << c.what << ": " << r.err;
+    for (const std::string& part : c.message)
+      EXPECT_NE(own[0].find(part), std::string::npos) << c.what << ": " << own[0];
+  }
+  for (const char* name : kFiles) {
+    FILE* f = fopen((t + name).c_str(), "rb");
+    EXPECT_EQ(f, nullptr) << name << ": created by a pipeline that had a bad setting";
+    if (f) fclose(f);
   }
 }
 

@@ -11,7 +11,7 @@ namespace mivograph {
 void PrintElementHelp() {
   printf("\nsources and sinks of mivograph:\n");
   for (int i = 0; i < kHostElementCount; ++i) {
-    const HostElementInfo& e = kHostElements[i];
+    const HostElementDescription& e = kHostElements[i];
     printf("  %-13s %s\n", e.name, e.summary);
     for (int s = 0; s < e.settingCount; ++s)
       printf("      %-10s %-15s default %-10s %s\n", e.settings[s].name, e.settings[s].type, e.settings[s].defaultValue,

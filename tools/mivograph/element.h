@@ -1,14 +1,19 @@
 // One element of a pipeline once created: the host's own source or sink, the platform's file
 // source with the filter that splits the file, `render` (the platform's renderer, found by the graph manager), or a
-// filter by class identifier (the library's, with its settings table).
+// filter by class identifier (the library's, with its settings table). An element is made in two
+// steps: CheckElement reads and checks every setting of it and creates nothing; BuildElement then
+// opens its files and creates its filter, so a mistake in any element's settings stops a pipeline
+// before anything of it exists.
 #pragma once
 #include "streams.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <filter_record.h>
 
+#include "element_settings.h"
 #include "element_stats.h"
 #include "host_source.h"
 #include "library_filters.h"
@@ -17,6 +22,15 @@
 #include "stream_choice.h"
 
 namespace mivograph {
+
+struct HostElementDescription;
+
+// A library filter's setting as given, its value read and checked against the filter's table.
+struct CheckedFilterSetting {
+  const mivo::FilterSetting* setting;
+  mivo::SettingValue value;
+  std::string text;  // as written, for messages
+};
 
 struct Element {
   enum class Kind { HostSource, HostSink, FileSource, Render, Filter };
@@ -42,6 +56,8 @@ struct Element {
   int streamIndex = -1;      // filesrc: the stream connected, once connected
   int streamCount = 0;       // filesrc: the splitter's output pins
   std::string streamType;    // filesrc: the connected stream's type, described
+  const HostElementDescription* host = nullptr;          // one of mivograph's own elements
+  std::unique_ptr<HostSettings> hostSettings;            // its settings, checked
   const mivo::FilterDescription* description = nullptr;  // a library filter's settings table
   CLSID clsid = GUID_NULL;
   bool namedByClsid = false;               // a filter given as {CLSID}: it may end a pipeline
@@ -52,8 +68,10 @@ struct Element {
   // inserted after it, in stream order.
   std::string through;
   CreatedThrough createdThrough = CreatedThrough::Registration;
-  // Settings given now but applied once the graph runs (key, value as written).
-  std::vector<std::pair<std::string, std::string>> settingsWhileRunning;
+  // A library filter's settings, checked, in the order given: those applied as it is built, and
+  // those applied once the graph runs.
+  std::vector<CheckedFilterSetting> settingsAtBuild;
+  std::vector<CheckedFilterSetting> settingsWhileRunning;
 
   ElementStats* Stats();  // the host's own counts, or null for others' filters
   bool IsSource() const { return kind == Kind::HostSource || kind == Kind::FileSource; }
@@ -61,31 +79,32 @@ struct Element {
   bool CanEnd() const { return IsSink() || (kind == Kind::Filter && namedByClsid); }
 };
 
-// Creates one element from its spec; throws a Failure (usage for unknown names, settings and
-// values; runtime for files and creation).
-void CreateElement(const ElementSpec& spec, Element* element);
-
-// The host's elements, for help and the reference.
-struct HostSetting {
+// One of mivograph's own elements: all there is to know of it. A new element is one row of
+// kHostElements (host_elements.cpp): its settings table, a check across settings if it needs one,
+// and its build.
+struct HostElementDescription {
   const char* name;
-  const char* type;
-  const char* defaultValue;
-  const char* meaning;
-};
-struct HostElementInfo {
-  const char* name;
-  bool source;
+  Element::Kind kind;
   const char* summary;
   const HostSetting* settings;
   int settingCount;
+  // Checks that take more than one setting (a size for a pixel format); runs before anything is
+  // built. May be null.
+  void (*check)(const HostSettings& settings);
+  // Opens the element's files and creates its filter; throws a runtime Failure.
+  void (*build)(const HostSettings& settings, Element* element);
 };
-extern const HostElementInfo kHostElements[];
+extern const HostElementDescription kHostElements[];
 extern const int kHostElementCount;
 
-// Applies one setting through the filter's settings table; throws on unknown names and bad values.
-// Priority settings reach a worker thread that exists only while the graph runs.
-bool IsAppliedWhileRunning(const mivo::FilterDescription& description, const std::string& key);
-void ApplyFilterSetting(const mivo::FilterDescription& description, IUnknown* filter, const std::string& key,
-                        const std::string& value);
+// Finds the element's description and reads and checks every setting it is given; creates and
+// opens nothing. Throws a usage Failure naming the element and the setting.
+void CheckElement(const ElementSpec& spec, Element* element);
+// Builds a checked element: opens its files, creates its filter and applies its settings, but
+// those applied while running. Throws a runtime Failure.
+void BuildElement(Element* element);
+// Hands one checked setting to the library filter; throws a runtime Failure when it refuses.
+void ApplyFilterSetting(const mivo::FilterDescription& description, IUnknown* filter,
+                        const CheckedFilterSetting& setting);
 
 }  // namespace mivograph

@@ -66,9 +66,10 @@ void PipelineGraph::TearDown() {
 }
 
 void PipelineGraph::Create(const std::vector<ElementSpec>& specs, bool requireSourceAndSink) {
+  // Every element's settings are read and checked before any element is built.
   for (size_t i = 0; i < specs.size(); ++i) {
     auto e = std::make_unique<Element>();
-    CreateElement(specs[i], e.get());
+    CheckElement(specs[i], e.get());
     m_elements.push_back(std::move(e));
   }
   if (requireSourceAndSink) {
@@ -88,6 +89,7 @@ void PipelineGraph::Create(const std::vector<ElementSpec>& specs, bool requireSo
     if (i + 1 < m_elements.size() && m_elements[i]->IsSink())
       FailUsage("pipeline: the sink '" + m_elements[i]->label + "' can only be the last element");
   }
+  for (const auto& e : m_elements) BuildElement(e.get());
 
   HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                 m_graph.ReleaseAndGetVoidAddress());
@@ -155,8 +157,7 @@ Element* PipelineGraph::FindLibraryFilter(const std::string& name) {
 
 void PipelineGraph::ApplySettingsWhileRunning() {
   for (const auto& e : m_elements) {
-    for (const auto& kv : e->settingsWhileRunning)
-      ApplyFilterSetting(*e->description, e->input.Get(), kv.first, kv.second);
+    for (const CheckedFilterSetting& s : e->settingsWhileRunning) ApplyFilterSetting(*e->description, e->input.Get(), s);
   }
 }
 
