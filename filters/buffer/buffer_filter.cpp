@@ -6,7 +6,7 @@
 #include "buffer_filter_record.h"
 
 CBufferFilter::CBufferFilter(IUnknown* pOuter, HRESULT* phr)
-    : CTransformFilter(mivo::kBufferFilterRecord.displayName, pOuter, CLSID_MivoBufferFilter),
+    : CStatisticsTransformFilter(mivo::kBufferFilterRecord.displayName, pOuter, CLSID_MivoBufferFilter),
       m_nBufferCount(mivo::DEFAULT_BUFFER_COUNT.value),
       m_nSkipFirstFrames(mivo::DEFAULT_SKIP_FIRST_FRAMES.value),
       m_nFramesToSkip(0),
@@ -29,7 +29,7 @@ HRESULT STDMETHODCALLTYPE CBufferFilter::NonDelegatingQueryInterface(REFIID riid
   if (riid == IID_IBufferFilter) return GetInterface(static_cast<IBufferFilter*>(this), ppv);
   if (riid == IID_IBufferFilter2) return GetInterface(static_cast<IBufferFilter2*>(this), ppv);
   if (riid == IID_ISpecifyPropertyPages) return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
-  return CTransformFilter::NonDelegatingQueryInterface(riid, ppv);
+  return CStatisticsTransformFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 
 HRESULT CBufferFilter::CheckInputType(const CMediaType*) { return S_OK; }

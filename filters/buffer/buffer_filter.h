@@ -5,11 +5,11 @@
 #include <ocidl.h>
 
 #include "buffering_output_pin.h"
-#include "streams.h"
+#include "kit.h"
 
 #include "buffering_control.h"
 
-class CBufferFilter : public CTransformFilter,
+class CBufferFilter : public CStatisticsTransformFilter,
                       public IBufferFilter,
                       public IBufferFilter2,
                       public ISpecifyPropertyPages,

@@ -63,7 +63,7 @@ bool LayoutOfType(const AM_MEDIA_TYPE& mt, BITMAPINFOHEADER* header, InputPictur
 }  // namespace
 
 CVideoBufferFilter::CVideoBufferFilter(IUnknown* pOuter, HRESULT* phr)
-    : CTransformFilter(mivo::kVideoBufferFilterRecord.displayName, pOuter, CLSID_MivoVideoBufferFilter),
+    : CStatisticsTransformFilter(mivo::kVideoBufferFilterRecord.displayName, pOuter, CLSID_MivoVideoBufferFilter),
       CDroppedFramesReport(m_Statistics),
       m_nBufferCount(mivo::DEFAULT_VIDEO_BUFFER_COUNT.value),
       m_bPacerStarted(0),
@@ -95,7 +95,7 @@ HRESULT STDMETHODCALLTYPE CVideoBufferFilter::NonDelegatingQueryInterface(REFIID
   if (riid == IID_IBufferFilter) return GetInterface(static_cast<IBufferFilter*>(this), ppv);
   if (riid == IID_ISpecifyPropertyPages) return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
   if (riid == IID_IAMDroppedFrames) return GetInterface(static_cast<IAMDroppedFrames*>(this), ppv);
-  return CTransformFilter::NonDelegatingQueryInterface(riid, ppv);
+  return CStatisticsTransformFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 
 // Only types whose frames the picture routines can convert and scale: a VIDEOINFOHEADER or

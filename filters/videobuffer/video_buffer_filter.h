@@ -7,12 +7,12 @@
 
 #include "frame_pacer.h"
 #include "output_picture.h"
-#include "streams.h"
+#include "kit.h"
 
 #include "buffering_control.h"
 #include "video_buffer_output_pin.h"
 
-class CVideoBufferFilter : public CTransformFilter,
+class CVideoBufferFilter : public CStatisticsTransformFilter,
                            public IBufferFilter,
                            public ISpecifyPropertyPages,
                            public CDroppedFramesReport,
