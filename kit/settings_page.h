@@ -16,6 +16,8 @@ class CSettingsPropertyPage : public CBasePropertyPage {
       : CBasePropertyPage(pName, pOuter, dialogId, titleId, refreshMs) {
     AttachPart(&m_statistics);
   }
+  // The part goes before the base's destructor closes the dialog.
+  ~CSettingsPropertyPage() override { AttachPart(nullptr); }
 
   // S_FALSE when not dirty; otherwise WriteSettings, the dirty flag cleared, and S_OK.
   STDMETHODIMP Apply() override;
