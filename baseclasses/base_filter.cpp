@@ -2,10 +2,8 @@
 
 #include <cwchar>
 
-#include "base_pin.h"
 #include "com_ptr.h"
 #include "enumerators.h"
-#include "register.h"
 
 CBaseFilter::CBaseFilter(const wchar_t* pName, IUnknown* pOuter, CCritSec* pLock, REFCLSID clsid)
     : CUnknown(pName, pOuter),
@@ -39,57 +37,6 @@ STDMETHODIMP CBaseFilter::GetClassID(CLSID* pClsID) {
   return S_OK;
 }
 
-STDMETHODIMP CBaseFilter::Stop() {
-  CAutoLock lock(m_pLock);
-  HRESULT hr = S_OK;
-  if (m_State != State_Stopped) {
-    for (int i = 0; i < GetPinCount(); ++i) {
-      CBasePin* pin = GetPin(i);
-      if (pin && pin->IsConnected()) {
-        HRESULT hrPin = pin->Inactive();
-        if (FAILED(hrPin) && SUCCEEDED(hr)) hr = hrPin;
-      }
-    }
-  }
-  m_State = State_Stopped;
-  return hr;
-}
-
-STDMETHODIMP CBaseFilter::Pause() {
-  CAutoLock lock(m_pLock);
-  if (m_State == State_Stopped) {
-    for (int i = 0; i < GetPinCount(); ++i) {
-      CBasePin* pin = GetPin(i);
-      if (pin && pin->IsConnected()) {
-        HRESULT hr = pin->Active();
-        if (FAILED(hr)) return hr;
-      }
-    }
-  }
-  m_State = State_Paused;
-  return S_OK;
-}
-
-STDMETHODIMP CBaseFilter::Run(REFERENCE_TIME tStart) {
-  CAutoLock lock(m_pLock);
-  m_tStart = tStart;
-  if (m_State == State_Stopped) {
-    HRESULT hr = Pause();
-    if (FAILED(hr)) return hr;
-  }
-  if (m_State != State_Running) {
-    for (int i = 0; i < GetPinCount(); ++i) {
-      CBasePin* pin = GetPin(i);
-      if (pin && pin->IsConnected()) {
-        HRESULT hr = pin->Run(tStart);
-        if (FAILED(hr)) return hr;
-      }
-    }
-  }
-  m_State = State_Running;
-  return S_OK;
-}
-
 STDMETHODIMP CBaseFilter::GetState(DWORD, FILTER_STATE* pState) {
   if (!pState) return E_POINTER;
   *pState = m_State;
@@ -118,24 +65,8 @@ STDMETHODIMP CBaseFilter::GetSyncSource(IReferenceClock** pClock) {
 
 STDMETHODIMP CBaseFilter::EnumPins(IEnumPins** ppEnum) {
   if (!ppEnum) return E_POINTER;
-  *ppEnum = new (std::nothrow) CEnumPins(this, nullptr);
+  *ppEnum = new (std::nothrow) CEnumPins(this, static_cast<IBaseFilter*>(this), nullptr);
   return *ppEnum ? S_OK : E_OUTOFMEMORY;
-}
-
-STDMETHODIMP CBaseFilter::FindPin(LPCWSTR Id, IPin** ppPin) {
-  if (!ppPin) return E_POINTER;
-  *ppPin = nullptr;
-  if (!Id) return E_POINTER;
-  // The pins never change once made, so no lock: a neighbour may ask while we stop.
-  for (int i = 0; i < GetPinCount(); ++i) {
-    CBasePin* pin = GetPin(i);
-    if (pin && wcscmp(pin->PinName(), Id) == 0) {
-      *ppPin = pin;
-      pin->AddRef();
-      return S_OK;
-    }
-  }
-  return VFW_E_NOT_FOUND;
 }
 
 STDMETHODIMP CBaseFilter::QueryFilterInfo(FILTER_INFO* pInfo) {
@@ -190,14 +121,3 @@ HRESULT CBaseFilter::NotifyEvent(long EventCode, LONG_PTR EventParam1, LONG_PTR 
   return sink->Notify(EventCode, EventParam1, EventParam2);
 }
 
-STDMETHODIMP CBaseFilter::Register() {
-  const AMOVIESETUP_FILTER* setup = GetSetupData();
-  if (!setup) return S_FALSE;
-  return RegisterFilterSetup(setup, TRUE);
-}
-
-STDMETHODIMP CBaseFilter::Unregister() {
-  const AMOVIESETUP_FILTER* setup = GetSetupData();
-  if (!setup) return S_FALSE;
-  return RegisterFilterSetup(setup, FALSE);
-}

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "critsec.h"
+#include "enumerators.h"
 #include "unknown.h"
 
 class CBasePin;
@@ -20,7 +21,7 @@ struct AMOVIESETUP_FILTER {
   const AMOVIESETUP_PIN* lpPin;
 };
 
-class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup {
+class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup, public CPinList {
  public:
   // pLock is the filter lock, owned by the derived filter; it guards state and pin activation.
   CBaseFilter(const wchar_t* pName, IUnknown* pOuter, CCritSec* pLock, REFCLSID clsid);
@@ -47,17 +48,19 @@ class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup {
   STDMETHODIMP JoinFilterGraph(IFilterGraph* pGraph, LPCWSTR pName) override;
   STDMETHODIMP QueryVendorInfo(LPWSTR* pVendorInfo) override;
 
-  // IAMovieSetup: only filters that hand out setup data register through it.
+  // IAMovieSetup: only filters that hand out setup data register through it (register.cpp).
   STDMETHODIMP Register() override;
   STDMETHODIMP Unregister() override;
   virtual const AMOVIESETUP_FILTER* GetSetupData() { return nullptr; }
 
-  // The pins, numbered from 0; the enumerator and FindPin walk them.
-  virtual int GetPinCount() = 0;
+  // The pins, numbered from 0; the enumerator and FindPin walk them. What walks them lives in
+  // filter_pins.cpp, which alone knows the pin class.
+  int GetPinCount() override = 0;
   virtual CBasePin* GetPin(int n) = 0;
+  IPin* GetPinInterface(int n) override;
 
   // Bumped whenever the set of pins changes, so enumerators can report it.
-  LONG GetPinVersion() const { return m_PinVersion; }
+  LONG GetPinVersion() const override { return m_PinVersion; }
   void IncrementPinVersion() { InterlockedIncrement(&m_PinVersion); }
 
   bool IsStopped() const { return m_State == State_Stopped; }

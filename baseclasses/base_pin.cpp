@@ -264,7 +264,7 @@ STDMETHODIMP CBasePin::QueryAccept(const AM_MEDIA_TYPE* pmt) {
 
 STDMETHODIMP CBasePin::EnumMediaTypes(IEnumMediaTypes** ppEnum) {
   if (!ppEnum) return E_POINTER;
-  *ppEnum = new (std::nothrow) CEnumMediaTypes(this, nullptr);
+  *ppEnum = new (std::nothrow) CEnumMediaTypes(this, static_cast<IPin*>(this), nullptr);
   return *ppEnum ? S_OK : E_OUTOFMEMORY;
 }
 

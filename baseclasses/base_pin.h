@@ -9,7 +9,7 @@
 #include "media_type.h"
 #include "unknown.h"
 
-class CBasePin : public CUnknown, public IPin, public IQualityControl {
+class CBasePin : public CUnknown, public IPin, public IQualityControl, public CMediaTypeList {
  public:
   // pLock is the filter lock; the pin shares its owner's reference count.
   CBasePin(const wchar_t* pObjectName, CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr, const wchar_t* pName,
@@ -52,8 +52,8 @@ class CBasePin : public CUnknown, public IPin, public IQualityControl {
   virtual HRESULT BreakConnect();
   virtual HRESULT CompleteConnect(IPin* pReceivePin);
   // Types offered in enumeration, from position 0; VFW_S_NO_MORE_ITEMS past the last.
-  virtual HRESULT GetMediaType(int iPosition, CMediaType* pMediaType);
-  virtual LONG GetMediaTypeVersion() { return m_TypeVersion; }
+  HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) override;
+  LONG GetMediaTypeVersion() override { return m_TypeVersion; }
   void IncrementTypeVersion() { InterlockedIncrement(&m_TypeVersion); }
 
   // Streaming state, called by the filter under its lock.

@@ -1,15 +1,15 @@
 #include "enumerators.h"
 
-CEnumPins::CEnumPins(CBaseFilter* pFilter, const CEnumPins* pClone)
-    : m_cRef(1), m_pFilter(pFilter), m_Position(0), m_Version(pFilter->GetPinVersion()) {
+CEnumPins::CEnumPins(CPinList* pList, IUnknown* pHolder, const CEnumPins* pClone)
+    : m_cRef(1), m_pList(pList), m_pHolder(pHolder), m_Position(0), m_Version(pList->GetPinVersion()) {
   if (pClone) {
     m_Position = pClone->m_Position;
     m_Version = pClone->m_Version;
   }
-  m_pFilter->AddRef();
+  m_pHolder->AddRef();
 }
 
-CEnumPins::~CEnumPins() { m_pFilter->Release(); }
+CEnumPins::~CEnumPins() { m_pHolder->Release(); }
 
 STDMETHODIMP CEnumPins::QueryInterface(REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
@@ -32,8 +32,8 @@ STDMETHODIMP CEnumPins::Next(ULONG cPins, IPin** ppPins, ULONG* pcFetched) {
   if (pcFetched) *pcFetched = 0;
   if (AreWeOutOfSync()) return VFW_E_ENUM_OUT_OF_SYNC;
   ULONG fetched = 0;
-  while (fetched < cPins && m_Position < m_pFilter->GetPinCount()) {
-    CBasePin* pin = m_pFilter->GetPin(m_Position++);
+  while (fetched < cPins && m_Position < m_pList->GetPinCount()) {
+    IPin* pin = m_pList->GetPinInterface(m_Position++);
     if (!pin) continue;
     ppPins[fetched] = pin;
     pin->AddRef();
@@ -46,7 +46,7 @@ STDMETHODIMP CEnumPins::Next(ULONG cPins, IPin** ppPins, ULONG* pcFetched) {
 STDMETHODIMP CEnumPins::Skip(ULONG cPins) {
   if (AreWeOutOfSync()) return VFW_E_ENUM_OUT_OF_SYNC;
   // Asked past the end, the cursor stays where it was, as the platform's enumerators do.
-  const int count = m_pFilter->GetPinCount();
+  const int count = m_pList->GetPinCount();
   const ULONG left = m_Position < count ? static_cast<ULONG>(count - m_Position) : 0;
   if (cPins > left) return S_FALSE;
   m_Position += static_cast<int>(cPins);
@@ -55,7 +55,7 @@ STDMETHODIMP CEnumPins::Skip(ULONG cPins) {
 
 STDMETHODIMP CEnumPins::Reset() {
   m_Position = 0;
-  m_Version = m_pFilter->GetPinVersion();
+  m_Version = m_pList->GetPinVersion();
   return S_OK;
 }
 
@@ -65,20 +65,20 @@ STDMETHODIMP CEnumPins::Clone(IEnumPins** ppEnum) {
     *ppEnum = nullptr;
     return VFW_E_ENUM_OUT_OF_SYNC;
   }
-  *ppEnum = new (std::nothrow) CEnumPins(m_pFilter, this);
+  *ppEnum = new (std::nothrow) CEnumPins(m_pList, m_pHolder, this);
   return *ppEnum ? S_OK : E_OUTOFMEMORY;
 }
 
-CEnumMediaTypes::CEnumMediaTypes(CBasePin* pPin, const CEnumMediaTypes* pClone)
-    : m_cRef(1), m_pPin(pPin), m_Position(0), m_Version(pPin->GetMediaTypeVersion()) {
+CEnumMediaTypes::CEnumMediaTypes(CMediaTypeList* pList, IUnknown* pHolder, const CEnumMediaTypes* pClone)
+    : m_cRef(1), m_pList(pList), m_pHolder(pHolder), m_Position(0), m_Version(pList->GetMediaTypeVersion()) {
   if (pClone) {
     m_Position = pClone->m_Position;
     m_Version = pClone->m_Version;
   }
-  m_pPin->AddRef();
+  m_pHolder->AddRef();
 }
 
-CEnumMediaTypes::~CEnumMediaTypes() { m_pPin->Release(); }
+CEnumMediaTypes::~CEnumMediaTypes() { m_pHolder->Release(); }
 
 STDMETHODIMP CEnumMediaTypes::QueryInterface(REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
@@ -104,7 +104,7 @@ STDMETHODIMP CEnumMediaTypes::Next(ULONG cMediaTypes, AM_MEDIA_TYPE** ppMediaTyp
   ULONG fetched = 0;
   while (fetched < cMediaTypes) {
     CMediaType mt;
-    HRESULT hr = m_pPin->GetMediaType(m_Position, &mt);
+    HRESULT hr = m_pList->GetMediaType(m_Position, &mt);
     if (hr != S_OK) break;
     ++m_Position;
     AM_MEDIA_TYPE* copy = CreateMediaType(&mt);
@@ -121,7 +121,7 @@ STDMETHODIMP CEnumMediaTypes::Skip(ULONG cMediaTypes) {
   int position = m_Position;
   for (ULONG skipped = 0; skipped < cMediaTypes; ++skipped, ++position) {
     CMediaType mt;
-    if (m_pPin->GetMediaType(position, &mt) != S_OK) return S_FALSE;
+    if (m_pList->GetMediaType(position, &mt) != S_OK) return S_FALSE;
   }
   m_Position = position;
   return S_OK;
@@ -129,7 +129,7 @@ STDMETHODIMP CEnumMediaTypes::Skip(ULONG cMediaTypes) {
 
 STDMETHODIMP CEnumMediaTypes::Reset() {
   m_Position = 0;
-  m_Version = m_pPin->GetMediaTypeVersion();
+  m_Version = m_pList->GetMediaTypeVersion();
   return S_OK;
 }
 
@@ -139,6 +139,6 @@ STDMETHODIMP CEnumMediaTypes::Clone(IEnumMediaTypes** ppEnum) {
     *ppEnum = nullptr;
     return VFW_E_ENUM_OUT_OF_SYNC;
   }
-  *ppEnum = new (std::nothrow) CEnumMediaTypes(m_pPin, this);
+  *ppEnum = new (std::nothrow) CEnumMediaTypes(m_pList, m_pHolder, this);
   return *ppEnum ? S_OK : E_OUTOFMEMORY;
 }

@@ -3,7 +3,7 @@
 #include <utility>
 
 COutputQueue::COutputQueue(IPin* pInputPin, HRESULT* phr, LONG lListSize, DWORD dwPriority,
-                           CStreamStatistics* pStatistics)
+                           CStreamObserver* pObserver)
     : CBaseObject(L"COutputQueue"),
       m_pPin(pInputPin),
       m_lListSize(lListSize < 0 ? 0 : lListSize),
@@ -20,7 +20,7 @@ COutputQueue::COutputQueue(IPin* pInputPin, HRESULT* phr, LONG lListSize, DWORD 
       m_hFlushDone(nullptr),
       m_hThread(nullptr),
       m_hEventPop(nullptr),
-      m_pStatistics(pStatistics) {
+      m_pObserver(pObserver) {
   if (!pInputPin) {
     *phr = E_POINTER;
     return;
@@ -123,16 +123,16 @@ void COutputQueue::FreeEntries() {
     Recycle(e);
   }
   m_nQueuedSamples -= discarded;
-  if (m_pStatistics && discarded > 0) m_pStatistics->Discarded(discarded, m_nQueuedSamples);
+  if (m_pObserver && discarded > 0) m_pObserver->QueueDiscarded(discarded, m_nQueuedSamples);
 }
 
 void COutputQueue::SamplesQueued(LONG change) {
   m_nQueuedSamples += change;
-  if (m_pStatistics) m_pStatistics->Queued(m_nQueuedSamples);
+  if (m_pObserver) m_pObserver->QueueHolds(m_nQueuedSamples);
 }
 
-void COutputQueue::CountNotDelivered(MIVO_NOT_DELIVERED_REASON reason) {
-  if (m_pStatistics) m_pStatistics->NotDelivered(reason);
+void COutputQueue::ReportLost(SampleLoss why) {
+  if (m_pObserver) m_pObserver->SampleLost(why);
 }
 
 HRESULT COutputQueue::Receive(IMediaSample* pSample) {
@@ -147,9 +147,9 @@ HRESULT COutputQueue::Receive(IMediaSample* pSample) {
       SamplesQueued(1);
     } else {
       // Turned away while a flush discards, after downstream refused, or without a node for it.
-      CountNotDelivered(hr == S_FALSE         ? MIVO_DISCARDED
-                        : hr == E_OUTOFMEMORY ? MIVO_NO_BUFFER
-                                              : MIVO_REFUSED_DOWNSTREAM);
+      ReportLost(hr == S_FALSE         ? SampleLoss::Discarded
+                 : hr == E_OUTOFMEMORY ? SampleLoss::NoBuffer
+                                       : SampleLoss::RefusedDownstream);
     }
   }
   // After the lock: woken inside it, the worker would only block on it again.
@@ -227,12 +227,17 @@ void COutputQueue::DeliverSample(ComPtr<IMediaSample> sample) {
     CAutoLock lock(&m_csQueue);
     hr = m_hr;
   }
-  if (hr == S_OK) hr = m_pInputPin->Receive(sample.Get());
-  if (m_pStatistics) m_pStatistics->Counted(sample.Get(), hr);
+  if (hr == S_OK) {
+    hr = DeliverDownstream(sample.Get());
+  } else {
+    ReportLost(SampleLoss::RefusedDownstream);
+  }
   // Keep a refusal before the buffer goes back to the pool (when sample goes): a Receive woken by
   // a freed buffer must already see it.
   if (hr != S_OK) KeepResult(hr);
 }
+
+HRESULT COutputQueue::DeliverDownstream(IMediaSample* pSample) { return m_pInputPin->Receive(pSample); }
 
 DWORD COutputQueue::ThreadProc() {
   for (;;) {

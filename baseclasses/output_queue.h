@@ -4,16 +4,16 @@
 #include "com_ptr.h"
 #include "critsec.h"
 #include "platform.h"
-#include "stream_statistics.h"
+#include "stream_observer.h"
 #include "unknown.h"
 
 class COutputQueue : public CBaseObject {
  public:
   // pInputPin is the downstream pin; every sample goes to it by itself, from the worker thread.
-  // lListSize nodes are cached. pStatistics, when given, counts what is delivered, refused and
-  // discarded, and how many samples wait; it must outlive the queue.
+  // lListSize nodes are cached. pObserver, when given, hears what is turned away and discarded,
+  // and how many samples wait; it must outlive the queue.
   COutputQueue(IPin* pInputPin, HRESULT* phr, LONG lListSize = 10, DWORD dwPriority = THREAD_PRIORITY_NORMAL,
-               CStreamStatistics* pStatistics = nullptr);
+               CStreamObserver* pObserver = nullptr);
   ~COutputQueue() override;
 
   // Takes over the caller's reference to pSample. Returns the kept downstream failure, if any.
@@ -44,9 +44,12 @@ class COutputQueue : public CBaseObject {
   void Recycle(Entry* e) MIVO_REQUIRES(m_csQueue);
   void FreeEntries() MIVO_REQUIRES(m_csQueue);
   void DeliverSample(ComPtr<IMediaSample> sample);
+  // The worker's delivery of one sample: downstream's Receive, unless a derived queue delivers
+  // through its owner's pin.
+  virtual HRESULT DeliverDownstream(IMediaSample* pSample);
   // A sample entry joined or left the list.
   void SamplesQueued(LONG change) MIVO_REQUIRES(m_csQueue);
-  void CountNotDelivered(MIVO_NOT_DELIVERED_REASON reason);
+  void ReportLost(SampleLoss why);
   // What a new sample or end of stream gets: the kept downstream result, S_FALSE while flushing.
   HRESULT Admission() MIVO_REQUIRES(m_csQueue);
   // Keeps a downstream result other than S_OK, unless one is kept already or a flush is on.
@@ -77,5 +80,5 @@ class COutputQueue : public CBaseObject {
   HANDLE m_hFlushDone;  // manual-reset: set when no flush is pending
   HANDLE m_hThread;
   HANDLE m_hEventPop;                      // optional, set whenever the worker takes an entry
-  CStreamStatistics* const m_pStatistics;  // optional; its own lock comes after m_csQueue
+  CStreamObserver* const m_pObserver;  // optional; its own locking, if any, comes after m_csQueue
 };

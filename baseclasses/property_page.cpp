@@ -11,7 +11,8 @@ CBasePropertyPage::CBasePropertyPage(const wchar_t* pName, IUnknown* pOuter, int
       m_TitleId(titleId),
       m_nRefreshMs(refreshMs),
       m_bDirty(false),
-      m_bObjectSet(false) {}
+      m_bObjectSet(false),
+      m_pPart(nullptr) {}
 
 CBasePropertyPage::~CBasePropertyPage() {
   if (m_hwnd) DestroyWindow(m_hwnd);
@@ -53,12 +54,12 @@ INT_PTR CBasePropertyPage::OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wParam,
   switch (uMsg) {
     case WM_INITDIALOG:
       if (m_nRefreshMs != 0) SetTimer(hwnd, kRefreshTimer, m_nRefreshMs, nullptr);
-      if (m_statistics.Open(hwnd)) SetTimer(hwnd, kStatisticsTimer, kStatisticsMs, nullptr);
+      if (m_pPart && m_pPart->Open(hwnd)) SetTimer(hwnd, kStatisticsTimer, kStatisticsMs, nullptr);
       break;
     case WM_TIMER:
-      // The statistics timer is ours alone; any other timer is the page's refresh.
+      // The part's timer is ours alone; any other timer is the page's refresh.
       if (wParam != kStatisticsTimer && m_nRefreshMs != 0) OnRefresh(hwnd);
-      m_statistics.Refresh(hwnd);
+      if (m_pPart) m_pPart->Refresh(hwnd);
       break;
     case WM_CLOSE:
       if (m_nRefreshMs != 0) KillTimer(hwnd, kRefreshTimer);
@@ -140,16 +141,18 @@ STDMETHODIMP CBasePropertyPage::SetObjects(ULONG cObjects, IUnknown** ppUnk) {
     if (!ppUnk || !*ppUnk) return E_POINTER;
     HRESULT hr = OnConnect(*ppUnk);
     m_bObjectSet = SUCCEEDED(hr);
-    if (m_bObjectSet) {
-      m_statistics.Connect(*ppUnk);
-    } else {
-      m_statistics.Disconnect();
+    if (m_pPart) {
+      if (m_bObjectSet) {
+        m_pPart->Connect(*ppUnk);
+      } else {
+        m_pPart->Disconnect();
+      }
     }
     return hr;
   }
   if (cObjects == 0) {
     m_bObjectSet = false;
-    m_statistics.Disconnect();
+    if (m_pPart) m_pPart->Disconnect();
     return OnDisconnect();
   }
   return E_UNEXPECTED;
@@ -180,18 +183,6 @@ STDMETHODIMP CBasePropertyPage::Apply() {
   return hr;
 }
 
-HRESULT CSettingsPropertyPage::OnActivate() {
-  MarkDirtyAndNotify();
-  return S_OK;
-}
-
-STDMETHODIMP CSettingsPropertyPage::Apply() {
-  if (!m_bDirty) return S_FALSE;
-  WriteSettings();
-  m_bDirty = false;
-  return S_OK;
-}
-
 STDMETHODIMP CBasePropertyPage::Help(LPCOLESTR) { return E_NOTIMPL; }
 
 STDMETHODIMP CBasePropertyPage::TranslateAccelerator(MSG*) { return E_NOTIMPL; }
@@ -199,30 +190,4 @@ STDMETHODIMP CBasePropertyPage::TranslateAccelerator(MSG*) { return E_NOTIMPL; }
 void CBasePropertyPage::MarkDirtyAndNotify() {
   m_bDirty = true;
   if (m_pPageSite) m_pPageSite->OnStatusChange(PROPPAGESTATUS_DIRTY);
-}
-
-int64_t ReadDialogInteger(HWND hwnd, int id, bool bSigned, bool* pTranslated) {
-  if (pTranslated) *pTranslated = false;
-  wchar_t text[64];
-  // Longer text than fits cannot be a 32-bit number anyway.
-  int length = GetDlgItemTextW(hwnd, id, text, 64);
-  if (length <= 0 || length >= 63) return 0;
-  const wchar_t* p = text;
-  while (*p == L' ') ++p;
-  bool negative = false;
-  if (bSigned && *p == L'-') {
-    negative = true;
-    ++p;
-  }
-  if (*p < L'0' || *p > L'9') return 0;
-  int64_t value = 0;
-  for (; *p; ++p) {
-    if (*p < L'0' || *p > L'9') return 0;
-    value = value * 10 + (*p - L'0');
-    if (value > 0xFFFFFFFFLL) return 0;
-  }
-  if (negative) value = -value;
-  if (bSigned ? (value < INT32_MIN || value > INT32_MAX) : value > UINT32_MAX) return 0;
-  if (pTranslated) *pTranslated = true;
-  return value;
 }

@@ -8,15 +8,15 @@
 
 #include "com_ptr.h"
 #include "platform.h"
-#include "statistics_view.h"
+#include "page_part.h"
 #include "unknown.h"
 
 class CBasePropertyPage : public CUnknown, public IPropertyPage {
  public:
   // dialogId and titleId name the page's dialog template and tab title in the module's resources.
   // A page whose fields show live state gives refreshMs: OnRefresh then runs that often while the
-  // dialog exists, on the dialog's timer kRefreshTimer. A dialog with a statistics group
-  // (statistics_resource.h) shows the object's IMivoStatistics, refreshed on kStatisticsTimer.
+  // dialog exists, on the dialog's timer kRefreshTimer. A page part (AttachPart) follows the
+  // page's object and refreshes on kStatisticsTimer, and on every refresh.
   CBasePropertyPage(const wchar_t* pName, IUnknown* pOuter, int dialogId, int titleId, UINT refreshMs = 0);
   ~CBasePropertyPage() override;
 
@@ -58,6 +58,8 @@ class CBasePropertyPage : public CUnknown, public IPropertyPage {
  protected:
   // Sets the dirty flag and tells the site, so the frame enables Apply.
   void MarkDirtyAndNotify();
+  // Set once, by a derived constructor; the part lives as long as the page.
+  void AttachPart(CPagePart* pPart) { m_pPart = pPart; }
 
   HWND m_hwnd;  // the dialog while active, else null
   const int m_Dlg;
@@ -66,41 +68,8 @@ class CBasePropertyPage : public CUnknown, public IPropertyPage {
   ComPtr<IPropertyPageSite> m_pPageSite;
   bool m_bDirty;
   bool m_bObjectSet;  // SetObjects connected an object
-  CStatisticsView m_statistics;
+  CPagePart* m_pPart;  // may be null
 
  private:
   static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 };
-
-// The pattern of this library's pages: Apply, overridden as a whole, writes every field through the
-// filter's setters (their results ignored) and needs neither an object nor a page site, so a page
-// with no filter connected writes nothing and still succeeds; OnApplyChanges is not called.
-class CSettingsPropertyPage : public CBasePropertyPage {
- public:
-  using CBasePropertyPage::CBasePropertyPage;
-
-  // S_FALSE when not dirty; otherwise WriteSettings, the dirty flag cleared, and S_OK.
-  STDMETHODIMP Apply() override;
-
-  // Activation marks the page dirty and tells the site, so the frame's Apply is available at once.
-  HRESULT OnActivate() override;
-
- protected:
-  virtual void WriteSettings() = 0;
-};
-
-// A page's one owned reference to its filter's control interface, taken when the page connects:
-// E_NOINTERFACE, and nothing held, when the object has none.
-template <class Interface>
-HRESULT QueryControl(IUnknown* object, REFIID iid, ComPtr<Interface>* held) {
-  if (FAILED(object->QueryInterface(iid, held->ReleaseAndGetVoidAddress())) || !*held) {
-    held->Reset();
-    return E_NOINTERFACE;
-  }
-  return S_OK;
-}
-
-// Reads a dialog field's text as a decimal integer the way the pages need on every platform:
-// optional leading spaces, a minus sign only when bSigned, digits to the end, within 32 bits.
-// Anything else does not translate and gives 0.
-int64_t ReadDialogInteger(HWND hwnd, int id, bool bSigned, bool* pTranslated = nullptr);

@@ -126,3 +126,16 @@ HRESULT RegisterFilterSetup(const AMOVIESETUP_FILTER* pSetup, BOOL bRegister) {
   CFactoryTemplate row = {pSetup->strName, pSetup->clsID, nullptr, nullptr, pSetup};
   return MapFilter(mapper2.Get(), mapper.Get(), row, pSetup, bRegister);
 }
+
+// IAMovieSetup of a filter that hands out setup data: its filter-mapper entry.
+STDMETHODIMP CBaseFilter::Register() {
+  const AMOVIESETUP_FILTER* setup = GetSetupData();
+  if (!setup) return S_FALSE;
+  return RegisterFilterSetup(setup, TRUE);
+}
+
+STDMETHODIMP CBaseFilter::Unregister() {
+  const AMOVIESETUP_FILTER* setup = GetSetupData();
+  if (!setup) return S_FALSE;
+  return RegisterFilterSetup(setup, FALSE);
+}

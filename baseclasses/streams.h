@@ -1,4 +1,4 @@
-// Everything a filter or page of this library builds on.
+// The platform's base classes in one include; the library's own kit (kit/kit.h) builds on them.
 #pragma once
 #include "platform.h"
 #include "com_ptr.h"
@@ -10,13 +10,12 @@
 #include "input_pin.h"
 #include "output_pin.h"
 #include "enumerators.h"
-#include "stream_statistics.h"
-#include "dropped_frames.h"
+#include "stream_observer.h"
 #include "transform_filter.h"
 #include "trans_in_place.h"
 #include "output_queue.h"
 #include "pos_passthru.h"
 #include "class_factory.h"
 #include "register.h"
+#include "page_part.h"
 #include "property_page.h"
-#include "page_list.h"

@@ -259,7 +259,7 @@ HRESULT CTransInPlaceFilter::Receive(IMediaSample* pSample) {
     // The wait for a buffer may have outlasted a flush that began meanwhile: the sample is stale.
     if (SUCCEEDED(hr) && m_pInput->IsFlushing()) hr = S_FALSE;
     if (hr != S_OK) {
-      m_Statistics.NotDelivered(hr == VFW_E_BUFFER_OVERFLOW ? MIVO_REJECTED : MIVO_NO_BUFFER);
+      ReportLost(hr == VFW_E_BUFFER_OVERFLOW ? SampleLoss::Rejected : SampleLoss::NoBuffer);
       return hr;
     }
   } else {

@@ -52,15 +52,15 @@ HRESULT CTransformInputPin::CheckStreaming() {
 STDMETHODIMP CTransformInputPin::Receive(IMediaSample* pSample) {
   CAutoLock lock(&m_pTransformFilter->m_csReceive);
   HRESULT hr = CBaseInputPin::Receive(pSample);
-  CStreamStatistics& statistics = m_pTransformFilter->m_Statistics;
+  CStreamObserver* observer = m_pTransformFilter->m_pObserver;
   if (hr != S_OK) {
     // Refused before the filter saw it: the pin's state, or a sample whose properties are unreadable.
     const bool state = hr == S_FALSE || hr == VFW_E_WRONG_STATE || hr == VFW_E_NOT_CONNECTED ||
                        hr == VFW_E_RUNTIME_ERROR || hr == VFW_E_NOT_COMMITTED;
-    statistics.RefusedOnArrival(state ? MIVO_NOT_STREAMING : MIVO_REJECTED);
+    if (observer) observer->SampleRefused(state ? SampleLoss::NotStreaming : SampleLoss::Rejected);
     return hr;
   }
-  statistics.Received(*SampleProps());
+  if (observer) observer->SampleReceived(*SampleProps());
   return m_pTransformFilter->Receive(pSample);
 }
 
@@ -167,15 +167,19 @@ STDMETHODIMP CTransformOutputPin::Notify(IBaseFilter*, Quality q) {
 
 HRESULT CTransformOutputPin::GetDeliveryBuffer(IMediaSample** ppSample, REFERENCE_TIME* pStartTime,
                                                REFERENCE_TIME* pEndTime, DWORD dwFlags) {
-  const LONGLONG before = MonotonicTime100ns();
+  CStreamObserver* observer = m_pTransformFilter->m_pObserver;
+  if (!observer) return CBaseOutputPin::GetDeliveryBuffer(ppSample, pStartTime, pEndTime, dwFlags);
+  const LONGLONG mark = observer->BufferWaitBegins();
   const HRESULT hr = CBaseOutputPin::GetDeliveryBuffer(ppSample, pStartTime, pEndTime, dwFlags);
-  m_pTransformFilter->m_Statistics.AddBufferWait(MonotonicTime100ns() - before);
+  observer->BufferWaitEnded(mark);
   return hr;
 }
 
-HRESULT CTransformOutputPin::Deliver(IMediaSample* pSample) {
+HRESULT CTransformOutputPin::Deliver(IMediaSample* pSample) { return DeliverDownstream(pSample); }
+
+HRESULT CTransformOutputPin::DeliverDownstream(IMediaSample* pSample) {
   const HRESULT hr = CBaseOutputPin::Deliver(pSample);
-  m_pTransformFilter->m_Statistics.Counted(pSample, hr);
+  if (CStreamObserver* observer = m_pTransformFilter->m_pObserver) observer->SampleDelivered(pSample, hr);
   return hr;
 }
 
@@ -183,24 +187,12 @@ HRESULT CTransformOutputPin::Deliver(IMediaSample* pSample) {
 
 CTransformFilter::CTransformFilter(const wchar_t* pName, IUnknown* pOuter, REFCLSID clsid)
     : CBaseFilter(pName, pOuter, &m_csFilter, clsid),
+      m_pObserver(nullptr),
       m_pInput(nullptr),
       m_pOutput(nullptr),
       m_bEOSDelivered(false),
       m_bSampleSkipped(false),
       m_bQualityChanged(false) {}
-
-HRESULT STDMETHODCALLTYPE CTransformFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (riid == IID_IMivoStatistics) return GetInterface(static_cast<IMivoStatistics*>(this), ppv);
-  return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
-}
-
-STDMETHODIMP CTransformFilter::GetStatistics(MIVO_STATISTICS* pStatistics) { return m_Statistics.Get(pStatistics); }
-
-STDMETHODIMP CTransformFilter::Reset() {
-  m_Statistics.Reset();
-  return S_OK;
-}
 
 CTransformFilter::~CTransformFilter() {
   delete m_pInput;
@@ -264,7 +256,7 @@ STDMETHODIMP CTransformFilter::Stop() {
 STDMETHODIMP CTransformFilter::Pause() {
   CAutoLock lockFilter(&m_csFilter);
   HRESULT hr = S_OK;
-  if (m_State == State_Stopped) m_Statistics.Reset();
+  if (m_State == State_Stopped && m_pObserver) m_pObserver->RunBegins();
   if (m_State == State_Paused) {
     // nothing to do
   } else if (!m_pInput || !m_pInput->IsConnected()) {
@@ -354,7 +346,7 @@ HRESULT CTransformFilter::DeliverTransformed(IMediaSample* pIn) {
   // The wait for a buffer may have outlasted a flush that began meanwhile: the sample is stale.
   if (SUCCEEDED(hr) && m_pInput->IsFlushing()) hr = S_FALSE;
   if (hr != S_OK) {
-    m_Statistics.NotDelivered(MIVO_NO_BUFFER);
+    ReportLost(SampleLoss::NoBuffer);
     return hr;
   }
   return DeliverVerdict(out.Get(), Transform(pIn, out.Get()));
@@ -366,7 +358,7 @@ HRESULT CTransformFilter::DeliverVerdict(IMediaSample* pOut, HRESULT hrTransform
     m_bSampleSkipped = false;
     return hr;
   }
-  m_Statistics.NotDelivered(MIVO_REJECTED);
+  ReportLost(SampleLoss::Rejected);
   if (hrTransform == S_FALSE) {
     m_bSampleSkipped = true;
     if (!m_bQualityChanged) {

@@ -4,7 +4,7 @@
 #include "input_pin.h"
 #include "output_pin.h"
 #include "pos_passthru.h"
-#include "stream_statistics.h"
+#include "stream_observer.h"
 
 class CTransformFilter;
 
@@ -51,30 +51,33 @@ class CTransformOutputPin : public CBaseOutputPin {
   // Quality messages from downstream: the filter may act, else they go upstream.
   STDMETHODIMP Notify(IBaseFilter* pSender, Quality q) override;
 
-  // Counted into the filter's statistics: the time spent waiting for a buffer, and what
-  // downstream accepted or refused.
+  // Reported to the filter's observer: the time spent waiting for a buffer.
   HRESULT GetDeliveryBuffer(IMediaSample** ppSample, REFERENCE_TIME* pStartTime, REFERENCE_TIME* pEndTime,
                             DWORD dwFlags) override;
+  // When a sample goes downstream: at once here; a pin that delivers later overrides it and
+  // delivers through DeliverDownstream when the time comes.
   HRESULT Deliver(IMediaSample* pSample) override;
+  // Downstream's Receive, and its verdict reported to the filter's observer: the one place a
+  // sample is counted out.
+  HRESULT DeliverDownstream(IMediaSample* pSample);
+  CTransformFilter* TransformFilter() const { return m_pTransformFilter; }
 
  protected:
   CTransformFilter* m_pTransformFilter;
   CSeekingPassThru m_Position;  // over the input pin, refusing queries while it flushes
 };
 
-// Every transform answers IMivoStatistics from the counters its pins and steps keep.
-class CTransformFilter : public CBaseFilter, public IMivoStatistics {
+// A transform reports what its pins and steps do with each sample to the observer its owner
+// plugs in (SetStreamObserver), if any.
+class CTransformFilter : public CBaseFilter {
  public:
   CTransformFilter(const wchar_t* pName, IUnknown* pOuter, REFCLSID clsid);
   ~CTransformFilter() override;
 
-  DECLARE_IUNKNOWN
-  HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
-
-  // IMivoStatistics: no lock taken, so callable from any thread in any state.
-  STDMETHODIMP GetStatistics(MIVO_STATISTICS* pStatistics) override;
-  STDMETHODIMP Reset() override;
-  CStreamStatistics& Statistics() { return m_Statistics; }
+  // Set once, by the constructor of a class built on this one, before any pin exists; the
+  // observer outlives the filter's streaming.
+  void SetStreamObserver(CStreamObserver* pObserver) { m_pObserver = pObserver; }
+  CStreamObserver* StreamObserver() const { return m_pObserver; }
 
   int GetPinCount() override;
   CBasePin* GetPin(int n) override;
@@ -132,9 +135,11 @@ class CTransformFilter : public CBaseFilter, public IMivoStatistics {
   HRESULT DecideBufferSizeFromUpstream(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest, LONG minBuffers = 0,
                                        LONG minBufferBytes = 0);
 
-  // Written by the streaming thread, the delivery worker and Reset, read by anyone; its own spin
-  // flag, held only for a copy of the counters, comes after every lock.
-  CStreamStatistics m_Statistics;
+  // Reports to the observer, when there is one. Its own locking, if any, comes after every lock.
+  void ReportLost(SampleLoss why) {
+    if (m_pObserver) m_pObserver->SampleLost(why);
+  }
+  CStreamObserver* m_pObserver;  // fixed before streaming; may be null
 
   // Lock order: m_csFilter, then m_csReceive, then the derived filter's locks, then the innermost
   // locks of the base classes (a pin's connection and allocator locks, m_csPins, m_csInfo, a queue's

@@ -63,7 +63,7 @@ void GetFormat(const WAVEFORMATEX& wfx, int* pRate, int* pChannels, int* pBits) 
 }  // namespace
 
 CAudioResample::CAudioResample(IUnknown* pOuter, HRESULT* phr)
-    : CTransformFilter(nullptr, pOuter, CLSID_MivoAudioResample),
+    : CStatisticsTransformFilter(nullptr, pOuter, CLSID_MivoAudioResample),
       m_wfxIn(),
       m_dwChannelMask(0),
       m_wfxOut(MakeWaveFormat(mivo::DEFAULT_OUTPUT_RATE.value, mivo::DEFAULT_OUTPUT_CHANNELS.value,
@@ -97,7 +97,7 @@ HRESULT STDMETHODCALLTYPE CAudioResample::NonDelegatingQueryInterface(REFIID rii
     }
     return m_Position.Query(GetOwner(), input, nullptr, riid, ppv);
   }
-  return CTransformFilter::NonDelegatingQueryInterface(riid, ppv);
+  return CStatisticsTransformFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 
 // ---- negotiation

@@ -9,9 +9,9 @@
 
 #include "channel_resampler.h"
 #include "downmix.h"
-#include "streams.h"
+#include "kit.h"
 
-class CAudioResample : public CTransformFilter,
+class CAudioResample : public CStatisticsTransformFilter,
                        public IAudioResample,
                        public ISpecifyPropertyPages,
                        public CFactoryCreated<CAudioResample> {

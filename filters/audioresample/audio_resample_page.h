@@ -3,7 +3,7 @@
 #pragma once
 #include <mivo/iaudioresample.h>
 
-#include "streams.h"
+#include "kit.h"
 
 class CAudioResampleProperties : public CSettingsPropertyPage, public CFactoryCreated<CAudioResampleProperties> {
  public:

@@ -6,30 +6,20 @@
 #include "buffer_filter_record.h"
 
 CBufferFilter::CBufferFilter(IUnknown* pOuter, HRESULT* phr)
-    : CTransformFilter(mivo::kBufferFilterRecord.displayName, pOuter, CLSID_MivoBufferFilter),
-      m_nBufferCount(mivo::DEFAULT_BUFFER_COUNT.value),
+    : CBufferingFilter(mivo::kBufferFilterRecord.displayName, pOuter, CLSID_MivoBufferFilter,
+                       mivo::DEFAULT_BUFFER_COUNT.value, mivo::DEFAULT_COPY_BUFFER.value),
       m_nSkipFirstFrames(mivo::DEFAULT_SKIP_FIRST_FRAMES.value),
-      m_nFramesToSkip(0),
-      m_bCopyBuffer(mivo::DEFAULT_COPY_BUFFER.value) {
-  m_Statistics.AddParts(MIVO_PART_BUFFERING);
-  m_pInput = new (std::nothrow) CTransformInputPin(L"Buffer filter input pin", this, phr, L"Input");
-  if (!m_pInput) {
-    *phr = E_OUTOFMEMORY;
-    return;
-  }
-  if (FAILED(*phr)) return;
-  m_pOutput = new (std::nothrow) CBufferFilterOutputPin(L"Buffer filter output pin", this, phr, L"Output");
-  if (!m_pOutput) *phr = E_OUTOFMEMORY;
+      m_nFramesToSkip(0) {
+  CreateBufferingPins(L"Buffer filter input pin", L"Buffer filter output pin", phr);
 }
 
 CBufferFilter::~CBufferFilter() = default;
 
 HRESULT STDMETHODCALLTYPE CBufferFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
-  if (riid == IID_IBufferFilter) return GetInterface(static_cast<IBufferFilter*>(this), ppv);
   if (riid == IID_IBufferFilter2) return GetInterface(static_cast<IBufferFilter2*>(this), ppv);
   if (riid == IID_ISpecifyPropertyPages) return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
-  return CTransformFilter::NonDelegatingQueryInterface(riid, ppv);
+  return CBufferingFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 
 HRESULT CBufferFilter::CheckInputType(const CMediaType*) { return S_OK; }
@@ -50,12 +40,7 @@ HRESULT CBufferFilter::GetMediaType(int iPosition, CMediaType* pMediaType) {
 }
 
 HRESULT CBufferFilter::DecideBufferSize(IMemAllocator* pAllocator, ALLOCATOR_PROPERTIES* pProp) {
-  LONG minBuffers;
-  {
-    CAutoLock lock(&m_csSettings);
-    minBuffers = m_nBufferCount;
-  }
-  return DecideBufferSizeFromUpstream(pAllocator, pProp, minBuffers);
+  return DecideBufferSizeFromUpstream(pAllocator, pProp, BufferCount());
 }
 
 HRESULT CBufferFilter::StartStreaming() {
@@ -90,12 +75,7 @@ HRESULT CBufferFilter::Transform(IMediaSample* pIn, IMediaSample* pOut) {
   const long length = pIn->GetActualDataLength();
   // An upstream sample may claim more data than its own buffer holds; never read past it.
   if (!source || !destination || length <= 0 || length > pOut->GetSize() || length > pIn->GetSize()) return S_FALSE;
-  LONG copy;
-  {
-    CAutoLock lock(&m_csSettings);
-    copy = m_bCopyBuffer;
-  }
-  if (copy == 1) {
+  if (CopyBuffer() == 1) {
     memcpy(destination, source, static_cast<size_t>(length));
     pOut->SetActualDataLength(length);
   } else {
@@ -103,17 +83,6 @@ HRESULT CBufferFilter::Transform(IMediaSample* pIn, IMediaSample* pOut) {
   }
   return S_OK;
 }
-
-BufferingControl CBufferFilter::Control() {
-  return BufferingControl{m_csSettings, m_nBufferCount, m_bCopyBuffer, m_pOutput};
-}
-
-STDMETHODIMP CBufferFilter::SetBufferCount(LONG count) { return Control().SetBufferCount(count); }
-STDMETHODIMP CBufferFilter::GetBufferCount(LONG* pCount) { return Control().GetBufferCount(pCount); }
-STDMETHODIMP CBufferFilter::GetFreeBufferCount(LONG* pCount) { return Control().GetFreeBufferCount(pCount); }
-STDMETHODIMP CBufferFilter::SetDeliveryPriority(LONG priority) { return Control().SetDeliveryPriority(priority); }
-STDMETHODIMP CBufferFilter::SetCopyBuffer(LONG copy) { return Control().SetCopyBuffer(copy); }
-STDMETHODIMP CBufferFilter::GetCopyBuffer(LONG* pCopy) { return Control().GetCopyBuffer(pCopy); }
 
 STDMETHODIMP CBufferFilter::SetSkipFirstFrames(LONG count) {
   CAutoLock lock(&m_csSettings);

@@ -2,7 +2,7 @@
 #pragma once
 #include <mivo/ivideoframeeater.h>
 
-#include "streams.h"
+#include "kit.h"
 
 class CVideoFrameEaterProperties : public CSettingsPropertyPage, public CFactoryCreated<CVideoFrameEaterProperties> {
  public:

@@ -25,7 +25,7 @@ REFERENCE_TIME Later(REFERENCE_TIME t, int k, int64_t d) {
 }  // namespace
 
 CVideoFrameEater::CVideoFrameEater(IUnknown* pOuter, HRESULT*)
-    : CTransformFilter(nullptr, pOuter, CLSID_MivoVideoFrameEater),
+    : CStatisticsTransformFilter(nullptr, pOuter, CLSID_MivoVideoFrameEater),
       CDroppedFramesReport(m_Statistics),
       m_bCompensate(mivo::DEFAULT_FRAME_COMPENSATE.value),
       m_bResetPacer(TRUE),
@@ -44,7 +44,7 @@ HRESULT STDMETHODCALLTYPE CVideoFrameEater::NonDelegatingQueryInterface(REFIID r
   if (riid == IID_IAMDroppedFrames) return GetInterface(static_cast<IAMDroppedFrames*>(this), ppv);
   // Without an input pin yet there is nothing to pass requests to; a later request tries again.
   if (CSeekingPassThru::Answers(riid)) return m_Position.Query(GetOwner(), m_pInput, nullptr, riid, ppv);
-  return CTransformFilter::NonDelegatingQueryInterface(riid, ppv);
+  return CStatisticsTransformFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 
 HRESULT CVideoFrameEater::CheckInputType(const CMediaType* mtIn) {

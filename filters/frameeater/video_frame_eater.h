@@ -6,9 +6,9 @@
 #include <ocidl.h>
 
 #include "frame_pacer.h"
-#include "streams.h"
+#include "kit.h"
 
-class CVideoFrameEater : public CTransformFilter,
+class CVideoFrameEater : public CStatisticsTransformFilter,
                          public IVideoFrameEater,
                          public ISpecifyPropertyPages,
                          public CDroppedFramesReport,

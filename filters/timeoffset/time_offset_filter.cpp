@@ -10,7 +10,7 @@ using mivo::PcmBytesBeforeZero;
 using mivo::PcmDurationOf;
 
 CTimeOffsetFilter::CTimeOffsetFilter(IUnknown* pOuter, HRESULT* phr)
-    : CTransInPlaceFilter(nullptr, pOuter, CLSID_MivoTimeOffset, phr, true),
+    : CStatisticsTransInPlaceFilter(nullptr, pOuter, CLSID_MivoTimeOffset, phr, true),
       m_rtOffset(mivo::DEFAULT_TIME_OFFSET.value) {
   m_Statistics.AddParts(MIVO_PART_TIME_OFFSET);
   *phr = S_OK;
@@ -22,7 +22,7 @@ HRESULT STDMETHODCALLTYPE CTimeOffsetFilter::NonDelegatingQueryInterface(REFIID 
   if (!ppv) return E_POINTER;
   if (riid == IID_ITimeOffsetFilter) return GetInterface(static_cast<ITimeOffsetFilter*>(this), ppv);
   if (riid == IID_ISpecifyPropertyPages) return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
-  return CTransInPlaceFilter::NonDelegatingQueryInterface(riid, ppv);
+  return CStatisticsTransInPlaceFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 
 HRESULT CTimeOffsetFilter::CheckInputType(const CMediaType*) { return S_OK; }

@@ -4,9 +4,9 @@
 #include <mivo/itimeoffsetfilter.h>
 #include <ocidl.h>
 
-#include "streams.h"
+#include "kit.h"
 
-class CTimeOffsetFilter : public CTransInPlaceFilter,
+class CTimeOffsetFilter : public CStatisticsTransInPlaceFilter,
                           public ITimeOffsetFilter,
                           public ISpecifyPropertyPages,
                           public CFactoryCreated<CTimeOffsetFilter> {

@@ -2,7 +2,7 @@
 #pragma once
 #include <mivo/itimeoffsetfilter.h>
 
-#include "streams.h"
+#include "kit.h"
 
 class CTimeOffsetFilterProp : public CSettingsPropertyPage, public CFactoryCreated<CTimeOffsetFilterProp> {
  public:

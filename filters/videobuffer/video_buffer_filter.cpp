@@ -63,39 +63,30 @@ bool LayoutOfType(const AM_MEDIA_TYPE& mt, BITMAPINFOHEADER* header, InputPictur
 }  // namespace
 
 CVideoBufferFilter::CVideoBufferFilter(IUnknown* pOuter, HRESULT* phr)
-    : CTransformFilter(mivo::kVideoBufferFilterRecord.displayName, pOuter, CLSID_MivoVideoBufferFilter),
+    : CBufferingFilter(mivo::kVideoBufferFilterRecord.displayName, pOuter, CLSID_MivoVideoBufferFilter,
+                       mivo::DEFAULT_VIDEO_BUFFER_COUNT.value, mivo::DEFAULT_VIDEO_COPY_BUFFER.value),
       CDroppedFramesReport(m_Statistics),
-      m_nBufferCount(mivo::DEFAULT_VIDEO_BUFFER_COUNT.value),
       m_bPacerStarted(0),
       m_pConvertBuffer(nullptr),
       m_cbConvertBuffer(0),
-      m_bCopyBuffer(mivo::DEFAULT_VIDEO_COPY_BUFFER.value),
       m_dOutputRate(15.0),
       m_nOutputWidth(kOutputWidth),
       m_nOutputHeight(kOutputHeight),
       m_nOutputBitCount(kOutputBitCount),
       m_pFrameBuffer(nullptr),
       m_bFlushed(false) {
-  m_Statistics.AddParts(MIVO_PART_BUFFERING | MIVO_PART_PACER);
+  m_Statistics.AddParts(MIVO_PART_PACER);
   memset(&m_bmiInput, 0, sizeof(m_bmiInput));
-  m_pInput = new (std::nothrow) CTransformInputPin(L"Video buffer filter input pin", this, phr, L"Input");
-  if (!m_pInput) {
-    *phr = E_OUTOFMEMORY;
-    return;
-  }
-  if (FAILED(*phr)) return;
-  m_pOutput = new (std::nothrow) CVideoBufferFilterOutputPin(this, phr);
-  if (!m_pOutput) *phr = E_OUTOFMEMORY;
+  CreateBufferingPins(L"Video buffer filter input pin", L"Video buffer filter output pin", phr);
 }
 
 CVideoBufferFilter::~CVideoBufferFilter() { FreeFrameBuffers(); }
 
 HRESULT STDMETHODCALLTYPE CVideoBufferFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
-  if (riid == IID_IBufferFilter) return GetInterface(static_cast<IBufferFilter*>(this), ppv);
   if (riid == IID_ISpecifyPropertyPages) return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
   if (riid == IID_IAMDroppedFrames) return GetInterface(static_cast<IAMDroppedFrames*>(this), ppv);
-  return CTransformFilter::NonDelegatingQueryInterface(riid, ppv);
+  return CBufferingFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 
 // Only types whose frames the picture routines can convert and scale: a VIDEOINFOHEADER or
@@ -167,12 +158,7 @@ HRESULT CVideoBufferFilter::SetMediaType(PIN_DIRECTION direction, const CMediaTy
 // As the buffer filter: the upstream buffers' count (at least the setting), alignment and
 // prefix; but every buffer holds a whole output frame, whatever the upstream frames' size.
 HRESULT CVideoBufferFilter::DecideBufferSize(IMemAllocator* pAllocator, ALLOCATOR_PROPERTIES* pProp) {
-  LONG minBuffers;
-  {
-    CAutoLock lock(&m_csSettings);
-    minBuffers = m_nBufferCount;
-  }
-  return DecideBufferSizeFromUpstream(pAllocator, pProp, minBuffers, static_cast<LONG>(kOutputFrameBytes));
+  return DecideBufferSizeFromUpstream(pAllocator, pProp, BufferCount(), static_cast<LONG>(kOutputFrameBytes));
 }
 
 HRESULT CVideoBufferFilter::StartStreaming() { return AllocateFrameBuffers(m_Picture); }
@@ -195,11 +181,7 @@ HRESULT CVideoBufferFilter::Receive(IMediaSample* pSample) {
   const bool media = IsMediaSample();
   // Before anything else may drop the sample: the frames after it are described by its type.
   if (media) TakeAttachedType(pSample);
-  LONG copy;
-  {
-    CAutoLock lock(&m_csSettings);
-    copy = m_bCopyBuffer;
-  }
+  const LONG copy = CopyBuffer();
   if (copy == 0) {
     if (media) m_Statistics.NotDelivered(MIVO_DROPPED);
     return S_OK;
@@ -319,17 +301,6 @@ HRESULT CVideoBufferFilter::Transform(IMediaSample* pIn, IMediaSample* pOut) {
   pOut->SetActualDataLength(static_cast<long>(kOutputFrameBytes));
   return S_OK;
 }
-
-BufferingControl CVideoBufferFilter::Control() {
-  return BufferingControl{m_csSettings, m_nBufferCount, m_bCopyBuffer, m_pOutput};
-}
-
-STDMETHODIMP CVideoBufferFilter::SetBufferCount(LONG count) { return Control().SetBufferCount(count); }
-STDMETHODIMP CVideoBufferFilter::GetBufferCount(LONG* pCount) { return Control().GetBufferCount(pCount); }
-STDMETHODIMP CVideoBufferFilter::GetFreeBufferCount(LONG* pCount) { return Control().GetFreeBufferCount(pCount); }
-STDMETHODIMP CVideoBufferFilter::SetDeliveryPriority(LONG priority) { return Control().SetDeliveryPriority(priority); }
-STDMETHODIMP CVideoBufferFilter::SetCopyBuffer(LONG copy) { return Control().SetCopyBuffer(copy); }
-STDMETHODIMP CVideoBufferFilter::GetCopyBuffer(LONG* pCopy) { return Control().GetCopyBuffer(pCopy); }
 
 STDMETHODIMP CVideoBufferFilter::GetPages(CAUUID* pPages) {
   return FillPageList(pPages, mivo::kVideoBufferFilterPages);

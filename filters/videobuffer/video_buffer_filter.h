@@ -7,13 +7,10 @@
 
 #include "frame_pacer.h"
 #include "output_picture.h"
-#include "streams.h"
+#include "buffering_filter.h"
+#include "kit.h"
 
-#include "buffering_control.h"
-#include "video_buffer_output_pin.h"
-
-class CVideoBufferFilter : public CTransformFilter,
-                           public IBufferFilter,
+class CVideoBufferFilter : public CBufferingFilter,
                            public ISpecifyPropertyPages,
                            public CDroppedFramesReport,
                            public CFactoryCreated<CVideoBufferFilter> {
@@ -34,23 +31,12 @@ class CVideoBufferFilter : public CTransformFilter,
   HRESULT StopStreaming() MIVO_REQUIRES(m_csReceive) override;
   HRESULT EndFlush() override;
 
-  // IBufferFilter
-  STDMETHODIMP SetBufferCount(LONG count) override;
-  STDMETHODIMP GetBufferCount(LONG* pCount) override;
-  STDMETHODIMP GetFreeBufferCount(LONG* pCount) override;
-  STDMETHODIMP SetDeliveryPriority(LONG priority) override;
-  STDMETHODIMP SetCopyBuffer(LONG copy) override;
-  STDMETHODIMP GetCopyBuffer(LONG* pCopy) override;
-
   // ISpecifyPropertyPages
   STDMETHODIMP GetPages(CAUUID* pPages) override;
 
  private:
   friend class CFactoryCreated<CVideoBufferFilter>;
   CVideoBufferFilter(IUnknown* pOuter, HRESULT* phr);
-  CBufferFilterOutputPin* BufferingOutput() const { return static_cast<CBufferFilterOutputPin*>(m_pOutput); }
-  // IBufferFilter's methods, on this filter's settings.
-  BufferingControl Control();
 
   // streaming steps, on the streaming thread under the receive lock
   void TakeAttachedType(IMediaSample* pSample) MIVO_REQUIRES(m_csReceive);
@@ -59,12 +45,6 @@ class CVideoBufferFilter : public CTransformFilter,
   HRESULT AllocateFrameBuffers(const mivo::InputPicture& picture) MIVO_REQUIRES(m_csReceive);
   void FreeFrameBuffers() MIVO_REQUIRES(m_csReceive);
 
-  LONG m_nBufferCount MIVO_GUARDED_BY(m_csSettings);  // fewest output buffers asked for when the output connects
-  // The settings lock: guards m_nBufferCount and m_bCopyBuffer. Held only to read or write them,
-  // never across a wait for a buffer or a call downstream, so a page's calls never wait behind a
-  // full pool or a paused renderer. After the receive lock, before the output pin's queue-pointer
-  // lock and the queue's own lock.
-  CCritSec m_csSettings MIVO_ACQUIRED_AFTER(m_csReceive);
   // Streaming state, under the receive lock: Receive, and StartStreaming and StopStreaming, which
   // the base calls holding it; and the input's connection, which takes it too.
   mivo::FramePacer m_Pacer MIVO_GUARDED_BY(m_csReceive);
@@ -74,7 +54,6 @@ class CVideoBufferFilter : public CTransformFilter,
   mivo::InputPicture m_Picture MIVO_GUARDED_BY(m_csReceive);
   BYTE* m_pConvertBuffer MIVO_GUARDED_BY(m_csReceive);  // 4:2:0 picture at input size, for packed input
   LONG m_cbConvertBuffer MIVO_GUARDED_BY(m_csReceive);
-  LONG m_bCopyBuffer MIVO_GUARDED_BY(m_csSettings);  // 0 drops every sample
   // The output format, fixed at construction.
   const double m_dOutputRate;
   const LONG m_nOutputWidth;

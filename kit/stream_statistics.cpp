@@ -136,6 +136,21 @@ HRESULT CStreamStatistics::Get(MIVO_STATISTICS* pStatistics) const {
   return S_OK;
 }
 
+MIVO_NOT_DELIVERED_REASON CStreamStatistics::Reason(SampleLoss why) {
+  switch (why) {
+    case SampleLoss::NotStreaming: return MIVO_NOT_STREAMING;
+    case SampleLoss::Rejected: return MIVO_REJECTED;
+    case SampleLoss::NoBuffer: return MIVO_NO_BUFFER;
+    case SampleLoss::Discarded: return MIVO_DISCARDED;
+    case SampleLoss::RefusedDownstream: return MIVO_REFUSED_DOWNSTREAM;
+  }
+  return MIVO_REJECTED;
+}
+
+LONGLONG CStreamStatistics::BufferWaitBegins() { return MonotonicTime100ns(); }
+
+void CStreamStatistics::BufferWaitEnded(LONGLONG mark) { AddBufferWait(MonotonicTime100ns() - mark); }
+
 LONGLONG MonotonicTime100ns() {
   static const LONGLONG frequency = [] {
     LARGE_INTEGER f;

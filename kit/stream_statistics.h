@@ -1,12 +1,14 @@
 // A filter's IMivoStatistics counters: written by its streaming thread and delivery worker, read
-// by anyone, never behind a lock that streaming holds.
+// by anyone, never behind a lock that streaming holds. As the transform's stream observer it
+// counts what the base classes report.
 #pragma once
 #include <mivo/imivostatistics.h>
 #include <strmif.h>
 
 #include "snapshot_cell.h"
+#include "stream_observer.h"
 
-class CStreamStatistics {
+class CStreamStatistics final : public CStreamObserver {
  public:
   // parts: the MIVO_STATISTICS_PARTS the filter fills (the stream part always).
   explicit CStreamStatistics(DWORD parts = 0);
@@ -40,6 +42,17 @@ class CStreamStatistics {
     m_cell.Update(change);
   }
 
+  // CStreamObserver: what the pins, the steps and the delivery queue report.
+  void SampleReceived(const AM_SAMPLE2_PROPERTIES& props) override { Received(props); }
+  void SampleRefused(SampleLoss why) override { RefusedOnArrival(Reason(why)); }
+  void SampleLost(SampleLoss why) override { NotDelivered(Reason(why)); }
+  void SampleDelivered(IMediaSample* pSample, HRESULT hrReceive) override { Counted(pSample, hrReceive); }
+  LONGLONG BufferWaitBegins() override;
+  void BufferWaitEnded(LONGLONG mark) override;
+  void QueueHolds(LONGLONG queuedNow) override { Queued(queuedNow); }
+  void QueueDiscarded(LONGLONG discarded, LONGLONG queuedNow) override { Discarded(discarded, queuedNow); }
+  void RunBegins() override { Reset(); }
+
   // Every counter but queuedNow back to zero; the parts stay.
   void Reset();
   // E_POINTER, E_INVALIDARG for a wrong cbSize, else one snapshot and S_OK.
@@ -47,6 +60,8 @@ class CStreamStatistics {
   MIVO_STATISTICS Snapshot() const { return m_cell.Read(); }
 
  private:
+  static MIVO_NOT_DELIVERED_REASON Reason(SampleLoss why);
+
   mivo::SnapshotCell<MIVO_STATISTICS> m_cell;
 };
 

@@ -7,18 +7,19 @@
 #include <cstddef>
 
 #include "com_ptr.h"
+#include "page_part.h"
 #include "platform.h"
 
-class CStatisticsView {
+class CStatisticsView : public CPagePart {
  public:
   // Holds the object's IMivoStatistics when it has one; otherwise the group stays empty.
-  void Connect(IUnknown* object);
-  void Disconnect();
+  void Connect(IUnknown* object) override;
+  void Disconnect() override;
 
   // The dialog opened: rows the filter does not fill are hidden and the others show their values.
   // False when there is nothing to refresh (no group in the dialog, or no statistics).
-  bool Open(HWND hwnd);
-  void Refresh(HWND hwnd);
+  bool Open(HWND hwnd) override;
+  void Refresh(HWND hwnd) override;
 
   static constexpr size_t kRowCount = 14;
   static constexpr size_t kTextSize = 48;

@@ -5,7 +5,7 @@
 #pragma once
 #include <mivo/ibufferfilter.h>
 
-#include "streams.h"
+#include "kit.h"
 
 class CBufferSettingsPage : public CSettingsPropertyPage {
  public:

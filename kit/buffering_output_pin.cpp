@@ -12,7 +12,7 @@ HRESULT CBufferFilterOutputPin::Active() {
   CAutoLock lock(m_pLock);
   if (IsConnected() && !Queue()) {
     HRESULT hr = S_OK;
-    auto* queue = new (std::nothrow) CDeliveryQueue(GetConnected(), &hr, &m_pTransformFilter->Statistics());
+    auto* queue = new (std::nothrow) CDeliveryQueue(GetConnected(), &hr, this);
     if (!queue) return E_OUTOFMEMORY;
     if (FAILED(hr)) {
       delete queue;
@@ -38,6 +38,7 @@ HRESULT CBufferFilterOutputPin::Inactive() {
   return CTransformOutputPin::Inactive();
 }
 
+// Queued: the worker delivers it later through DeliverDownstream, where it is counted out.
 HRESULT CBufferFilterOutputPin::Deliver(IMediaSample* pSample) {
   CAutoLock pointerLock(&m_csQueuePointer);
   if (!m_pOutputQueue) return S_OK;

@@ -2,7 +2,7 @@
 // streaming thread never waits on downstream, only on the pool of output buffers.
 #pragma once
 #include "delivery_queue.h"
-#include "streams.h"
+#include "kit.h"
 
 class CBufferFilterOutputPin : public CTransformOutputPin {
  public:
