@@ -87,9 +87,10 @@ inline void HalvingRow(const uint8_t* srcRow, uint8_t* dstRow, int dstW) {
 }
 
 // kWidth, when not 0, is dstW known at compile time, so the short row loops unroll whole.
-// Halving makes the source exactly twice as wide.
+// Halving makes the source exactly twice as wide. Kept out of line: inlined into ScalePlaneSse2,
+// the 320-wide halving measured a fifth slower.
 template <int kWidth>
-void ScaleHalving(const uint8_t* src, int srcStride, uint8_t* dst, int dstW, int dstH, int32_t stepY) {
+[[gnu::noinline]] void ScaleHalving(const uint8_t* src, int srcStride, uint8_t* dst, int dstW, int dstH, int32_t stepY) {
   if (kWidth != 0) dstW = kWidth;
   ScaleRows<true>(src, srcStride, 2 * dstW, dst, dstW, dstH, kHalvingStep, stepY, [dstW](const uint8_t* s, uint8_t* d) {
     HalvingRow(s, d, dstW);
