@@ -60,7 +60,9 @@ void UyvyRowPairRef(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t*
   RowPair<kUyvy>(a, b, lumaA, lumaB, firstChroma, secondChroma, p0, p1);
 }
 
-void ScaleRowRef(const uint8_t* srcRow, uint8_t* dstRow, int32_t stepX, int x0, int x1) {
+// The SSE2 scaler's row outside halving. Its loop is a few bytes: started on a 64-byte boundary it
+// never straddles one, which measured 5-10 % faster than where the linker happened to put it.
+[[gnu::aligned(64)]] void ScaleRowRef(const uint8_t* srcRow, uint8_t* dstRow, int32_t stepX, int x0, int x1) {
   int32_t sx = x0 * stepX;
   for (int x = x0; x < x1; ++x) {
     dstRow[x] = srcRow[sx >> 15];
