@@ -58,7 +58,8 @@ namespace {
 struct KernelTable {
   Kernels at[kIsaLevels];
   KernelTable() {
-    for (int i = 0; i < kIsaLevels; ++i) at[i] = KernelsFor(static_cast<Isa>(i) < CpuIsa() ? static_cast<Isa>(i) : CpuIsa());
+    for (int i = 0; i < kIsaLevels; ++i)
+      at[i] = KernelsFor(static_cast<Isa>(i) < CpuIsa() ? static_cast<Isa>(i) : CpuIsa());
   }
 };
 

@@ -44,8 +44,8 @@ inline void PairChunk(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_
 // Every chunk of the row pair, the last overlapping the one before it; narrower than one chunk:
 // the SSE2 row pair.
 template <bool kUyvy>
-inline int RowPair(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB, uint8_t* first,
-                   uint8_t* second, int pairs) {
+inline int RowPair(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB, uint8_t* first, uint8_t* second,
+                   int pairs) {
   constexpr int kChunk = 32;
   if (pairs < kChunk) return (kUyvy ? UyvyRowPairSse2 : Yuy2RowPairSse2)(a, b, lumaA, lumaB, first, second, pairs);
   for (int p = 0;; p += kChunk) {

@@ -38,7 +38,8 @@ inline void CopyRow(uint8_t* d, const uint8_t* above, int dstW) {
     std::memcpy(d, above, dstW);
     return;
   }
-  for (int x = 0; x < dstW; x += 16) std::memcpy(d + (x < dstW - 16 ? x : dstW - 16), above + (x < dstW - 16 ? x : dstW - 16), 16);
+  for (int x = 0; x < dstW; x += 16)
+    std::memcpy(d + (x < dstW - 16 ? x : dstW - 16), above + (x < dstW - 16 ? x : dstW - 16), 16);
 }
 
 // The scaler's rows: row(srcRow, dstRow) writes destination columns [0, n) and returns n; the

@@ -41,8 +41,8 @@ inline void PairChunk(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_
 // Every chunk of the row pair; the last overlaps the one before it rather than leaving a ragged
 // tail. Narrower than one chunk: nothing (the reference row pair).
 template <bool kUyvy>
-inline int RowPair(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB, uint8_t* first,
-                   uint8_t* second, int pairs) {
+inline int RowPair(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB, uint8_t* first, uint8_t* second,
+                   int pairs) {
   constexpr int kChunk = 16;
   if (pairs < kChunk) return 0;
   for (int p = 0;; p += kChunk) {
@@ -90,7 +90,8 @@ inline void HalvingRow(const uint8_t* srcRow, uint8_t* dstRow, int dstW) {
 // Halving makes the source exactly twice as wide. Kept out of line: inlined into ScalePlaneSse2,
 // the 320-wide halving measured a fifth slower.
 template <int kWidth>
-[[gnu::noinline]] void ScaleHalving(const uint8_t* src, int srcStride, uint8_t* dst, int dstW, int dstH, int32_t stepY) {
+[[gnu::noinline]] void ScaleHalving(const uint8_t* src, int srcStride, uint8_t* dst, int dstW, int dstH,
+                                    int32_t stepY) {
   if (kWidth != 0) dstW = kWidth;
   ScaleRows<true>(src, srcStride, 2 * dstW, dst, dstW, dstH, kHalvingStep, stepY, [dstW](const uint8_t* s, uint8_t* d) {
     HalvingRow(s, d, dstW);
@@ -100,13 +101,13 @@ template <int kWidth>
 
 }  // namespace
 
-int Yuy2RowPairSse2(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB, uint8_t* first,
-                    uint8_t* second, int pairs) {
+int Yuy2RowPairSse2(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB, uint8_t* first, uint8_t* second,
+                    int pairs) {
   return RowPair<false>(a, b, lumaA, lumaB, first, second, pairs);
 }
 
-int UyvyRowPairSse2(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB, uint8_t* first,
-                    uint8_t* second, int pairs) {
+int UyvyRowPairSse2(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB, uint8_t* first, uint8_t* second,
+                    int pairs) {
   return RowPair<true>(a, b, lumaA, lumaB, first, second, pairs);
 }
 
