@@ -2,6 +2,8 @@
 
 #include <bitset>
 
+#include "isa.h"
+
 namespace mivo {
 
 namespace {
@@ -92,10 +94,12 @@ bool MakeDownmix(int inChannels, uint32_t mask, int outChannels, DownmixMatrix* 
 
 void Downmix(const DownmixMatrix& matrix, const int16_t* in, int16_t* out, size_t frames) {
 #if defined(__SSE2__)
-  DownmixSse2(matrix, in, out, frames);
-#else
-  DownmixReference(matrix, in, out, frames);
+  if (ResampleIsaFamily().Active() >= Isa::Sse2) {
+    DownmixSse2(matrix, in, out, frames);
+    return;
+  }
 #endif
+  DownmixReference(matrix, in, out, frames);
 }
 
 void DownmixReference(const DownmixMatrix& matrix, const int16_t* in, int16_t* out, size_t frames) {

@@ -63,7 +63,8 @@ bool MakeDownmix(int inChannels, uint32_t mask, int outChannels, DownmixMatrix* 
 
 // frames interleaved frames of matrix.inChannels samples from in, frames of matrix.outChannels
 // samples to out. The buffers do not overlap; neither is read or written beyond those frames.
-// The fastest form the build has (SSE2 in every x86 build), bit for bit the reference.
+// The fastest form the build has (SSE2 in every x86 build), bit for bit the reference; it goes
+// with the resampler's family (MIVO_RESAMPLE_ISA=reference gives the reference here too).
 void Downmix(const DownmixMatrix& matrix, const int16_t* in, int16_t* out, size_t frames);
 
 // The plain loop, which every other form matches bit for bit.

@@ -85,6 +85,7 @@ const FramePasses& frame_passes(ResampleIsa isa) {
     case ResampleIsa::Reference:
       return kPlain;
     case ResampleIsa::Sse2:
+    case ResampleIsa::Ssse3:
       return kSse2;
     case ResampleIsa::Avx2:
     case ResampleIsa::Avx512:

@@ -2,6 +2,8 @@
 // Inner loop of the core, shared by the plain reference and the SIMD variants.
 #include <cstdint>
 
+#include "isa.h"
+
 struct PolyphaseResampler;
 
 // The running read position of one polyphase_run call. pos is 64-bit so that a long source
@@ -100,13 +102,14 @@ inline int16_t resample_round(uint32_t acc) {
   return static_cast<int16_t>(v);
 }
 
-// Which inner product polyphase_run uses. Chosen once from the CPU's features; the
-// environment variable MIVO_RESAMPLE_ISA (reference, sse2, avx2, avx512) can lower the choice.
-enum class ResampleIsa { Reference, Sse2, Avx2, Avx512 };
+// Which inner product polyphase_run uses: the resampler's family of the one level list
+// (cpu/isa.h), chosen once from the CPU's features; the environment variable MIVO_RESAMPLE_ISA
+// (reference, sse2, avx2, avx512) can lower the choice.
+using ResampleIsa = mivo::Isa;
 
 ResampleIsa resample_isa();
 bool resample_isa_supported(ResampleIsa isa);
-// Test hook: use isa from now on; false (and no change) when the CPU lacks it.
+// Test hook: use isa from now on; false (and no change) when the CPU or the family lacks it.
 bool resample_set_isa(ResampleIsa isa);
 const char* resample_isa_name(ResampleIsa isa);
 

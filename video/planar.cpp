@@ -1,10 +1,6 @@
 // The public picture routines: size checks, buffer sizes and the choice of kernels.
 #include "planar.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <initializer_list>
-
 #include "planar_kernels.h"
 
 namespace mivo {
@@ -58,50 +54,25 @@ Yv12Source PackedYv12(const uint8_t* picture, int W, int H) {
 namespace planar {
 namespace {
 
-Isa IsaFromEnvironment(Isa cpu) {
-  const char* name = std::getenv("MIVO_VIDEO_ISA");
-  if (name == nullptr) return cpu;
-  for (Isa isa : {Isa::Reference, Isa::Sse2, Isa::Ssse3, Isa::Avx2}) {
-    if (std::strcmp(name, IsaName(isa)) == 0) return isa < cpu ? isa : cpu;
+// Each level's kernels, made once; the family's level picks one (never above CpuIsa()).
+struct KernelTable {
+  Kernels at[kIsaLevels];
+  KernelTable() {
+    for (int i = 0; i < kIsaLevels; ++i)
+      at[i] = KernelsFor(static_cast<Isa>(i) < CpuIsa() ? static_cast<Isa>(i) : CpuIsa());
   }
-  return cpu;
-}
+};
 
-Kernels& Active() {
-  static Kernels kernels = KernelsFor(ActiveIsa());
-  return kernels;
+const Kernels& Active() {
+  static const KernelTable table;
+  return table.at[static_cast<int>(VideoIsaFamily().Active())];
 }
 
 }  // namespace
 
-const char* IsaName(Isa isa) {
-  switch (isa) {
-    case Isa::Reference:
-      return "reference";
-    case Isa::Sse2:
-      return "sse2";
-    case Isa::Ssse3:
-      return "ssse3";
-    case Isa::Avx2:
-      return "avx2";
-  }
-  return "?";
-}
+Isa CpuIsa() { return VideoIsaFamily().Best(); }
 
-Isa CpuIsa() {
-#if defined(MIVO_VIDEO_X86)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return Isa::Avx2;
-  if (__builtin_cpu_supports("ssse3")) return Isa::Ssse3;
-  if (__builtin_cpu_supports("sse2")) return Isa::Sse2;
-#endif
-  return Isa::Reference;
-}
-
-Isa ActiveIsa() {
-  static const Isa isa = IsaFromEnvironment(CpuIsa());
-  return isa;
-}
+Isa ActiveIsa() { return VideoIsaFamily().Chosen(); }
 
 Kernels KernelsFor(Isa isa) {
   Kernels k{Yuy2ToYv12Ref, UyvyToYv12Ref, ScalePlaneRef, Median3x3LumaRef};
@@ -120,7 +91,7 @@ Kernels KernelsFor(Isa isa) {
   return k;
 }
 
-void ForceIsa(Isa isa) { Active() = KernelsFor(isa < CpuIsa() ? isa : CpuIsa()); }
+void ForceIsa(Isa isa) { VideoIsaFamily().Force(isa < CpuIsa() ? isa : CpuIsa()); }
 
 }  // namespace planar
 

@@ -1,10 +1,9 @@
 // AVX2 variants: the conversions and the median at twice the SSE2 width per step (narrower
-// pictures go to the SSE2 variants), and the scaler taking every-second-byte runs 32 at a time.
+// rows go to the SSE2 rows), and the scaler taking every-second-byte runs 32 at a time.
 #include <immintrin.h>
 
-#include <cstring>
-
 #include "planar_kernels.h"
+#include "planar_plane_loops.h"
 #include "planar_scale_rows.h"
 
 namespace mivo::planar {
@@ -42,28 +41,19 @@ inline void PairChunk(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_
   Store(first, OddBytes(uv0, uv1));
 }
 
+// Every chunk of the row pair, the last overlapping the one before it; narrower than one chunk:
+// the SSE2 row pair.
 template <bool kUyvy>
-void PackedToYv12(const uint8_t* src, int srcStride, uint8_t* dst, int W, int H) {
+inline int RowPair(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB, uint8_t* first, uint8_t* second,
+                   int pairs) {
   constexpr int kChunk = 32;
-  const int pairs = W / 2;
-  if (pairs < kChunk) {
-    (kUyvy ? UyvyToYv12Sse2 : Yuy2ToYv12Sse2)(src, srcStride, dst, W, H);
-    return;
+  if (pairs < kChunk) return (kUyvy ? UyvyRowPairSse2 : Yuy2RowPairSse2)(a, b, lumaA, lumaB, first, second, pairs);
+  for (int p = 0;; p += kChunk) {
+    if (p > pairs - kChunk) p = pairs - kChunk;
+    PairChunk<kUyvy>(a + 4 * p, b + 4 * p, lumaA + 2 * p, lumaB + 2 * p, first + p, second + p);
+    if (p == pairs - kChunk) break;
   }
-  const int q = W * H / 4;
-  for (int r = 0; r < H; r += 2) {
-    const uint8_t* a = src + RowOffset(r, srcStride);
-    const uint8_t* b = a + srcStride;
-    uint8_t* lumaA = dst + r * W;
-    uint8_t* lumaB = lumaA + W;
-    uint8_t* first = dst + 4 * q + (r / 2) * pairs;
-    uint8_t* second = dst + 5 * q + (r / 2) * pairs;
-    for (int p = 0;; p += kChunk) {
-      if (p > pairs - kChunk) p = pairs - kChunk;
-      PairChunk<kUyvy>(a + 4 * p, b + 4 * p, lumaA + 2 * p, lumaB + 2 * p, first + p, second + p);
-      if (p == pairs - kChunk) break;
-    }
-  }
+  return pairs;
 }
 
 inline __m256i Median3(__m256i a, __m256i b, __m256i c) {
@@ -144,19 +134,10 @@ inline void HalvingRow(const uint8_t* srcRow, uint8_t* dstRow, int dstW) {
 template <int kWidth>
 void ScaleHalving(const uint8_t* src, int srcStride, uint8_t* dst, int dstW, int dstH, int32_t stepY) {
   if (kWidth != 0) dstW = kWidth;
-  const int srcW = 2 * dstW;
-  int previous = -1;
-  uint8_t* d = dst;
-  for (int y = 0; y < dstH; ++y, d += dstW) {
-    const int sy = (y * stepY) >> 15;
-    if (y + kPrefetchRowsAhead < dstH)
-      PrefetchRow(src + RowOffset(((y + kPrefetchRowsAhead) * stepY) >> 15, srcStride), srcW);
-    if (sy == previous)
-      std::memcpy(d, d - dstW, dstW);
-    else
-      HalvingRow(src + RowOffset(sy, srcStride), d, dstW);
-    previous = sy;
-  }
+  ScaleRows<true>(src, srcStride, 2 * dstW, dst, dstW, dstH, kHalvingStep, stepY, [dstW](const uint8_t* s, uint8_t* d) {
+    HalvingRow(s, d, dstW);
+    return dstW;
+  });
 }
 
 }  // namespace
@@ -190,7 +171,7 @@ void ScalePlaneAvx2(const uint8_t* src, int srcStride, int srcW, int srcH, uint8
   }
   WithLoads(plan.loads, [&](auto loads) {
     constexpr int kLoads = decltype(loads)::value;
-    ScalePlanned(src, srcStride, dst, dstW, dstH, stepY, [&](const uint8_t* srcRow, uint8_t* dstRow) {
+    ScaleRows<false>(src, srcStride, srcW, dst, dstW, dstH, stepX, stepY, [&](const uint8_t* srcRow, uint8_t* dstRow) {
       for (int i = 0; i < count; ++i) {
         const Segment& s = segments[i];
         const uint8_t* p = srcRow + plan.base[s.block];
@@ -202,16 +183,17 @@ void ScalePlaneAvx2(const uint8_t* src, int srcStride, int srcW, int srcH, uint8
         else
           Stride2Run<false>(p, d, s.pairs);
       }
+      return dstW;
     });
   });
 }
 
 void Yuy2ToYv12Avx2(const uint8_t* src, int srcStride, uint8_t* dst, int W, int H) {
-  PackedToYv12<false>(src, srcStride, dst, W, H);
+  ConvertPlanes<Yuy2RowPairRef>(src, srcStride, dst, W, H, [](auto... row) { return RowPair<false>(row...); });
 }
 
 void UyvyToYv12Avx2(const uint8_t* src, int srcStride, uint8_t* dst, int W, int H) {
-  PackedToYv12<true>(src, srcStride, dst, W, H);
+  ConvertPlanes<UyvyRowPairRef>(src, srcStride, dst, W, H, [](auto... row) { return RowPair<true>(row...); });
 }
 
 void Median3x3LumaAvx2(const uint8_t* src, uint8_t* dst, int w, int h) {
@@ -220,13 +202,7 @@ void Median3x3LumaAvx2(const uint8_t* src, uint8_t* dst, int w, int h) {
     Median3x3LumaSse2(src, dst, w, h);
     return;
   }
-  MedianColumnsRef(src, dst, w, h, 0, 1);
-  MedianColumnsRef(src, dst, w, h, w - 1, w);
-  for (int x = 1;; x += kStrip) {
-    if (x > w - 1 - kStrip) x = w - 1 - kStrip;
-    MedianStrip(src, dst, w, h, x);
-    if (x == w - 1 - kStrip) break;
-  }
+  MedianStrips<kStrip>(src, dst, w, h, [=](int x) { MedianStrip(src, dst, w, h, x); });
 }
 
 }  // namespace mivo::planar

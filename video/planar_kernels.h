@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "isa.h"
+
 namespace mivo::planar {
 
 // srcStride: bytes between source rows, at least the row's bytes.
@@ -19,9 +21,10 @@ struct Kernels {
   MedianFn median3x3Luma;
 };
 
-// Ordered: each level includes the ones before it.
-enum class Isa { Reference, Sse2, Ssse3, Avx2 };
-const char* IsaName(Isa isa);
+// The levels are the one list every core names its variants by (cpu/isa.h); the picture
+// routines have variants up to Avx2.
+using Isa = mivo::Isa;
+using mivo::IsaName;
 
 // The best level this CPU runs.
 Isa CpuIsa();
@@ -40,8 +43,10 @@ void UyvyToYv12Ref(const uint8_t* src, int srcStride, uint8_t* dst, int W, int H
 void ScalePlaneRef(const uint8_t* src, int srcStride, int srcW, int srcH, uint8_t* dst, int dstW, int dstH);
 void Median3x3LumaRef(const uint8_t* src, uint8_t* dst, int w, int h);
 
-// Reference pieces the variants hand their leftover columns to.
-// Pixel pairs [p0, p1) of the source row pair a (row r) and b (row r + 1).
+// Reference pieces: the plane loops (planar_plane_loops.h) hand them the columns a variant's
+// row leaves. Pixel pairs [p0, p1) of the source row pair a (row r) and b (row r + 1).
+using RowPairRefFn = void (*)(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB, uint8_t* firstChroma,
+                              uint8_t* secondChroma, int p0, int p1);
 void Yuy2RowPairRef(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB, uint8_t* firstChroma,
                     uint8_t* secondChroma, int p0, int p1);
 void UyvyRowPairRef(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB, uint8_t* firstChroma,
@@ -70,6 +75,13 @@ static inline void PrefetchRow(const uint8_t* row, int bytes) {
 }
 
 #if defined(MIVO_VIDEO_X86)
+// The SSE2 row pairs, which the AVX2 rows hand pictures narrower than their step to: pixel pairs
+// [0, n) of the row pair, n = pairs, or 0 when pairs is below the step.
+int Yuy2RowPairSse2(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB, uint8_t* firstChroma,
+                    uint8_t* secondChroma, int pairs);
+int UyvyRowPairSse2(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB, uint8_t* firstChroma,
+                    uint8_t* secondChroma, int pairs);
+
 void Yuy2ToYv12Sse2(const uint8_t* src, int srcStride, uint8_t* dst, int W, int H);
 void UyvyToYv12Sse2(const uint8_t* src, int srcStride, uint8_t* dst, int W, int H);
 void ScalePlaneSse2(const uint8_t* src, int srcStride, int srcW, int srcH, uint8_t* dst, int dstW, int dstH);

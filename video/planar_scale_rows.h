@@ -69,25 +69,5 @@ void WithLoads(int loads, F f) {
   }
 }
 
-// Repeated source rows (enlarging) are copied from the row above.
-template <typename RowFn>
-void ScalePlanned(const uint8_t* src, int srcStride, uint8_t* dst, int dstW, int dstH, int32_t stepY, RowFn row) {
-  int previous = -1;
-  for (int y = 0; y < dstH; ++y) {
-    const int sy = (y * stepY) >> 15;
-    uint8_t* d = dst + y * dstW;
-    if (sy == previous) {
-      for (int x = 0; x < dstW; x += 16) {
-        const int s = x < dstW - 16 ? x : dstW - 16;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + s),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(d - dstW + s)));
-      }
-    } else {
-      row(src + RowOffset(sy, srcStride), d);
-    }
-    previous = sy;
-  }
-}
-
 }  // namespace
 }  // namespace mivo::planar

@@ -1,9 +1,8 @@
 // SSE2 variants, the floor of every build. Compiled with SSE2 and nothing above it.
 #include <emmintrin.h>
 
-#include <cstring>
-
 #include "planar_kernels.h"
+#include "planar_plane_loops.h"
 
 namespace mivo::planar {
 namespace {
@@ -39,29 +38,19 @@ inline void PairChunk(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_
   Store(first, OddBytes(uv0, uv1));
 }
 
+// Every chunk of the row pair; the last overlaps the one before it rather than leaving a ragged
+// tail. Narrower than one chunk: nothing (the reference row pair).
 template <bool kUyvy>
-void PackedToYv12(const uint8_t* src, int srcStride, uint8_t* dst, int W, int H) {
+inline int RowPair(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB, uint8_t* first, uint8_t* second,
+                   int pairs) {
   constexpr int kChunk = 16;
-  const int pairs = W / 2;
-  const int q = W * H / 4;
-  for (int r = 0; r < H; r += 2) {
-    const uint8_t* a = src + RowOffset(r, srcStride);
-    const uint8_t* b = a + srcStride;
-    uint8_t* lumaA = dst + r * W;
-    uint8_t* lumaB = lumaA + W;
-    uint8_t* first = dst + 4 * q + (r / 2) * pairs;
-    uint8_t* second = dst + 5 * q + (r / 2) * pairs;
-    if (pairs < kChunk) {
-      (kUyvy ? UyvyRowPairRef : Yuy2RowPairRef)(a, b, lumaA, lumaB, first, second, 0, pairs);
-      continue;
-    }
-    // The last chunk overlaps the one before it rather than leaving a ragged tail.
-    for (int p = 0;; p += kChunk) {
-      if (p > pairs - kChunk) p = pairs - kChunk;
-      PairChunk<kUyvy>(a + 4 * p, b + 4 * p, lumaA + 2 * p, lumaB + 2 * p, first + p, second + p);
-      if (p == pairs - kChunk) break;
-    }
+  if (pairs < kChunk) return 0;
+  for (int p = 0;; p += kChunk) {
+    if (p > pairs - kChunk) p = pairs - kChunk;
+    PairChunk<kUyvy>(a + 4 * p, b + 4 * p, lumaA + 2 * p, lumaB + 2 * p, first + p, second + p);
+    if (p == pairs - kChunk) break;
   }
+  return pairs;
 }
 
 inline __m128i Median3(__m128i a, __m128i b, __m128i c) {
@@ -98,37 +87,39 @@ inline void HalvingRow(const uint8_t* srcRow, uint8_t* dstRow, int dstW) {
 }
 
 // kWidth, when not 0, is dstW known at compile time, so the short row loops unroll whole.
-// Halving makes the source exactly twice as wide.
+// Halving makes the source exactly twice as wide. Kept out of line: inlined into ScalePlaneSse2,
+// the 320-wide halving measured a fifth slower.
 template <int kWidth>
-void ScaleHalving(const uint8_t* src, int srcStride, uint8_t* dst, int dstW, int dstH, int32_t stepY) {
+[[gnu::noinline]] void ScaleHalving(const uint8_t* src, int srcStride, uint8_t* dst, int dstW, int dstH,
+                                    int32_t stepY) {
   if (kWidth != 0) dstW = kWidth;
-  const int srcW = 2 * dstW;
-  int previous = -1;
-  uint8_t* d = dst;
-  for (int y = 0; y < dstH; ++y, d += dstW) {
-    const int sy = (y * stepY) >> 15;
-    if (y + kPrefetchRowsAhead < dstH)
-      PrefetchRow(src + RowOffset(((y + kPrefetchRowsAhead) * stepY) >> 15, srcStride), srcW);
-    if (sy == previous)
-      std::memcpy(d, d - dstW, dstW);
-    else
-      HalvingRow(src + RowOffset(sy, srcStride), d, dstW);
-    previous = sy;
-  }
+  ScaleRows<true>(src, srcStride, 2 * dstW, dst, dstW, dstH, kHalvingStep, stepY, [dstW](const uint8_t* s, uint8_t* d) {
+    HalvingRow(s, d, dstW);
+    return dstW;
+  });
 }
 
 }  // namespace
 
+int Yuy2RowPairSse2(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB, uint8_t* first, uint8_t* second,
+                    int pairs) {
+  return RowPair<false>(a, b, lumaA, lumaB, first, second, pairs);
+}
+
+int UyvyRowPairSse2(const uint8_t* a, const uint8_t* b, uint8_t* lumaA, uint8_t* lumaB, uint8_t* first, uint8_t* second,
+                    int pairs) {
+  return RowPair<true>(a, b, lumaA, lumaB, first, second, pairs);
+}
+
 void Yuy2ToYv12Sse2(const uint8_t* src, int srcStride, uint8_t* dst, int W, int H) {
-  PackedToYv12<false>(src, srcStride, dst, W, H);
+  ConvertPlanes<Yuy2RowPairRef>(src, srcStride, dst, W, H, [](auto... row) { return RowPair<false>(row...); });
 }
 
 void UyvyToYv12Sse2(const uint8_t* src, int srcStride, uint8_t* dst, int W, int H) {
-  PackedToYv12<true>(src, srcStride, dst, W, H);
+  ConvertPlanes<UyvyRowPairRef>(src, srcStride, dst, W, H, [](auto... row) { return RowPair<true>(row...); });
 }
 
-// No byte shuffle below SSSE3: whole registers when halving, otherwise the reference row;
-// repeated source rows are copied whole.
+// No byte shuffle below SSSE3: whole registers when halving, otherwise the reference row.
 void ScalePlaneSse2(const uint8_t* src, int srcStride, int srcW, int srcH, uint8_t* dst, int dstW, int dstH) {
   const int32_t stepX = ScaleStep(srcW, dstW);
   const int32_t stepY = ScaleStep(srcH, dstH);
@@ -142,16 +133,7 @@ void ScalePlaneSse2(const uint8_t* src, int srcStride, int srcW, int srcH, uint8
       ScaleHalving<0>(src, srcStride, dst, dstW, dstH, stepY);
     return;
   }
-  int previous = -1;
-  uint8_t* d = dst;
-  for (int y = 0; y < dstH; ++y, d += dstW) {
-    const int sy = (y * stepY) >> 15;
-    if (sy == previous)
-      std::memcpy(d, d - dstW, dstW);
-    else
-      ScaleRowRef(src + RowOffset(sy, srcStride), d, stepX, 0, dstW);
-    previous = sy;
-  }
+  ScaleRows<false>(src, srcStride, srcW, dst, dstW, dstH, stepX, stepY, [](const uint8_t*, uint8_t*) { return 0; });
 }
 
 void Median3x3LumaSse2(const uint8_t* src, uint8_t* dst, int w, int h) {
@@ -160,14 +142,7 @@ void Median3x3LumaSse2(const uint8_t* src, uint8_t* dst, int w, int h) {
     MedianColumnsRef(src, dst, w, h, 0, w);
     return;
   }
-  MedianColumnsRef(src, dst, w, h, 0, 1);
-  MedianColumnsRef(src, dst, w, h, w - 1, w);
-  // Interior columns 1 .. w-2; the last strip overlaps the one before it.
-  for (int x = 1;; x += kStrip) {
-    if (x > w - 1 - kStrip) x = w - 1 - kStrip;
-    MedianStrip(src, dst, w, h, x);
-    if (x == w - 1 - kStrip) break;
-  }
+  MedianStrips<kStrip>(src, dst, w, h, [=](int x) { MedianStrip(src, dst, w, h, x); });
 }
 
 }  // namespace mivo::planar

@@ -1,5 +1,6 @@
 // SSSE3 variant of the scaler: pshufb gathers 16 output bytes from a few source vectors.
 #include "planar_kernels.h"
+#include "planar_plane_loops.h"
 #include "planar_scale_rows.h"
 
 namespace mivo::planar {
@@ -15,8 +16,9 @@ void ScalePlaneSsse3(const uint8_t* src, int srcStride, int srcW, int srcH, uint
   }
   WithLoads(plan.loads, [&](auto loads) {
     constexpr int kLoads = decltype(loads)::value;
-    ScalePlanned(src, srcStride, dst, dstW, dstH, stepY, [&](const uint8_t* srcRow, uint8_t* dstRow) {
+    ScaleRows<false>(src, srcStride, srcW, dst, dstW, dstH, stepX, stepY, [&](const uint8_t* srcRow, uint8_t* dstRow) {
       for (int b = 0; b < plan.blocks; ++b) Block16<kLoads>(plan, b, srcRow, dstRow);
+      return dstW;
     });
   });
 }
