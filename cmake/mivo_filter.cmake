@@ -1,10 +1,13 @@
-# mivo_filter(NAME folder OBJECTS target CLASSES header array ROWS n RECORD header name [RESOURCES fragment.rc ...])
-# A filter's folder declares with this one call what mivo.ax and mivograph take from it: its
-# object library, its rows of the class table (the array, in namespace mivo, in the header; n
-# rows), its record (in namespace mivo) and its pages' resource fragments. module/filters.cmake
-# lists the folders; the module and mivograph generate their per-filter code from these.
+# mivo_filter(NAME folder OBJECTS target CLASSES header array ROWS n RECORD header name
+#             PROFILE ShortName suite-name medium [RESOURCES fragment.rc ...])
+# A filter's folder declares with this one call what mivo.ax, mivograph and the tests take from
+# it: its object library, its rows of the class table (the array, in namespace mivo, in the
+# header; n rows), its record (in namespace mivo), the record's two names and test medium (wave
+# or avi-yuy2) for the scripts, which read no C++, and its pages' resource fragments.
+# module/filters.cmake lists the folders; the module, mivograph and the tests generate their
+# per-filter code from these, and the build checks ROWS and PROFILE against the C++.
 function(mivo_filter)
-  cmake_parse_arguments(F "" "NAME;OBJECTS;ROWS" "CLASSES;RECORD;RESOURCES" ${ARGN})
+  cmake_parse_arguments(F "" "NAME;OBJECTS;ROWS" "CLASSES;RECORD;PROFILE;RESOURCES" ${ARGN})
   if(F_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "mivo_filter: unexpected arguments ${F_UNPARSED_ARGUMENTS}")
   endif()
@@ -16,6 +19,14 @@ function(mivo_filter)
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   if(NOT F_NAME STREQUAL folder)
     message(FATAL_ERROR "mivo_filter(${F_NAME}): NAME is the folder's name, ${folder}")
+  endif()
+  list(LENGTH F_PROFILE profile_length)
+  if(NOT profile_length EQUAL 3)
+    message(FATAL_ERROR "mivo_filter(${F_NAME}): PROFILE ShortName suite-name medium is needed")
+  endif()
+  list(GET F_PROFILE 2 medium)
+  if(NOT medium MATCHES "^(wave|avi-yuy2)$")
+    message(FATAL_ERROR "mivo_filter(${F_NAME}): the medium is wave or avi-yuy2, not '${medium}'")
   endif()
   if(NOT F_ROWS MATCHES "^[1-9][0-9]*$")
     message(FATAL_ERROR "mivo_filter(${F_NAME}): ROWS is a positive count, not '${F_ROWS}'")
@@ -45,6 +56,7 @@ function(mivo_filter)
   set_property(GLOBAL PROPERTY MIVO_FILTER_${F_NAME}_ROWS ${F_ROWS})
   set_property(GLOBAL PROPERTY MIVO_FILTER_${F_NAME}_RECORD_HEADER ${record_header})
   set_property(GLOBAL PROPERTY MIVO_FILTER_${F_NAME}_RECORD_NAME ${record_name})
+  set_property(GLOBAL PROPERTY MIVO_FILTER_${F_NAME}_PROFILE ${F_PROFILE})
   set_property(GLOBAL PROPERTY MIVO_FILTER_${F_NAME}_RESOURCES ${resources})
 endfunction()
 

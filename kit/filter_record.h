@@ -1,7 +1,9 @@
-// What a filter's record is made of: names, class identifier, pages, and its settings with name,
-// type, unit, default, and how to read and write each through the filter's own control
+// What a filter's record is made of: names, class identifier, pages, control interfaces, the
+// medium the tests drive it with, and its settings with name, type, unit, default, the values
+// the reliability suites set, and how to read and write each through the filter's own control
 // interface. Each filter keeps its record beside itself (filters/<name>/<name>_record.h); the
-// module, mivograph, the README and the tests read from it. Hosts need none of this: they use the
+// module, mivograph, the README, the tests and the report scripts read from it (the build writes
+// the lists they take, see cmake/filter_profiles.cmake). Hosts need none of this: they use the
 // control interfaces in include/mivo/.
 #pragma once
 #include <windows.h>
@@ -46,22 +48,49 @@ struct FilterPage {
   const CLSID* clsid;
 };
 
+// A control interface the filter answers, as tools that probe an object name it.
+struct FilterControl {
+  const IID* iid;
+  const char* name;  // ITimeOffsetFilter ...
+};
+
+// The medium every suite that runs all filters drives this one with: a file the platform's
+// parser reads, or its samples pushed by the test source.
+enum class TestMedium {
+  Wave,     // 16-bit PCM; a WAVE file
+  AviYuy2,  // YUY2 frames; an AVI file
+};
+
+// Where the filter's output samples come from, which decides how a suite waits for them.
+enum class Delivery {
+  OnUpstreamThread,  // delivered inside upstream's Receive
+  FromWorker,        // queued and delivered by a worker thread of the filter's own
+};
+
 struct FilterDescription {
-  const char* shortName;  // TimeOffset, BufferFilter, AudioResample, VideoFrameEater, VideoBufferFilter
+  const char* shortName;  // as mivograph and the tests' case names spell it: TimeOffset ...
+  const char* suiteName;  // as the reliability programs and their reports spell it: time-offset ...
   const wchar_t* displayName;
   const CLSID* clsid;
   const FilterSetting* settings;
   int settingCount;
   const FilterPage* pages;
   int pageCount;
+  const FilterControl* controls;
+  int controlCount;
+  TestMedium medium;
+  Delivery delivery;
 };
 
 // The counts come from the arrays, so a row added to a table is counted.
-template <size_t SettingCount, size_t PageCount>
-constexpr FilterDescription DescribeFilter(const char* shortName, const wchar_t* displayName, const CLSID* clsid,
-                                           const FilterSetting (&settings)[SettingCount],
-                                           const FilterPage (&pages)[PageCount]) {
-  return {shortName, displayName, clsid, settings, static_cast<int>(SettingCount), pages, static_cast<int>(PageCount)};
+template <size_t SettingCount, size_t PageCount, size_t ControlCount>
+constexpr FilterDescription DescribeFilter(const char* shortName, const char* suiteName, const wchar_t* displayName,
+                                           const CLSID* clsid, const FilterSetting (&settings)[SettingCount],
+                                           const FilterPage (&pages)[PageCount],
+                                           const FilterControl (&controls)[ControlCount], TestMedium medium,
+                                           Delivery delivery) {
+  return {shortName, suiteName,     displayName, clsid,  settings, static_cast<int>(SettingCount),
+          pages,     static_cast<int>(PageCount), controls, static_cast<int>(ControlCount), medium, delivery};
 }
 
 // A setting's default, written once as decimal text: the filter's constructor takes the value,

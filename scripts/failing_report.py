@@ -9,10 +9,11 @@ import re
 import subprocess
 import sys
 
+from filter_profiles import FILTERS
 from run_record import RunRecord
 
 out, shapes, processes, seed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
-filters = ["TimeOffset", "BufferFilter", "AudioResample", "VideoFrameEater", "VideoBufferFilter"]
+filters = [f["name"] for f in FILTERS]
 kinds = ["ReceiveConnection", "QueryAccept", "SetProperties", "Commit", "GetBuffer", "Receive", "EndOfStream"]
 outcomes = [("failure_returned_upstream", "failure returned upstream"),
             ("S_FALSE_returned_upstream", "S_FALSE returned upstream"),

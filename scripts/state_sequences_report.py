@@ -11,9 +11,10 @@ import re
 import subprocess
 import sys
 
+from filter_profiles import FILTERS as PROFILES
 from run_record import RunRecord
 
-FILTERS = ["time-offset", "buffer", "audio-resample", "frame-eater", "video-buffer"]
+FILTERS = [f["suite"] for f in PROFILES]
 KINDS = ["Pause", "Run", "Stop", "BeginFlush", "EndFlush", "NewSegment", "EndOfStream", "Samples", "Settings",
          "DisconnectInput", "DisconnectOutput", "ReconnectInput", "ReconnectOutput"]
 WHAT = {

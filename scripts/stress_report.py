@@ -9,11 +9,11 @@ import re
 import subprocess
 import sys
 
+from filter_profiles import FILTERS
 from run_record import RunRecord
 
-GRAPHS = ["time-offset", "buffer", "audio-resample", "frame-eater", "video-buffer"]
-BASELINE = {"time-offset": "baseline-wave", "buffer": "baseline-wave", "audio-resample": "baseline-wave",
-            "frame-eater": "baseline-avi", "video-buffer": "baseline-avi"}
+GRAPHS = [f["suite"] for f in FILTERS]
+BASELINE = {f["suite"]: "baseline-wave" if f["medium"] == "wave" else "baseline-avi" for f in FILTERS}
 # The codes a failure line is likely to carry, named as vfwmsgs.h and winerror.h name them.
 HRESULT_NAMES = {"0x8004020e": "VFW_E_BADALIGN", "0x80040207": "VFW_E_NO_ACCEPTABLE_TYPES",
                  "0x8004022a": "VFW_E_TYPE_NOT_ACCEPTED", "0x80040227": "VFW_E_WRONG_STATE",

@@ -1,5 +1,5 @@
-// "Mivo AudioResample" as hosts, the module and mivograph know it: its names, class, page and
-// settings through IAudioResample.
+// "Mivo AudioResample" as hosts, the module, mivograph and the tests know it: its names, class, page,
+// settings through IAudioResample, the medium the tests drive it with and how it delivers.
 #pragma once
 #include <filter_record.h>
 #include <mivo/iaudioresample.h>
@@ -82,7 +82,13 @@ inline constexpr FilterPage kAudioResamplePages[] = {
     {L"Mivo AudioResample Properties", &CLSID_MivoAudioResampleProperties},
 };
 
-inline constexpr FilterDescription kAudioResampleRecord = DescribeFilter(
-    "AudioResample", L"Mivo AudioResample", &CLSID_MivoAudioResample, kAudioResampleSettings, kAudioResamplePages);
+inline constexpr FilterControl kAudioResampleControls[] = {
+    {&IID_IAudioResample, "IAudioResample"},
+};
+
+inline constexpr FilterDescription kAudioResampleRecord =
+    DescribeFilter("AudioResample", "audio-resample", L"Mivo AudioResample", &CLSID_MivoAudioResample,
+                   kAudioResampleSettings, kAudioResamplePages, kAudioResampleControls, TestMedium::Wave,
+                   Delivery::OnUpstreamThread);
 
 }  // namespace mivo

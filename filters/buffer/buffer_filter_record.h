@@ -1,5 +1,5 @@
-// "Mivo BufferFilter" as hosts, the module and mivograph know it: its names, class, page and
-// settings through IBufferFilter and IBufferFilter2.
+// "Mivo BufferFilter" as hosts, the module, mivograph and the tests know it: its names, class, page,
+// settings through IBufferFilter and IBufferFilter2, the medium the tests drive it with and how it delivers.
 #pragma once
 #include <filter_record.h>
 #include <mivo/ibufferfilter.h>
@@ -41,7 +41,13 @@ inline constexpr FilterPage kBufferFilterPages[] = {
     {L"Mivo BufferFilter Properties", &CLSID_MivoBufferFilterProperties},
 };
 
-inline constexpr FilterDescription kBufferFilterRecord = DescribeFilter(
-    "BufferFilter", L"Mivo BufferFilter", &CLSID_MivoBufferFilter, kBufferFilterSettings, kBufferFilterPages);
+inline constexpr FilterControl kBufferFilterControls[] = {
+    {&IID_IBufferFilter, "IBufferFilter"},
+    {&IID_IBufferFilter2, "IBufferFilter2"},
+};
+
+inline constexpr FilterDescription kBufferFilterRecord =
+    DescribeFilter("BufferFilter", "buffer", L"Mivo BufferFilter", &CLSID_MivoBufferFilter, kBufferFilterSettings,
+                   kBufferFilterPages, kBufferFilterControls, TestMedium::Wave, Delivery::FromWorker);
 
 }  // namespace mivo

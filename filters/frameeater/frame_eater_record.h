@@ -1,5 +1,5 @@
-// "Mivo VideoFrameEater" as hosts, the module and mivograph know it: its names, class, page and
-// settings through IVideoFrameEater.
+// "Mivo VideoFrameEater" as hosts, the module, mivograph and the tests know it: its names, class, page,
+// settings through IVideoFrameEater, the medium the tests drive it with and how it delivers.
 #pragma once
 #include <filter_record.h>
 #include <mivo/ivideoframeeater.h>
@@ -27,7 +27,13 @@ inline constexpr FilterPage kFrameEaterPages[] = {
     {L"Mivo VideoFrameEater Properties", &CLSID_MivoVideoFrameEaterProperties},
 };
 
-inline constexpr FilterDescription kFrameEaterRecord = DescribeFilter(
-    "VideoFrameEater", L"Mivo VideoFrameEater", &CLSID_MivoVideoFrameEater, kFrameEaterSettings, kFrameEaterPages);
+inline constexpr FilterControl kFrameEaterControls[] = {
+    {&IID_IVideoFrameEater, "IVideoFrameEater"},
+};
+
+inline constexpr FilterDescription kFrameEaterRecord =
+    DescribeFilter("VideoFrameEater", "frame-eater", L"Mivo VideoFrameEater", &CLSID_MivoVideoFrameEater,
+                   kFrameEaterSettings, kFrameEaterPages, kFrameEaterControls, TestMedium::AviYuy2,
+                   Delivery::OnUpstreamThread);
 
 }  // namespace mivo

@@ -1,5 +1,5 @@
-// "Mivo TimeOffset" as hosts, the module and mivograph know it: its names, class, page and
-// settings through ITimeOffsetFilter.
+// "Mivo TimeOffset" as hosts, the module, mivograph and the tests know it: its names, class, page,
+// settings through ITimeOffsetFilter, the medium the tests drive it with and how it delivers.
 #pragma once
 #include <filter_record.h>
 #include <mivo/itimeoffsetfilter.h>
@@ -21,7 +21,12 @@ inline constexpr FilterPage kTimeOffsetPages[] = {
     {L"Mivo TimeOffset Properties", &CLSID_MivoTimeOffsetProperties},
 };
 
+inline constexpr FilterControl kTimeOffsetControls[] = {
+    {&IID_ITimeOffsetFilter, "ITimeOffsetFilter"},
+};
+
 inline constexpr FilterDescription kTimeOffsetRecord =
-    DescribeFilter("TimeOffset", L"Mivo TimeOffset", &CLSID_MivoTimeOffset, kTimeOffsetSettings, kTimeOffsetPages);
+    DescribeFilter("TimeOffset", "time-offset", L"Mivo TimeOffset", &CLSID_MivoTimeOffset, kTimeOffsetSettings,
+                   kTimeOffsetPages, kTimeOffsetControls, TestMedium::Wave, Delivery::OnUpstreamThread);
 
 }  // namespace mivo

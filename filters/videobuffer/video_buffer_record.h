@@ -1,5 +1,5 @@
-// "Mivo VideoBufferFilter" as hosts, the module and mivograph know it: its names, class, two
-// pages and settings through IBufferFilter.
+// "Mivo VideoBufferFilter" as hosts, the module, mivograph and the tests know it: its names, class, two pages,
+// settings through IBufferFilter, the medium the tests drive it with and how it delivers.
 #pragma once
 #include <filter_record.h>
 #include <mivo/ibufferfilter.h>
@@ -35,8 +35,13 @@ inline constexpr FilterPage kVideoBufferFilterPages[] = {
     {L"Mivo VideoBufferFilter Properties1", &CLSID_MivoVideoBufferFilterProperties1},
 };
 
+inline constexpr FilterControl kVideoBufferFilterControls[] = {
+    {&IID_IBufferFilter, "IBufferFilter"},
+};
+
 inline constexpr FilterDescription kVideoBufferFilterRecord =
-    DescribeFilter("VideoBufferFilter", L"Mivo VideoBufferFilter", &CLSID_MivoVideoBufferFilter,
-                   kVideoBufferFilterSettings, kVideoBufferFilterPages);
+    DescribeFilter("VideoBufferFilter", "video-buffer", L"Mivo VideoBufferFilter", &CLSID_MivoVideoBufferFilter,
+                   kVideoBufferFilterSettings, kVideoBufferFilterPages, kVideoBufferFilterControls,
+                   TestMedium::AviYuy2, Delivery::FromWorker);
 
 }  // namespace mivo

@@ -28,9 +28,7 @@ long EnvNumber(const char* name, long fallback) {
   return text && *text ? strtol(text, nullptr, 10) : fallback;
 }
 
-bool Buffering(const LibraryFilter& f) {
-  return *f.clsid == CLSID_MivoBufferFilter || *f.clsid == CLSID_MivoVideoBufferFilter;
-}
+bool Buffering(const LibraryFilter& f) { return f.record->delivery == mivo::Delivery::FromWorker; }
 
 // How the run ended, for the figures.
 std::string Outcome(const Fault& fault, const RunRecord& run) {

@@ -10,16 +10,12 @@
 #include <exception>
 #include <string>
 
-#include "audio_resample_filter.h"
-#include "buffer_filter.h"
 #include "failing_new.h"
 #include "fault_plan.h"
+#include "filter_factories.h"
 #include "library_filters.h"
 #include "media_types.h"
 #include "neighbour_run.h"
-#include "time_offset_filter.h"
-#include "video_buffer_filter.h"
-#include "video_frame_eater.h"
 
 using namespace mivo_test;
 
@@ -30,11 +26,13 @@ struct LinkedFilter {
   CUnknown* (*create)(IUnknown*, HRESULT*);
 };
 
-const LinkedFilter kLinkedFilters[] = {
-    {kLibraryFilters[0], CTimeOffsetFilter::CreateInstance},  {kLibraryFilters[1], CBufferFilter::CreateInstance},
-    {kLibraryFilters[2], CAudioResample::CreateInstance},     {kLibraryFilters[3], CVideoFrameEater::CreateInstance},
-    {kLibraryFilters[4], CVideoBufferFilter::CreateInstance},
-};
+// Both lists are in the class table's order; a filter's first row is the filter's own.
+template <size_t... I>
+constexpr auto LinkedFiltersOf(std::index_sequence<I...>) {
+  static_assert(std::size(kFilterFactories) == std::size(kLibraryFilters));
+  return std::array<LinkedFilter, sizeof...(I)>{LinkedFilter{kLibraryFilters[I], kFilterFactories[I]->m_lpfnNew}...};
+}
+constexpr auto kLinkedFilters = LinkedFiltersOf(std::make_index_sequence<std::size(kLibraryFilters)>());
 
 void PrintTo(const LinkedFilter& f, std::ostream* os) { *os << f.filter.name; }
 
@@ -79,7 +77,7 @@ TEST_P(FailingNew, EveryAllocationFailsInTurnAndEachRunEndsCleanly) {
   const long seed = seedText && *seedText ? strtol(seedText, nullptr, 10) : 1;
   RunOptions options;
   options.create = [&](IBaseFilter** filter) { return CreateLinked(f.create, filter); };
-  options.buffering = *f.filter.clsid == CLSID_MivoBufferFilter || *f.filter.clsid == CLSID_MivoVideoBufferFilter;
+  options.buffering = f.filter.record->delivery == mivo::Delivery::FromWorker;
   options.onStep = failing_new::SetStep;
   options.direct = true;
   long totalRuns = 0;

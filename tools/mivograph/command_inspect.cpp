@@ -29,10 +29,10 @@ std::string PinName(IPin* pin) {
 
 void PrintInterfaces(IUnknown* object) {
   std::string names;
-  for (int i = 0; i < kKnownInterfaceCount; ++i) {
+  for (const KnownInterface& known : KnownInterfaces()) {
     ComPtr<IUnknown> probe;
-    if (SUCCEEDED(object->QueryInterface(*kKnownInterfaces[i].iid, probe.ReleaseAndGetVoidAddress())) && probe)
-      names += std::string(" ") + kKnownInterfaces[i].name;
+    if (SUCCEEDED(object->QueryInterface(*known.iid, probe.ReleaseAndGetVoidAddress())) && probe)
+      names += std::string(" ") + known.name;
   }
   printf("  interfaces%s\n", names.c_str());
 }

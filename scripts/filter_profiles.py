@@ -1,0 +1,15 @@
+"""The library's filters as the win32 build wrote them from their records and mivo_filter()
+declarations (build/win32/profiles/mivo_filters.py), in the class table's order: each a dict of
+name (TimeOffset ...), suite (time-offset ...) and medium (wave or avi-yuy2)."""
+import importlib.util
+import os
+import sys
+
+_path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build", "win32", "profiles",
+                     "mivo_filters.py")
+if not os.path.exists(_path):
+    sys.exit(f"{os.path.normpath(_path)} is missing: configure the win32 build first (make win32)")
+_spec = importlib.util.spec_from_file_location("mivo_filters", _path)
+_module = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(_module)
+FILTERS = _module.FILTERS
