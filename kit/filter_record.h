@@ -1,8 +1,8 @@
 // What a filter's record is made of: names, class identifier, pages, and its settings with name,
 // type, unit, default, and how to read and write each through the filter's own control
 // interface. Each filter keeps its record beside itself (filters/<name>/<name>_record.h); the
-// module, mivograph, the README and the tests read from it. Hosts need none of this: they use the
-// control interfaces in include/mivo/.
+// module, mivograph and the tests read from it, and the filter's docs page shows its settings
+// table. Hosts need none of this: they use the control interfaces in include/mivo/.
 #pragma once
 #include <windows.h>
 #include <unknwn.h>
