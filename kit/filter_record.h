@@ -2,9 +2,9 @@
 // medium the tests drive it with, and its settings with name, type, unit, default, the values
 // the reliability suites set, and how to read and write each through the filter's own control
 // interface. Each filter keeps its record beside itself (filters/<name>/<name>_record.h); the
-// module, mivograph, the README, the tests and the report scripts read from it (the build writes
-// the lists they take, see cmake/filter_profiles.cmake). Hosts need none of this: they use the
-// control interfaces in include/mivo/.
+// module, mivograph, the tests and the report scripts read from it (the build writes the lists
+// they take, see cmake/filter_profiles.cmake), and the filter's docs page shows its settings
+// table. Hosts need none of this: they use the control interfaces in include/mivo/.
 #pragma once
 #include <windows.h>
 #include <unknwn.h>
