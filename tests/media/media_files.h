@@ -13,8 +13,9 @@ enum class Stream { Video, Audio };
 struct MediaFile {
   const char* name;
   bool video, audio;
-  // The platform's MPEG program-stream demuxer ends its streams before the file does (here after
-  // 42 of the 60 pictures and 1.5 of the 2 seconds of sound): it shows fewer frames than ffprobe.
+  // The platform stamps an MPEG program stream's samples on the file's own clock (from 0.53 s
+  // here) but ends the streams at the file's duration counted from zero (1.93 s): it delivers 42 of
+  // the 60 pictures and 1 of the 2 seconds of sound, fewer than ffprobe counts.
   bool platformEndsEarly;
 };
 
