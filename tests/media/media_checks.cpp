@@ -1,5 +1,6 @@
 #include "media_checks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -84,6 +85,31 @@ double Rms16(const std::vector<LoggedSample>& samples) {
     }
   }
   return count ? std::sqrt(sum / static_cast<double>(count)) / 32768.0 : 0.0;
+}
+
+}  // namespace mivo_test
+
+namespace mivo_test {
+
+double ToneAmplitude16(const std::vector<LoggedSample>& samples, int rate, double frequency) {
+  // One DFT bin (Goertzel) over the whole stream: a tone at 110 Hz steps is in a bin of its own.
+  const double w = 2.0 * 3.14159265358979323846 * frequency / rate;
+  const double coefficient = 2.0 * std::cos(w);
+  double s1 = 0, s2 = 0;
+  size_t count = 0;
+  for (const LoggedSample& s : samples) {
+    for (size_t i = 0; i + 1 < s.payload.size(); i += 2) {
+      int16_t v;
+      memcpy(&v, s.payload.data() + i, 2);
+      const double s0 = v / 32768.0 + coefficient * s1 - s2;
+      s2 = s1;
+      s1 = s0;
+      ++count;
+    }
+  }
+  if (!count) return 0.0;
+  const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+  return 2.0 * std::sqrt(std::max(power, 0.0)) / static_cast<double>(count);
 }
 
 }  // namespace mivo_test

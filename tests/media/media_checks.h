@@ -38,5 +38,7 @@ std::vector<uint8_t> ScaledPlane(const uint8_t* plane, int width, int height, si
 double AudioSeconds(const std::vector<LoggedSample>& samples, const AM_MEDIA_TYPE& type);
 // Root mean square of 16-bit samples kept with their payloads, as a fraction of full scale.
 double Rms16(const std::vector<LoggedSample>& samples);
+// Amplitude, as a fraction of full scale, of the tone at frequency in mono 16-bit samples at rate.
+double ToneAmplitude16(const std::vector<LoggedSample>& samples, int rate, double frequency);
 
 }  // namespace mivo_test

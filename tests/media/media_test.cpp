@@ -353,6 +353,26 @@ TEST_P(AudioResampleOnMedia, ConvertsTheWholeStream) {
   fprintf(stderr, "%s AudioResample: %s in; %.4f s of the platform's audio, %.4f s out; level %.3f\n",
           StreamName(s).c_str(), Describe(run.in).c_str(), in, out, rms);
   ASSERT_FALSE(run.samples.empty()) << "nothing came out";
+  if (probe.channels == 6) {
+    // Each channel of the 5.1 files holds its own tone (make_media.sh): front left, right and
+    // centre are in any downmix to mono; the others are logged.
+    const struct {
+      const char* name;
+      double frequency;
+    } kChannels[] = {{"front left", 440}, {"front right", 550}, {"centre", 660},
+                     {"LFE", 110},        {"back left", 770},   {"back right", 880}};
+    std::string levels;
+    for (size_t c = 0; c < 6; ++c) {
+      const double amplitude = ToneAmplitude16(run.samples, 32000, kChannels[c].frequency);
+      char text[48];
+      snprintf(text, sizeof text, "%s%s %.3f", c ? ", " : "", kChannels[c].name, amplitude);
+      levels += text;
+      if (c < 3) {
+        EXPECT_GT(amplitude, 0.02) << kChannels[c].name << " is missing from the downmix";
+      }
+    }
+    fprintf(stderr, "%s AudioResample: tone levels %s\n", StreamName(s).c_str(), levels.c_str());
+  }
   // The resampler holds back a few samples of each block: within 10 ms of what the platform
   // delivered, and within two codec frames (AAC 1024 samples, MP3 1152) of ffprobe's count, since
   // the two decoders trim the encoder's padding differently. The sources are tones at an eighth
