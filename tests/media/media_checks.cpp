@@ -54,6 +54,14 @@ bool PlanarLayoutOf(const AM_MEDIA_TYPE& type, PlanarLayout* layout) {
   return false;
 }
 
+std::vector<HashedRows> VisibleRows(const AM_MEDIA_TYPE& type) {
+  PlanarLayout l;
+  if (type.majortype != MEDIATYPE_Video || !PlanarLayoutOf(type, &l)) return {};
+  const size_t w = static_cast<size_t>(l.width), h = static_cast<size_t>(l.height);
+  return {{0, w, l.lumaStride, h}, {l.firstChroma, w / 2, l.chromaStride, h / 2},
+          {l.secondChroma, w / 2, l.chromaStride, h / 2}};
+}
+
 std::vector<uint8_t> ScaledPlane(const uint8_t* plane, int width, int height, size_t stride, int outWidth,
                                  int outHeight) {
   std::vector<uint8_t> out(static_cast<size_t>(outWidth) * outHeight);

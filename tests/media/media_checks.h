@@ -30,6 +30,8 @@ struct PlanarLayout {
 };
 // False when the type is no 4:2:0 VIDEOINFOHEADER whose image size either layout explains.
 bool PlanarLayoutOf(const AM_MEDIA_TYPE& type, PlanarLayout* layout);
+// The rows of the picture a 4:2:0 type's samples carry, padding left out; empty for other types.
+std::vector<HashedRows> VisibleRows(const AM_MEDIA_TYPE& type);
 // One plane of width × height at stride, scaled to outWidth × outHeight by nearest neighbour.
 std::vector<uint8_t> ScaledPlane(const uint8_t* plane, int width, int height, size_t stride, int outWidth,
                                  int outHeight);

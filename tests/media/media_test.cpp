@@ -46,13 +46,16 @@ bool Probed(const MediaStream& s, Probe* probe, std::string* why) {
 }
 
 // What the platform alone delivers for one stream: its source, parser and decoder into the
-// grabber. Run once per stream and kept for the filters' cases.
+// grabber. Run twice per stream and kept for the filters' cases: some of the platform's decoding
+// differs in its bytes from run to run (AAC in MP4 here), and only the samples both runs agree
+// on can show that a filter left the bytes alone.
 struct Platform {
   HRESULT built = E_FAIL;
   std::string failure, inserted;
   CMediaType type;
   HRESULT ran = E_FAIL;
   std::vector<LoggedSample> samples;
+  std::vector<bool> repeatable;  // per sample: the second run gave the same bytes
 };
 
 const Platform& PlatformDecoding(const MediaStream& s) {
@@ -61,13 +64,22 @@ const Platform& PlatformDecoding(const MediaStream& s) {
   auto found = cache.find(key);
   if (found != cache.end()) return found->second;
   Platform& p = cache[key];
-  HostGraph graph;
-  p.built = graph.Build(s, nullptr, nullptr, &p.failure);
-  if (FAILED(p.built)) return p;
-  graph.InputType(&p.type);
-  p.inserted = graph.Inserted();
-  p.ran = graph.RunToCompletion(kRunBoundMs);
-  p.samples = graph.log.Samples();
+  std::vector<LoggedSample> again;
+  for (int run = 0; run < 2; ++run) {
+    HostGraph graph;
+    p.built = graph.Build(s, nullptr, nullptr, &p.failure);
+    if (FAILED(p.built)) return p;
+    if (run == 0) {
+      graph.InputType(&p.type);
+      p.inserted = graph.Inserted();
+    }
+    graph.log.HashOnly(VisibleRows(p.type));
+    p.ran = graph.RunToCompletion(kRunBoundMs);
+    if (FAILED(p.ran)) return p;
+    (run == 0 ? p.samples : again) = graph.log.Samples();
+  }
+  for (size_t i = 0; i < p.samples.size(); ++i)
+    p.repeatable.push_back(i < again.size() && again[i].hash == p.samples[i].hash);
   return p;
 }
 
@@ -107,6 +119,7 @@ void RunFilter(const MediaStream& s, IBaseFilter* filter, FilterRun* run, size_t
   if (FAILED(run->built)) return;
   run->graph.InputType(&run->in);
   run->graph.OutputType(&run->out);
+  run->graph.log.HashOnly(VisibleRows(run->out));
   run->ran = run->graph.RunToCompletion(kRunBoundMs);
   run->samples = run->graph.log.Samples();
 }
@@ -118,19 +131,25 @@ bool SameType(const AM_MEDIA_TYPE& a, const AM_MEDIA_TYPE& b) {
 
 double Seconds(REFERENCE_TIME t) { return static_cast<double>(t) / 1e7; }
 
-// The delivered samples are the platform's, times shifted by shift, bytes unchanged.
-void ExpectPlatformSamples(const std::vector<LoggedSample>& got, const std::vector<LoggedSample>& platform,
-                           REFERENCE_TIME shift) {
-  ASSERT_EQ(got.size(), platform.size()) << "samples delivered";
-  for (size_t i = 0; i < got.size(); ++i) {
+// The delivered samples are the platform's, times shifted by shift, bytes unchanged where the
+// platform's own two runs agree on them; returns how many samples' bytes were compared.
+size_t ExpectPlatformSamples(const std::vector<LoggedSample>& got, const Platform& platform, REFERENCE_TIME shift) {
+  const std::vector<LoggedSample>& expected = platform.samples;
+  EXPECT_EQ(got.size(), expected.size()) << "samples delivered";
+  size_t compared = 0;
+  for (size_t i = 0; i < got.size() && i < expected.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(got[i].timeResult, platform[i].timeResult);
-    EXPECT_EQ(got[i].start, platform[i].start + shift);
-    EXPECT_EQ(got[i].stop, platform[i].stop + shift);
-    EXPECT_EQ(got[i].length, platform[i].length);
-    EXPECT_EQ(got[i].hash, platform[i].hash) << "payload changed";
-    if (testing::Test::HasFailure()) return;  // one sample's account is enough
+    EXPECT_EQ(got[i].timeResult, expected[i].timeResult);
+    EXPECT_EQ(got[i].start, expected[i].start + shift);
+    EXPECT_EQ(got[i].stop, expected[i].stop + shift);
+    EXPECT_EQ(got[i].length, expected[i].length);
+    if (platform.repeatable[i]) {
+      EXPECT_EQ(got[i].hash, expected[i].hash) << "payload changed";
+      ++compared;
+    }
+    if (testing::Test::HasFailure()) break;  // one sample's account is enough
   }
+  return compared;
 }
 
 // Each case's graph, filter and references are gone by TearDown: nothing of ours may live on.
@@ -198,9 +217,9 @@ TEST_P(TimeOffsetOnMedia, ShiftsEveryTimeByTheOffset) {
   ASSERT_EQ(run.built, S_OK) << run.failure;
   EXPECT_TRUE(SameType(run.in, run.out)) << Describe(run.in) << " in, " << Describe(run.out) << " out";
   ASSERT_EQ(run.ran, S_OK);
-  fprintf(stderr, "%s TimeOffset: %zu samples in, %zu out\n", StreamName(s).c_str(), platform.samples.size(),
-          run.samples.size());
-  ExpectPlatformSamples(run.samples, platform.samples, kOffset);
+  const size_t compared = ExpectPlatformSamples(run.samples, platform, kOffset);
+  fprintf(stderr, "%s TimeOffset: %zu samples in, %zu out, bytes of %zu compared\n", StreamName(s).c_str(),
+          platform.samples.size(), run.samples.size(), compared);
 }
 
 // A pin downstream that takes only YV12, where the platform's decoder offers I420 first: the
@@ -264,9 +283,9 @@ TEST_P(BufferFilterOnMedia, DeliversEverySampleAsItCame) {
   RunFilter(s, filter.Get(), &run);
   ASSERT_EQ(run.built, S_OK) << run.failure;
   ASSERT_EQ(run.ran, S_OK);
-  fprintf(stderr, "%s BufferFilter: %zu samples in, %zu out\n", StreamName(s).c_str(), platform.samples.size(),
-          run.samples.size());
-  ExpectPlatformSamples(run.samples, platform.samples, 0);
+  const size_t compared = ExpectPlatformSamples(run.samples, platform, 0);
+  fprintf(stderr, "%s BufferFilter: %zu samples in, %zu out, bytes of %zu compared\n", StreamName(s).c_str(),
+          platform.samples.size(), run.samples.size(), compared);
 }
 
 // The default 29.97 fps: exactly what the pacer makes of the delivered times, and over the

@@ -1,5 +1,6 @@
 #include "sample_log.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "counting_grabber.h"
@@ -40,7 +41,16 @@ STDMETHODIMP SampleLog::SampleCB(double, IMediaSample* sample) {
   // Never past the buffer, whatever the sample claims.
   const bool readable =
       SUCCEEDED(sample->GetPointer(&data)) && data && s.length > 0 && s.length <= sample->GetSize();
-  if (readable) s.hash = PayloadHash(data, static_cast<size_t>(s.length));
+  if (readable && m_rows.empty()) s.hash = PayloadHash(data, static_cast<size_t>(s.length));
+  if (readable && !m_rows.empty()) {
+    const size_t length = static_cast<size_t>(s.length);
+    for (const HashedRows& run : m_rows)
+      for (size_t r = 0; r < run.rows; ++r) {
+        const size_t at = run.offset + r * run.stride;
+        if (at >= length) break;
+        s.hash = s.hash * 31 + PayloadHash(data + at, std::min(run.rowBytes, length - at));
+      }
+  }
   std::lock_guard<std::mutex> lock(m_mutex);
   if (readable && m_samples.size() < m_keep) s.payload.assign(data, data + s.length);
   m_samples.push_back(std::move(s));

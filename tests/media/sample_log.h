@@ -22,6 +22,12 @@ struct LoggedSample {
   std::vector<uint8_t> payload;  // only with KeepPayloads
 };
 
+// Rows of a picture to hash, the bytes between them left out: the platform's decoder leaves the
+// padding at the end of its rows unwritten, different from one run to the next.
+struct HashedRows {
+  size_t offset, rowBytes, stride, rows;
+};
+
 // Lives as long as its grabber's graph; the grabber's references to it are not counted.
 class SampleLog : public ISampleGrabberCB {
  public:
@@ -37,11 +43,14 @@ class SampleLog : public ISampleGrabberCB {
 
   // Keeps the bytes of the first count samples (before the graph runs).
   void KeepPayloads(size_t count = SIZE_MAX) { m_keep = count; }
+  // Hashes only these rows of each payload (before the graph runs); the whole payload without.
+  void HashOnly(std::vector<HashedRows> rows) { m_rows = std::move(rows); }
   std::vector<LoggedSample> Samples();
   int64_t Bytes();
 
  private:
   size_t m_keep = 0;  // set before the graph runs
+  std::vector<HashedRows> m_rows;  // likewise
   std::mutex m_mutex;   // guards m_samples; taken only for the copy in or out
   std::vector<LoggedSample> m_samples;
 };
