@@ -46,9 +46,10 @@ bool Probed(const MediaStream& s, Probe* probe, std::string* why) {
 }
 
 // What the platform alone delivers for one stream: its source, parser and decoder into the
-// grabber. Run twice per stream and kept for the filters' cases: some of the platform's decoding
-// differs in its bytes from run to run (AAC in MP4 here), and only the samples both runs agree
-// on can show that a filter left the bytes alone.
+// grabber. Run twice per stream and kept for the filters' cases: only the pictures both runs
+// agree on can show that a filter left the bytes alone. Audio is kept whole: AAC decoded from
+// files that also hold video differs from run to run by up to 0.0012 of full scale, so sound is
+// compared within a bound.
 struct Platform {
   HRESULT built = E_FAIL;
   std::string failure, inserted;
@@ -74,6 +75,7 @@ const Platform& PlatformDecoding(const MediaStream& s) {
       p.inserted = graph.Inserted();
     }
     graph.log.HashOnly(VisibleRows(p.type));
+    if (run == 0 && s.stream == Stream::Audio) graph.log.KeepPayloads();
     p.ran = graph.RunToCompletion(kRunBoundMs);
     if (FAILED(p.ran)) return p;
     (run == 0 ? p.samples : again) = graph.log.Samples();
@@ -131,8 +133,34 @@ bool SameType(const AM_MEDIA_TYPE& a, const AM_MEDIA_TYPE& b) {
 
 double Seconds(REFERENCE_TIME t) { return static_cast<double>(t) / 1e7; }
 
-// The delivered samples are the platform's, times shifted by shift, bytes unchanged where the
-// platform's own two runs agree on them; returns how many samples' bytes were compared.
+// Two blocks of the platform's audio agree within its run-to-run jitter: 0.01 of full scale,
+// more than ten times the largest seen, far less than any change a filter could make to sound.
+bool SoundAlike(const LoggedSample& a, const LoggedSample& b, const AM_MEDIA_TYPE& type) {
+  if (a.payload.size() != b.payload.size()) return false;
+  const auto* wfx = reinterpret_cast<const WAVEFORMATEX*>(type.pbFormat);
+  const bool isFloat = wfx && wfx->wBitsPerSample == 32;
+  const size_t step = isFloat ? 4 : 2;
+  for (size_t k = 0; k + step <= a.payload.size(); k += step) {
+    double x, y;
+    if (isFloat) {
+      float fx, fy;
+      memcpy(&fx, &a.payload[k], 4);
+      memcpy(&fy, &b.payload[k], 4);
+      x = fx, y = fy;
+    } else {
+      int16_t ix, iy;
+      memcpy(&ix, &a.payload[k], 2);
+      memcpy(&iy, &b.payload[k], 2);
+      x = ix / 32768.0, y = iy / 32768.0;
+    }
+    if (std::fabs(x - y) > 0.01) return false;
+  }
+  return true;
+}
+
+// The delivered samples are the platform's, times shifted by shift, and their bytes unchanged:
+// pictures where the platform's own two runs agree on them, sound within its jitter. Returns how
+// many samples' bytes were compared.
 size_t ExpectPlatformSamples(const std::vector<LoggedSample>& got, const Platform& platform, REFERENCE_TIME shift) {
   const std::vector<LoggedSample>& expected = platform.samples;
   EXPECT_EQ(got.size(), expected.size()) << "samples delivered";
@@ -143,7 +171,10 @@ size_t ExpectPlatformSamples(const std::vector<LoggedSample>& got, const Platfor
     EXPECT_EQ(got[i].start, expected[i].start + shift);
     EXPECT_EQ(got[i].stop, expected[i].stop + shift);
     EXPECT_EQ(got[i].length, expected[i].length);
-    if (platform.repeatable[i]) {
+    if (!expected[i].payload.empty()) {
+      EXPECT_TRUE(SoundAlike(got[i], expected[i], platform.type)) << "sound changed";
+      ++compared;
+    } else if (platform.repeatable[i]) {
       EXPECT_EQ(got[i].hash, expected[i].hash) << "payload changed";
       ++compared;
     }
@@ -213,7 +244,7 @@ TEST_P(TimeOffsetOnMedia, ShiftsEveryTimeByTheOffset) {
   ASSERT_EQ(filter.As(IID_ITimeOffsetFilter, &control), S_OK);
   ASSERT_EQ(control->SetTimeOffset(kOffset), S_OK);
   FilterRun run;
-  RunFilter(s, filter.Get(), &run);
+  RunFilter(s, filter.Get(), &run, s.stream == Stream::Audio ? SIZE_MAX : 0);
   ASSERT_EQ(run.built, S_OK) << run.failure;
   EXPECT_TRUE(SameType(run.in, run.out)) << Describe(run.in) << " in, " << Describe(run.out) << " out";
   ASSERT_EQ(run.ran, S_OK);
@@ -280,7 +311,7 @@ TEST_P(BufferFilterOnMedia, DeliversEverySampleAsItCame) {
   ComPtr<IBaseFilter> filter = CreateFilter(CLSID_MivoBufferFilter);
   ASSERT_TRUE(filter);
   FilterRun run;
-  RunFilter(s, filter.Get(), &run);
+  RunFilter(s, filter.Get(), &run, s.stream == Stream::Audio ? SIZE_MAX : 0);
   ASSERT_EQ(run.built, S_OK) << run.failure;
   ASSERT_EQ(run.ran, S_OK);
   const size_t compared = ExpectPlatformSamples(run.samples, platform, 0);
