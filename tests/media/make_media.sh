@@ -13,6 +13,7 @@ ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 video() { echo "testsrc2=size=$1:rate=$2:duration=$3"; }
 tone() { echo "sine=frequency=$1:sample_rate=$2:duration=$3"; }
 # Six channels, each its own frequency, so a downmix's result can be told from a dropped channel.
+# join puts its first mono input on the centre: FL 550, FR 660, FC 440, LFE 110, BL 770, BR 880 Hz.
 tone51() {
   echo "sine=f=440:r=$1:d=$2[a0];sine=f=550:r=$1:d=$2[a1];sine=f=660:r=$1:d=$2[a2];sine=f=110:r=$1:d=$2[a3];sine=f=770:r=$1:d=$2[a4];sine=f=880:r=$1:d=$2[a5];[a0][a1][a2][a3][a4][a5]join=inputs=6:channel_layout=5.1[a]"
 }

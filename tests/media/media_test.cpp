@@ -404,12 +404,13 @@ TEST_P(AudioResampleOnMedia, ConvertsTheWholeStream) {
           StreamName(s).c_str(), Describe(run.in).c_str(), in, out, rms);
   ASSERT_FALSE(run.samples.empty()) << "nothing came out";
   if (probe.channels == 6) {
-    // Each channel of the 5.1 files holds its own tone (make_media.sh): front left, right and
-    // centre are in any downmix to mono; the others are logged.
+    // Each channel of the 5.1 files holds its own tone (make_media.sh; ffmpeg's join puts its
+    // first mono input, 440 Hz, on the centre): front left, right and centre are in any downmix
+    // to mono; the others are logged.
     const struct {
       const char* name;
       double frequency;
-    } kChannels[] = {{"front left", 440}, {"front right", 550}, {"centre", 660},
+    } kChannels[] = {{"front left", 550}, {"front right", 660}, {"centre", 440},
                      {"LFE", 110},        {"back left", 770},   {"back right", 880}};
     std::string levels;
     for (size_t c = 0; c < 6; ++c) {
