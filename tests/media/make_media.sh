@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Writes the real-media test files into DIR with Debian's ffmpeg: a few seconds each, from ffmpeg's
 # own test patterns and tones, in the containers and codecs users' files come in, odd widths among
-# them. Prints one line per file: name, then what it holds. Exits 77 (skip) when ffmpeg is missing.
+# them (the test source's own time base is its frame rate: the variable-rate file's times are set on
+# a finer one, or the jitter would round away). Prints one line per file: name, then what it holds. Exits 77 (skip) when ffmpeg is missing.
 #   make_media.sh DIR
 set -euo pipefail
 dir=${1:?usage: make_media.sh DIR}
@@ -12,6 +13,7 @@ ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 video() { echo "testsrc2=size=$1:rate=$2:duration=$3"; }
 tone() { echo "sine=frequency=$1:sample_rate=$2:duration=$3"; }
 # Six channels, each its own frequency, so a downmix's result can be told from a dropped channel.
+# join puts its first mono input on the centre: FL 550, FR 660, FC 440, LFE 110, BL 770, BR 880 Hz.
 tone51() {
   echo "sine=f=440:r=$1:d=$2[a0];sine=f=550:r=$1:d=$2[a1];sine=f=660:r=$1:d=$2[a2];sine=f=110:r=$1:d=$2[a3];sine=f=770:r=$1:d=$2[a4];sine=f=880:r=$1:d=$2[a5];[a0][a1][a2][a3][a4][a5]join=inputs=6:channel_layout=5.1[a]"
 }
@@ -30,7 +32,7 @@ media h264_aac_854x480.mkv "H.264 854x480 29.97 fps, AAC stereo 48 kHz, Matroska
   -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -b:a 128k -shortest
 media h264_1366x768_vfr.mp4 "H.264 1366x768 at a variable rate (a phone's), AAC mono 48 kHz, MP4" \
   -f lavfi -i "$(video 1366x768 30 2)" -f lavfi -i "$(tone 440 48000 2)" \
-  -vf "setpts='N/30/TB+0.01*sin(N)/TB'" -fps_mode vfr -ac 1 \
+  -vf "settb=1/90000,setpts='N/30/TB+0.01*sin(N)/TB'" -fps_mode vfr -enc_time_base 1/90000 -ac 1 \
   -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -b:a 96k -shortest
 media h264_1920x1080_5994.mp4 "H.264 1920x1080 59.94 fps, no audio, MP4" \
   -f lavfi -i "$(video 1920x1080 60000/1001 1)" -c:v libx264 -preset ultrafast -pix_fmt yuv420p
