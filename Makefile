@@ -2,12 +2,13 @@
 # make test     every test suite (native, and Windows under 32-bit and 64-bit Wine) and the lock check
 # make lockcheck  clang's thread-safety analysis over every Windows source
 # make dist     the release archive, build/dist/mivo-filters-VERSION.zip: both builds, headers, docs, INSTALL.txt
+# make docs     each filter's settings table written into its docs page from its record (scripts/settings_docs)
 # make demo     build, register mivo.ax in the private Wine prefix, run the demo graphs
 # make bench    the native benchmarks against peer libraries
 # make stress   every filter's platform graph cycled 1000 times in 8 parallel processes; figures in docs/RELIABILITY.md
 # make fuzz     the long hostile-input runs (cores fuzzed; each filter's hostile input, failing neighbours,
 #               random state sequences); figures in docs/RELIABILITY.md
-.PHONY: all bootstrap build win32 win64 native fuzzers lockcheck test dist demo bench stress fuzz clean
+.PHONY: all bootstrap build win32 win64 native fuzzers lockcheck test dist docs demo bench stress fuzz clean
 
 all: build
 
@@ -52,6 +53,12 @@ test: build
 
 dist: bootstrap win32 win64
 	cmake --build --preset win64 --target dist
+
+docs: bootstrap win32
+	@status=0; \
+	scripts/settings_docs || status=1; \
+	scripts/winerun --stop; \
+	exit $$status
 
 # The demo plays nothing: without Wine's ALSA driver the mapper's device scan stays quiet.
 demo: build

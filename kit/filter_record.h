@@ -30,6 +30,16 @@ struct SettingValue {
   double real = 0.0;    // Double
 };
 
+// The setting as the filter's docs page shows it, one row of its settings table (setting, method,
+// unit, default): the methods as a host calls them, the unit with what a host must know about it.
+// A row without methods continues the row above it (one method sets them all): their names and
+// defaults join that row's cells.
+struct SettingDocs {
+  const char* methods = nullptr;
+  const char* unit = "";
+  const char* defaultText = nullptr;  // the cell instead of the default; "" leaves it empty
+};
+
 struct FilterSetting {
   const char* name;  // as mivograph spells it: offset, buffers, rate ...
   SettingType type;
@@ -40,6 +50,7 @@ struct FilterSetting {
   // Both QueryInterface the filter for its control interface and return its HRESULT.
   HRESULT (*get)(IUnknown* filter, SettingValue* value);
   HRESULT (*set)(IUnknown* filter, const SettingValue& value);  // null: read-only
+  SettingDocs docs = {};
 };
 
 // A property page a filter names in GetPages, with its display name in the class table.

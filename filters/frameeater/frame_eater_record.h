@@ -16,11 +16,13 @@ inline constexpr FilterSetting kFrameEaterSettings[] = {
      "target output rate; frames are dropped or repeated to follow it. A rate that is not positive and "
      "finite, "
      "or above 10000000, passes every frame through once",
-     FrameEaterControl::Get<&IVideoFrameEater::GetFrameRate>, FrameEaterControl::Set<&IVideoFrameEater::SetFrameRate>},
+     FrameEaterControl::Get<&IVideoFrameEater::GetFrameRate>, FrameEaterControl::Set<&IVideoFrameEater::SetFrameRate>,
+     {"`SetFrameRate(double)` / `GetFrameRate(double*)`", "frames per second"}},
     {"compensate", SettingType::Switch, "IVideoFrameEater::SetCompensate", "", DEFAULT_FRAME_COMPENSATE.text,
      "non-zero: drop and repeat frames to follow the rate; 0: every frame passes once with its own times",
      FrameEaterControl::Get<&IVideoFrameEater::GetCompensate>,
-     FrameEaterControl::Set<&IVideoFrameEater::SetCompensate>},
+     FrameEaterControl::Set<&IVideoFrameEater::SetCompensate>,
+     {"`SetCompensate(BOOL)` / `GetCompensate(BOOL*)`", "switch, any non-zero value is on"}},
 };
 
 inline constexpr FilterPage kFrameEaterPages[] = {

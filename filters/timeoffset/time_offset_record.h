@@ -14,7 +14,8 @@ inline constexpr FilterSetting kTimeOffsetSettings[] = {
     {"offset", SettingType::Time, "ITimeOffsetFilter::SetTimeOffset", "100 ns", DEFAULT_TIME_OFFSET.text,
      "added to the start and stop time of every sample; any value, negative ones included",
      TimeOffsetControl::Get<&ITimeOffsetFilter::GetTimeOffset>,
-     TimeOffsetControl::Set<&ITimeOffsetFilter::SetTimeOffset>},
+     TimeOffsetControl::Set<&ITimeOffsetFilter::SetTimeOffset>,
+     {"`SetTimeOffset(REFERENCE_TIME)` / `GetTimeOffset(REFERENCE_TIME*)`", "100 ns, signed, any value"}},
 };
 
 inline constexpr FilterPage kTimeOffsetPages[] = {

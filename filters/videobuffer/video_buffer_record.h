@@ -16,18 +16,22 @@ inline constexpr FilterSetting kVideoBufferFilterSettings[] = {
     {"buffers", SettingType::Integer, "IBufferFilter::SetBufferCount", "buffers", DEFAULT_VIDEO_BUFFER_COUNT.text,
      "fewest output buffers, at least as many as upstream has, each holding a whole 320x240 frame; "
      "set only while the output is unconnected",
-     VideoBufferControl::Get<&IBufferFilter::GetBufferCount>, VideoBufferControl::Set<&IBufferFilter::SetBufferCount>},
+     VideoBufferControl::Get<&IBufferFilter::GetBufferCount>, VideoBufferControl::Set<&IBufferFilter::SetBufferCount>,
+     {"`SetBufferCount(LONG)` / `GetBufferCount(LONG*)`", "buffers; only while the output is unconnected"}},
     {"copy", SettingType::Switch, "IBufferFilter::SetCopyBuffer", "", DEFAULT_VIDEO_COPY_BUFFER.text,
      "0 drops every sample, media or not; any other value lets the stream through",
-     VideoBufferControl::Get<&IBufferFilter::GetCopyBuffer>, VideoBufferControl::Set<&IBufferFilter::SetCopyBuffer>},
+     VideoBufferControl::Get<&IBufferFilter::GetCopyBuffer>, VideoBufferControl::Set<&IBufferFilter::SetCopyBuffer>,
+     {"`SetCopyBuffer(LONG)` / `GetCopyBuffer(LONG*)`", "switch: 0 drops every sample"}},
     {"priority", SettingType::Priority, "IBufferFilter::SetDeliveryPriority", "Win32 thread priority",
      DEFAULT_VIDEO_DELIVERY_PRIORITY.text,
      "priority of the delivery worker, -15 to 15; only while paused or running, and not kept for the next "
      "run",
-     NotReadable, VideoBufferControl::Set<&IBufferFilter::SetDeliveryPriority>},
+     NotReadable, VideoBufferControl::Set<&IBufferFilter::SetDeliveryPriority>,
+     {"`SetDeliveryPriority(LONG)`", "Win32 thread priority, while paused or running"}},
     {"free", SettingType::Integer, "IBufferFilter::GetFreeBufferCount", "buffers", "0",
      "read-only: the buffer count minus the entries waiting in the delivery queue; 0 while stopped",
-     VideoBufferControl::Get<&IBufferFilter::GetFreeBufferCount>, nullptr},
+     VideoBufferControl::Get<&IBufferFilter::GetFreeBufferCount>, nullptr,
+     {"`GetFreeBufferCount(LONG*)`", "buffers not waiting in the queue; 0 while stopped", ""}},
 };
 
 inline constexpr FilterPage kVideoBufferFilterPages[] = {

@@ -7,6 +7,8 @@ namespace mivograph {
 
 int CommandRegister(bool registering);
 int CommandList();
+// The filter's settings table for its docs page (list --settings-markdown NAME, left out of help).
+int CommandSettingsTable(const std::string& name);
 int CommandInspect(const std::string& what);
 int CommandRun(const std::vector<std::string>& args);
 int CommandDemo(const std::string& dir);

@@ -55,6 +55,8 @@ int wmain(int argc, wchar_t** argv) {
       code = CommandRegister(command == "register");
     } else if (command == "list" && args.size() == 1) {
       code = CommandList();
+    } else if (command == "list" && args.size() == 3 && args[1] == "--settings-markdown") {
+      code = CommandSettingsTable(args[2]);
     } else if (command == "inspect" && args.size() == 2) {
       code = CommandInspect(args[1]);
     } else if (command == "run" && args.size() >= 2) {
