@@ -3,9 +3,7 @@
 
 #include <mivo/itimeoffsetfilter.h>
 
-#include "media_types.h"
-#include "mivo_module.h"
-#include "page_site.h"
+#include "page_fixture.h"
 
 using namespace mivo_test;
 
@@ -13,46 +11,18 @@ namespace {
 
 constexpr int kField = 1025;
 
-// Filter, page, site and parent window; Open() runs SetPageSite, SetObjects and Activate.
-struct PageFixture {
-  ComInit com;
-  RecordingPageSite site;
-  PageParent parent;
-  IUnknown* filter = nullptr;
-  ITimeOffsetFilter* control = nullptr;
-  IPropertyPage* page = nullptr;
-  HWND dialog = nullptr;
-
-  PageFixture() {
-    EXPECT_EQ(CreateBesideExe(CLSID_MivoTimeOffset, IID_IUnknown, reinterpret_cast<void**>(&filter)), S_OK);
-    filter->QueryInterface(IID_ITimeOffsetFilter, reinterpret_cast<void**>(&control));
-    EXPECT_EQ(CreateBesideExe(CLSID_MivoTimeOffsetProperties, IID_IPropertyPage, reinterpret_cast<void**>(&page)),
-              S_OK);
-  }
-  void Open() {
-    ASSERT_EQ(page->SetPageSite(&site), S_OK);
-    ASSERT_EQ(page->SetObjects(1, &filter), S_OK);
-    RECT rc = {0, 0, 400, 300};
-    ASSERT_EQ(page->Activate(parent.hwnd, &rc, FALSE), S_OK);
-    dialog = PageDialog(parent.hwnd);
-    ASSERT_NE(dialog, nullptr);
-  }
+// The time offset filter and its page (page_fixture.h); Open() runs SetPageSite, SetObjects and
+// Activate.
+struct OffsetPage : PageFixture {
+  OffsetPage()
+      : PageFixture(CLSID_MivoTimeOffset, CLSID_MivoTimeOffsetProperties),
+        control(Control<ITimeOffsetFilter>(IID_ITimeOffsetFilter)) {}
   REFERENCE_TIME Offset() {
     REFERENCE_TIME offset = 0;
     control->GetTimeOffset(&offset);
     return offset;
   }
-  ~PageFixture() {
-    if (dialog) {
-      EXPECT_EQ(page->Deactivate(), S_OK);
-    }
-    EXPECT_EQ(page->SetObjects(0, nullptr), S_OK);
-    page->SetPageSite(nullptr);
-    EXPECT_EQ(page->Release(), 0u);
-    control->Release();
-    EXPECT_EQ(filter->Release(), 0u);
-    EXPECT_EQ(site.refs, 1);
-  }
+  ITimeOffsetFilter* control;
 };
 
 struct FieldCase {
@@ -79,7 +49,7 @@ const FieldCase kFieldCases[] = {
 TEST(TimeOffsetPage, FieldsAfterOpeningAndWhatApplyWrites) {
   for (const FieldCase& c : kFieldCases) {
     SCOPED_TRACE(c.name);
-    PageFixture f;
+    OffsetPage f;
     f.control->SetTimeOffset(c.offset);
     f.Open();
     EXPECT_EQ(ControlText(f.dialog, kField), c.shown);
@@ -94,7 +64,7 @@ TEST(TimeOffsetPage, FieldsAfterOpeningAndWhatApplyWrites) {
 }
 
 TEST(TimeOffsetPage, ActivationAndAnyNotificationOfTheFieldMarkDirty) {
-  PageFixture f;
+  OffsetPage f;
   f.Open();
   // Opening tells the site (filling the field is itself a notification of the field).
   ASSERT_FALSE(f.site.statusChanges.empty());
@@ -145,7 +115,7 @@ TEST(TimeOffsetPage, ObjectsWithoutTheInterfaceAndApplyWithoutAFilter) {
 }
 
 TEST(TimeOffsetPage, PageInfoGivesTheTitleAndTheDialogSizeInPixels) {
-  PageFixture f;
+  OffsetPage f;
   PROPPAGEINFO info = {};
   ASSERT_EQ(f.page->GetPageInfo(&info), S_OK);
   EXPECT_STREQ(info.pszTitle, L"TimeOffset");
