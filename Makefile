@@ -1,5 +1,6 @@
 # make          build every build: win32 and win64 (mivo.ax for 32-bit and 64-bit hosts), native, fuzz
 # make test     every test suite (native, and Windows under 32-bit and 64-bit Wine) and the lock check
+# make check    the quick tier of the tests (label quick: native, the fuzz targets' short runs, win32, win64), under a minute (docs/TESTING.md)
 # make lockcheck  clang's thread-safety analysis over every Windows source
 # make dist     the release archive, build/dist/mivo-filters-VERSION.zip: both builds, headers, docs, INSTALL.txt
 # make docs     each filter's settings table written into its docs page from its record (scripts/settings_docs)
@@ -8,7 +9,7 @@
 # make stress   every filter's platform graph cycled 1000 times in 8 parallel processes; figures in docs/RELIABILITY.md
 # make fuzz     the long hostile-input runs (cores fuzzed; each filter's hostile input, failing neighbours,
 #               random state sequences); figures in docs/RELIABILITY.md
-.PHONY: all bootstrap build win32 win64 native fuzzers lockcheck test dist docs demo bench stress fuzz clean
+.PHONY: all bootstrap build win32 win64 native fuzzers lockcheck test check dist docs demo bench stress fuzz clean
 
 all: build
 
@@ -48,6 +49,16 @@ test: build
 	ctest --preset fuzz || status=1; \
 	ctest --preset win32 || status=1; \
 	ctest --preset win64 || status=1; \
+	scripts/winerun --stop; \
+	exit $$status
+
+# The quick tier only: what a change is checked with before `make test` runs everything.
+check: build
+	@status=0; \
+	ctest --preset native -L quick || status=1; \
+	ctest --preset fuzz -L quick || status=1; \
+	ctest --preset win32 -L quick || status=1; \
+	ctest --preset win64 -L quick || status=1; \
 	scripts/winerun --stop; \
 	exit $$status
 

@@ -13,7 +13,7 @@ if(MIVO_SANITIZE AND NOT WIN32)
 endif()
 
 # The fuzz build (clang): the cores carry libFuzzer's edge coverage and the same sanitizers; the
-# fuzz targets themselves link libFuzzer (tests/fuzz). The cores' comparisons are not traced:
+# fuzz targets themselves link libFuzzer (tests/reliability/fuzz). The cores' comparisons are not traced:
 # in their pixel and sample loops that tracing took two thirds of the time, and their branches
 # test sizes and signs, not magic values.
 option(MIVO_FUZZ "Build the libFuzzer targets over the native cores (clang only)" OFF)

@@ -25,11 +25,13 @@ function(mivo_wine_prefix var name)
   endif()
 endfunction()
 
-# mivo_add_test(NAME SOURCES a.cpp b.cpp LIBS lib... [ENVIRONMENT K=V ...])
+# mivo_add_test(NAME SOURCES a.cpp b.cpp LIBS lib... [ENVIRONMENT K=V ...] [LABELS l...] [SHARDS n])
 # One GoogleTest program, one CTest entry. In the win32 build CTest runs it under Wine
-# through the runner (CMAKE_CROSSCOMPILING_EMULATOR).
+# through the runner (CMAKE_CROSSCOMPILING_EMULATOR). SHARDS n gives n CTest entries instead,
+# NAME_shard_0 ... NAME_shard_<n-1>, each running every n-th case (GoogleTest's sharding), so a
+# long program runs in parallel and no single entry holds up the run.
 function(mivo_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "SHARDS" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(WIN32)
     target_link_libraries(${name} PRIVATE ${T_LIBS} gmock gtest mivo_test_main)
@@ -37,11 +39,34 @@ function(mivo_add_test name)
   else()
     target_link_libraries(${name} PRIVATE ${T_LIBS} gmock gtest gtest_main)
   endif()
-  add_test(NAME ${name} COMMAND ${name})
-  if(T_ENVIRONMENT)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
+  set(entries ${name})
+  if(T_SHARDS)
+    set(entries "")
+    math(EXPR last "${T_SHARDS} - 1")
+    foreach(i RANGE ${last})
+      add_test(NAME ${name}_shard_${i} COMMAND ${name})
+      set_tests_properties(${name}_shard_${i} PROPERTIES
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${i}")
+      if(T_ENVIRONMENT)
+        set_property(TEST ${name}_shard_${i} APPEND PROPERTY ENVIRONMENT "${T_ENVIRONMENT}")
+      endif()
+      list(APPEND entries ${name}_shard_${i})
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+    if(T_ENVIRONMENT)
+      set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
+    endif()
   endif()
-  if(T_LABELS)
-    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  # Two tiers: a program labelled slow runs in `make test` only; every other one is quick, the
+  # tier `make check` runs.
+  if(NOT "slow" IN_LIST T_LABELS)
+    list(APPEND T_LABELS quick)
   endif()
+  set_tests_properties(${entries} PROPERTIES LABELS "${T_LABELS}")
+endfunction()
+
+# mivo_tier(quick|slow TEST...): a test added with add_test joins a tier (its other labels stay).
+function(mivo_tier tier)
+  set_property(TEST ${ARGN} APPEND PROPERTY LABELS ${tier})
 endfunction()

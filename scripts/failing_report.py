@@ -80,7 +80,7 @@ for path in sorted(glob.glob(os.path.join(out, "*.txt"))):
 commit, dirty, cpu, load = record.commit, record.dirty, record.cpu, record.load
 
 print("## Failing neighbours and failing allocation\n")
-print("Written by `scripts/failing_neighbours` (run by `make fuzz`; tests/failing/). Each filter sits between our test")
+print("Written by `scripts/failing_neighbours` (run by `make fuzz`; tests/reliability/failing/). Each filter sits between our test")
 print("source and a sink that hands out its own allocator (the platform's memory allocator behind a wrapper) and")
 print("refuses any other. A clean run of a short stream (a new segment, a few samples, one perhaps carrying the")
 print("connection type, perhaps a second new segment, end of stream) counts the calls the filter makes of each")

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The hostile-input section of docs/RELIABILITY.md from a run's output directory:
     hostile_report.py OUT SEED CASES PROCESSES "FILTERS"
-Reads OUT/FILTER-K.txt (tests/hostile/hostile_input.cpp's lines) and .err (findings)."""
+Reads OUT/FILTER-K.txt (tests/reliability/hostile/hostile_input.cpp's lines) and .err (findings)."""
 import collections, glob, os, platform, re, subprocess, sys
 
 out, seed, cases, processes, filters = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5].split()
@@ -63,7 +63,7 @@ except Exception:
 p = print
 p("## Hostile input to each filter")
 p()
-p("Written by `scripts/hostile_input` (tests/hostile/, `make fuzz`). Each filter from mivo.ax sits between our test")
+p("Written by `scripts/hostile_input` (tests/reliability/hostile/, `make fuzz`). Each filter from mivo.ax sits between our test")
 p("source and a recording sink in the platform's graph manager, running, with no clock. A case hands it, through its")
 p("real pin calls, a sample from a guard-page buffer (lengths beyond the buffer, zero, negative, at the limits; times")
 p("missing, reversed, at the INT64 limits; every combination of sync point, preroll and discontinuity; stream ids")

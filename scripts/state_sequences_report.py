@@ -81,7 +81,7 @@ def main():
     recorded, commit, dirty, cpu, load = record.recorded, record.commit, record.dirty, record.cpu, record.load
 
     print("## Random state sequences\n")
-    print("Written by `scripts/state_sequences` (run by `make fuzz`; tests/sequences/). Each sequence builds a graph")
+    print("Written by `scripts/state_sequences` (run by `make fuzz`; tests/reliability/sequences/). Each sequence builds a graph")
     print("in the platform's graph manager: our test source, the filter, and downstream our test sink (even")
     print("sequences) or the platform's Sample Grabber and Null Renderer (odd ones), without a clock. Then 20 to 60")
     print("seeded random steps: Pause, Run and Stop through IMediaControl; BeginFlush and EndFlush from the source's")

@@ -80,7 +80,7 @@ def main():
     recorded, commit, dirty, cpu, load = record.recorded, record.commit, record.dirty, record.cpu, record.load
 
     print("## The platform graphs under stress\n")
-    print("Written by `make stress` (scripts/stress, tests/stress/). Each of our five filters sits in the graph a")
+    print("Written by `make stress` (scripts/stress, tests/reliability/stress/). Each of our five filters sits in the graph a")
     print("user builds from the platform's own filters: File Source (Async), the WAVE Parser (audio filters) or the")
     print("AVI Splitter (video filters), a Sample Grabber with a counting callback, our filter, a second Sample")
     print("Grabber and the Null Renderer, with no reference clock. A cycle runs the graph and, in turn, waits for")

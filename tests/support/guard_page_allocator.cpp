@@ -1,6 +1,10 @@
 #include "guard_page_allocator.h"
 
+#include <exception>
+#include <memory>
 #include <new>
+
+#include "guarded_buffer.h"
 
 namespace mivo_test {
 
@@ -9,22 +13,16 @@ namespace {
 class CGuardPageSample final : public IMediaSample {
  public:
   explicit CGuardPageSample(long size) : m_size(size) {
-    SYSTEM_INFO info;
-    GetSystemInfo(&info);
-    const size_t page = info.dwPageSize;
-    const size_t dataPages = (static_cast<size_t>(size) + page - 1) / page;
-    m_region =
-        static_cast<BYTE*>(VirtualAlloc(nullptr, (dataPages + 1) * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-    if (!m_region) return;
-    DWORD old = 0;
-    VirtualProtect(m_region + dataPages * page, page, PAGE_NOACCESS, &old);
-    m_buffer = m_region + dataPages * page - static_cast<size_t>(size);
+    try {
+      m_guarded = std::make_unique<GuardedBuffer>(static_cast<size_t>(size));
+    } catch (const std::exception&) {
+      m_guarded.reset();
+    }
   }
   ~CGuardPageSample() {
     if (m_type) DeleteMediaType(m_type);
-    if (m_region) VirtualFree(m_region, 0, MEM_RELEASE);
   }
-  bool Valid() const { return m_region != nullptr; }
+  bool Valid() const { return m_guarded != nullptr; }
 
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
@@ -45,7 +43,7 @@ class CGuardPageSample final : public IMediaSample {
 
   STDMETHODIMP GetPointer(BYTE** pp) override {
     if (!pp) return E_POINTER;
-    *pp = m_buffer;
+    *pp = m_guarded->data();
     return S_OK;
   }
   STDMETHODIMP_(long) GetSize() override { return m_size; }
@@ -105,8 +103,7 @@ class CGuardPageSample final : public IMediaSample {
   LONG m_refs = 1;
   long m_size;
   long m_actual = 0;
-  BYTE* m_region = nullptr;
-  BYTE* m_buffer = nullptr;
+  std::unique_ptr<GuardedBuffer> m_guarded;  // the buffer, ending against its guard page
   bool m_hasTime = false, m_hasStop = false;
   REFERENCE_TIME m_start = 0, m_stop = 0;
   bool m_sync = false, m_preroll = false, m_discontinuity = false;
