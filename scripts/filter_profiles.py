@@ -1,6 +1,7 @@
 """The library's filters as the win32 build wrote them from their records and mivo_filter()
 declarations (build/win32/profiles/mivo_filters.py), in the class table's order: each a dict of
-name (TimeOffset ...), suite (time-offset ...) and medium (wave or avi-yuy2)."""
+name (TimeOffset ...), suite (time-offset ...) and medium (wave or avi-yuy2). Run as
+`scripts/filter_profiles.py suites` it prints the suite names, space-separated, for the shell scripts."""
 import importlib.util
 import os
 import sys
@@ -13,3 +14,8 @@ _spec = importlib.util.spec_from_file_location("mivo_filters", _path)
 _module = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(_module)
 FILTERS = _module.FILTERS
+
+if __name__ == "__main__":
+    if sys.argv[1:] != ["suites"]:
+        sys.exit("usage: filter_profiles.py suites")
+    print(" ".join(f["suite"] for f in FILTERS))
