@@ -40,6 +40,15 @@ struct SettingDocs {
   const char* defaultText = nullptr;  // the cell instead of the default; "" leaves it empty
 };
 
+// The values a reliability suite sets on one setting, one a cycle in turn (cycle modulo count).
+struct SuiteValues {
+  const SettingValue* values = nullptr;
+  int count = 0;
+  constexpr SuiteValues() = default;
+  template <size_t Count>
+  constexpr SuiteValues(const SettingValue (&v)[Count]) : values(v), count(static_cast<int>(Count)) {}
+};
+
 struct FilterSetting {
   const char* name;  // as mivograph spells it: offset, buffers, rate ...
   SettingType type;
@@ -51,6 +60,8 @@ struct FilterSetting {
   HRESULT (*get)(IUnknown* filter, SettingValue* value);
   HRESULT (*set)(IUnknown* filter, const SettingValue& value);  // null: read-only
   SettingDocs docs = {};
+  // What the stress graphs set from another thread while the graph streams; none: only read.
+  SuiteValues stress = {};
 };
 
 // A property page a filter names in GetPages, with its display name in the class table.

@@ -45,6 +45,8 @@ HRESULT SetOutputField(IAudioResample* control, int value) {
 
 }  // namespace audio_resample_detail
 
+inline constexpr SettingValue kAudioResampleStressCompensate[] = {{0}, {1}};
+
 using AudioResampleControl = ControlInterface<IAudioResample, IID_IAudioResample>;
 
 inline constexpr FilterSetting kAudioResampleSettings[] = {
@@ -65,7 +67,8 @@ inline constexpr FilterSetting kAudioResampleSettings[] = {
      "correct drift against the input's time stamps; the first output after a restart is stamped 0",
      AudioResampleControl::Get<&IAudioResample::GetCompensate>,
      AudioResampleControl::Set<&IAudioResample::SetCompensate>,
-     {"`SetCompensate(BOOL)` / `GetCompensate(BOOL*)`", "switch"}},
+     {"`SetCompensate(BOOL)` / `GetCompensate(BOOL*)`", "switch"},
+     kAudioResampleStressCompensate},
     {"resample", SettingType::Switch, "IAudioResample::SetResample", "", DEFAULT_RESAMPLE.text,
      "convert; 0 copies the input bytes unchanged", AudioResampleControl::Get<&IAudioResample::GetResample>,
      AudioResampleControl::Set<&IAudioResample::SetResample>,

@@ -12,6 +12,11 @@ inline constexpr SettingDefault<LONG> DEFAULT_SKIP_FIRST_FRAMES = DefaultOf<LONG
 // The worker runs at the priority it was created with until a host sets another.
 inline constexpr SettingDefault<LONG> DEFAULT_DELIVERY_PRIORITY = DefaultOf<LONG>("0");
 
+inline constexpr SettingValue kBufferFilterStressCopy[] = {{0}, {1}};
+inline constexpr SettingValue kBufferFilterStressSkip[] = {{0}, {1}, {2}};
+// THREAD_PRIORITY_NORMAL, THREAD_PRIORITY_ABOVE_NORMAL.
+inline constexpr SettingValue kBufferFilterStressPriority[] = {{0}, {1}};
+
 using BufferFilterControl = ControlInterface<IBufferFilter, IID_IBufferFilter>;
 using BufferFilter2Control = ControlInterface<IBufferFilter2, IID_IBufferFilter2>;
 
@@ -24,18 +29,21 @@ inline constexpr FilterSetting kBufferFilterSettings[] = {
     {"copy", SettingType::Switch, "IBufferFilter::SetCopyBuffer", "", DEFAULT_COPY_BUFFER.text,
      "payload copied only at exactly 1; any other value delivers samples with times and flags but no data",
      BufferFilterControl::Get<&IBufferFilter::GetCopyBuffer>, BufferFilterControl::Set<&IBufferFilter::SetCopyBuffer>,
-     {"`SetCopyBuffer(LONG)` / `GetCopyBuffer(LONG*)`", "switch, on only at exactly 1"}},
+     {"`SetCopyBuffer(LONG)` / `GetCopyBuffer(LONG*)`", "switch, on only at exactly 1"},
+     kBufferFilterStressCopy},
     {"skip", SettingType::Integer, "IBufferFilter2::SetSkipFirstFrames", "samples", DEFAULT_SKIP_FIRST_FRAMES.text,
      "media samples dropped at the start of every run; a change applies from the next start",
      BufferFilter2Control::Get<&IBufferFilter2::GetSkipFirstFrames>,
      BufferFilter2Control::Set<&IBufferFilter2::SetSkipFirstFrames>,
-     {"`SetSkipFirstFrames(LONG)` / `GetSkipFirstFrames(LONG*)` (`IBufferFilter2`)", "media samples, from the next start"}},
+     {"`SetSkipFirstFrames(LONG)` / `GetSkipFirstFrames(LONG*)` (`IBufferFilter2`)", "media samples, from the next start"},
+     kBufferFilterStressSkip},
     {"priority", SettingType::Priority, "IBufferFilter::SetDeliveryPriority", "Win32 thread priority",
      DEFAULT_DELIVERY_PRIORITY.text,
      "priority of the delivery worker, -15 to 15; only while paused or running, and not kept for the next "
      "run",
      NotReadable, BufferFilterControl::Set<&IBufferFilter::SetDeliveryPriority>,
-     {"`SetDeliveryPriority(LONG)`", "Win32 thread priority, while paused or running"}},
+     {"`SetDeliveryPriority(LONG)`", "Win32 thread priority, while paused or running"},
+     kBufferFilterStressPriority},
     {"free", SettingType::Integer, "IBufferFilter::GetFreeBufferCount", "buffers", "0",
      "the buffer count minus the entries waiting in the delivery queue; 0 while stopped",
      BufferFilterControl::Get<&IBufferFilter::GetFreeBufferCount>, nullptr,

@@ -9,6 +9,9 @@ namespace mivo {
 inline constexpr SettingDefault<double> DEFAULT_FRAME_RATE = DefaultOf<double>("29.97");
 inline constexpr SettingDefault<BOOL> DEFAULT_FRAME_COMPENSATE = DefaultOf<BOOL>("1");
 
+inline constexpr SettingValue kFrameEaterStressRates[] = {{0, 29.97}, {0, 15.0}};
+inline constexpr SettingValue kFrameEaterStressCompensate[] = {{0}, {1}};
+
 using FrameEaterControl = ControlInterface<IVideoFrameEater, IID_IVideoFrameEater>;
 
 inline constexpr FilterSetting kFrameEaterSettings[] = {
@@ -17,12 +20,14 @@ inline constexpr FilterSetting kFrameEaterSettings[] = {
      "finite, "
      "or above 10000000, passes every frame through once",
      FrameEaterControl::Get<&IVideoFrameEater::GetFrameRate>, FrameEaterControl::Set<&IVideoFrameEater::SetFrameRate>,
-     {"`SetFrameRate(double)` / `GetFrameRate(double*)`", "frames per second"}},
+     {"`SetFrameRate(double)` / `GetFrameRate(double*)`", "frames per second"},
+     kFrameEaterStressRates},
     {"compensate", SettingType::Switch, "IVideoFrameEater::SetCompensate", "", DEFAULT_FRAME_COMPENSATE.text,
      "non-zero: drop and repeat frames to follow the rate; 0: every frame passes once with its own times",
      FrameEaterControl::Get<&IVideoFrameEater::GetCompensate>,
      FrameEaterControl::Set<&IVideoFrameEater::SetCompensate>,
-     {"`SetCompensate(BOOL)` / `GetCompensate(BOOL*)`", "switch, any non-zero value is on"}},
+     {"`SetCompensate(BOOL)` / `GetCompensate(BOOL*)`", "switch, any non-zero value is on"},
+     kFrameEaterStressCompensate},
 };
 
 inline constexpr FilterPage kFrameEaterPages[] = {

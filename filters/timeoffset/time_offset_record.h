@@ -8,6 +8,9 @@ namespace mivo {
 
 inline constexpr SettingDefault<REFERENCE_TIME> DEFAULT_TIME_OFFSET = DefaultOf<REFERENCE_TIME>("0");
 
+// Through zero to 40 ms either side.
+inline constexpr SettingValue kTimeOffsetStressOffsets[] = {{0}, {400000}, {-400000}};
+
 using TimeOffsetControl = ControlInterface<ITimeOffsetFilter, IID_ITimeOffsetFilter>;
 
 inline constexpr FilterSetting kTimeOffsetSettings[] = {
@@ -15,7 +18,8 @@ inline constexpr FilterSetting kTimeOffsetSettings[] = {
      "added to the start and stop time of every sample; any value, negative ones included",
      TimeOffsetControl::Get<&ITimeOffsetFilter::GetTimeOffset>,
      TimeOffsetControl::Set<&ITimeOffsetFilter::SetTimeOffset>,
-     {"`SetTimeOffset(REFERENCE_TIME)` / `GetTimeOffset(REFERENCE_TIME*)`", "100 ns, signed, any value"}},
+     {"`SetTimeOffset(REFERENCE_TIME)` / `GetTimeOffset(REFERENCE_TIME*)`", "100 ns, signed, any value"},
+     kTimeOffsetStressOffsets},
 };
 
 inline constexpr FilterPage kTimeOffsetPages[] = {

@@ -10,6 +10,11 @@ inline constexpr SettingDefault<LONG> DEFAULT_VIDEO_BUFFER_COUNT = DefaultOf<LON
 inline constexpr SettingDefault<LONG> DEFAULT_VIDEO_COPY_BUFFER = DefaultOf<LONG>("1");
 inline constexpr SettingDefault<LONG> DEFAULT_VIDEO_DELIVERY_PRIORITY = DefaultOf<LONG>("0");
 
+// Copy stays on: with it off every sample is dropped and the graph never reaches its end.
+inline constexpr SettingValue kVideoBufferStressCopy[] = {{1}};
+// THREAD_PRIORITY_NORMAL, THREAD_PRIORITY_ABOVE_NORMAL.
+inline constexpr SettingValue kVideoBufferStressPriority[] = {{0}, {1}};
+
 using VideoBufferControl = ControlInterface<IBufferFilter, IID_IBufferFilter>;
 
 inline constexpr FilterSetting kVideoBufferFilterSettings[] = {
@@ -21,13 +26,15 @@ inline constexpr FilterSetting kVideoBufferFilterSettings[] = {
     {"copy", SettingType::Switch, "IBufferFilter::SetCopyBuffer", "", DEFAULT_VIDEO_COPY_BUFFER.text,
      "0 drops every sample, media or not; any other value lets the stream through",
      VideoBufferControl::Get<&IBufferFilter::GetCopyBuffer>, VideoBufferControl::Set<&IBufferFilter::SetCopyBuffer>,
-     {"`SetCopyBuffer(LONG)` / `GetCopyBuffer(LONG*)`", "switch: 0 drops every sample"}},
+     {"`SetCopyBuffer(LONG)` / `GetCopyBuffer(LONG*)`", "switch: 0 drops every sample"},
+     kVideoBufferStressCopy},
     {"priority", SettingType::Priority, "IBufferFilter::SetDeliveryPriority", "Win32 thread priority",
      DEFAULT_VIDEO_DELIVERY_PRIORITY.text,
      "priority of the delivery worker, -15 to 15; only while paused or running, and not kept for the next "
      "run",
      NotReadable, VideoBufferControl::Set<&IBufferFilter::SetDeliveryPriority>,
-     {"`SetDeliveryPriority(LONG)`", "Win32 thread priority, while paused or running"}},
+     {"`SetDeliveryPriority(LONG)`", "Win32 thread priority, while paused or running"},
+     kVideoBufferStressPriority},
     {"free", SettingType::Integer, "IBufferFilter::GetFreeBufferCount", "buffers", "0",
      "read-only: the buffer count minus the entries waiting in the delivery queue; 0 while stopped",
      VideoBufferControl::Get<&IBufferFilter::GetFreeBufferCount>, nullptr,

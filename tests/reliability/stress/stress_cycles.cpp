@@ -106,7 +106,7 @@ bool RunCycles(const StressGraph& graph, const std::wstring& mediumPath, int cyc
       if (filter) {
         settings.Post([&watchdog, &graph, filter, prefix, cycle] {
           Step step(watchdog, prefix + "settings called from another thread");
-          graph.touchSettings(filter, cycle);
+          TouchSettings(graph, filter, cycle);
         });
       }
       if (kind == CycleKind::StopAtEndOfStream) {

@@ -1,104 +1,30 @@
 #include "stress_graphs.h"
 
-#include <mivo/iaudioresample.h>
-#include <mivo/mivo_clsids.h>
-#include <mivo/ibufferfilter.h>
-#include <mivo/itimeoffsetfilter.h>
-#include <mivo/ivideoframeeater.h>
+#include <filter_profiles.h>
+
+#include <array>
+#include <iterator>
+#include <utility>
 
 namespace mivo_test {
 
 namespace {
 
-template <typename Interface>
-void With(IBaseFilter* filter, REFIID iid, void (*call)(Interface*, int), int cycle) {
-  ComPtr<Interface> control;
-  if (FAILED(filter->QueryInterface(iid, control.ReleaseAndGetVoidAddress()))) return;
-  call(control.Get(), cycle);
+constexpr StressGraph GraphFromRecord(const mivo::FilterDescription* record) {
+  return {record->suiteName, record->clsid, record->medium == mivo::TestMedium::Wave ? Medium::Wave : Medium::Avi,
+          record};
 }
 
-void TouchTimeOffset(IBaseFilter* filter, int cycle) {
-  With<ITimeOffsetFilter>(
-      filter, IID_ITimeOffsetFilter,
-      [](ITimeOffsetFilter* c, int n) {
-        const REFERENCE_TIME offsets[] = {0, 400000, -400000};
-        c->SetTimeOffset(offsets[n % 3]);
-        REFERENCE_TIME offset = 0;
-        c->GetTimeOffset(&offset);
-      },
-      cycle);
+template <size_t... I>
+constexpr auto GraphsOf(std::index_sequence<I...>) {
+  return std::array<StressGraph, sizeof...(I) + 2>{
+      GraphFromRecord(kFilterProfiles[I])...,
+      StressGraph{"baseline-wave", nullptr, Medium::Wave, nullptr},
+      StressGraph{"baseline-avi", nullptr, Medium::Avi, nullptr},
+  };
 }
 
-void TouchBufferFilter(IBaseFilter* filter, int cycle) {
-  With<IBufferFilter>(
-      filter, IID_IBufferFilter,
-      [](IBufferFilter* c, int n) {
-        c->SetCopyBuffer(n % 2);
-        LONG free = 0;
-        c->GetFreeBufferCount(&free);
-        c->SetDeliveryPriority(n % 2 ? THREAD_PRIORITY_ABOVE_NORMAL : THREAD_PRIORITY_NORMAL);
-      },
-      cycle);
-  With<IBufferFilter2>(
-      filter, IID_IBufferFilter2,
-      [](IBufferFilter2* c, int n) {
-        c->SetSkipFirstFrames(n % 3);
-        LONG skip = 0;
-        c->GetSkipFirstFrames(&skip);
-      },
-      cycle);
-}
-
-void TouchAudioResample(IBaseFilter* filter, int cycle) {
-  With<IAudioResample>(
-      filter, IID_IAudioResample,
-      [](IAudioResample* c, int n) {
-        c->SetCompensate(n % 2);
-        BOOL on = FALSE;
-        c->GetCompensate(&on);
-        int rate = 0, channels = 0, bits = 0;
-        c->GetOutputFormat(&rate, &channels, &bits);
-        c->GetInputFormat(&rate, &channels, &bits);
-      },
-      cycle);
-}
-
-void TouchFrameEater(IBaseFilter* filter, int cycle) {
-  With<IVideoFrameEater>(
-      filter, IID_IVideoFrameEater,
-      [](IVideoFrameEater* c, int n) {
-        c->SetFrameRate(n % 2 ? 15.0 : 29.97);
-        c->SetCompensate(n % 2);
-        double rate = 0;
-        c->GetFrameRate(&rate);
-      },
-      cycle);
-}
-
-// Copy stays on: with it off the video buffer filter drops every sample.
-void TouchVideoBuffer(IBaseFilter* filter, int cycle) {
-  With<IBufferFilter>(
-      filter, IID_IBufferFilter,
-      [](IBufferFilter* c, int n) {
-        c->SetCopyBuffer(1);
-        LONG value = 0;
-        c->GetCopyBuffer(&value);
-        c->GetFreeBufferCount(&value);
-        c->GetBufferCount(&value);
-        c->SetDeliveryPriority(n % 2 ? THREAD_PRIORITY_ABOVE_NORMAL : THREAD_PRIORITY_NORMAL);
-      },
-      cycle);
-}
-
-const StressGraph kGraphs[] = {
-    {"time-offset", &CLSID_MivoTimeOffset, Medium::Wave, &TouchTimeOffset},
-    {"buffer", &CLSID_MivoBufferFilter, Medium::Wave, &TouchBufferFilter},
-    {"audio-resample", &CLSID_MivoAudioResample, Medium::Wave, &TouchAudioResample},
-    {"frame-eater", &CLSID_MivoVideoFrameEater, Medium::Avi, &TouchFrameEater},
-    {"video-buffer", &CLSID_MivoVideoBufferFilter, Medium::Avi, &TouchVideoBuffer},
-    {"baseline-wave", nullptr, Medium::Wave, nullptr},
-    {"baseline-avi", nullptr, Medium::Avi, nullptr},
-};
+constexpr auto kGraphs = GraphsOf(std::make_index_sequence<std::size(kFilterProfiles)>());
 
 }  // namespace
 
@@ -117,6 +43,17 @@ std::string StressGraphNames() {
   std::string names;
   for (const StressGraph& g : kGraphs) names += (names.empty() ? "" : " ") + std::string(g.name);
   return names;
+}
+
+void TouchSettings(const StressGraph& graph, IBaseFilter* filter, int cycle) {
+  if (!graph.record) return;
+  for (int i = 0; i < graph.record->settingCount; ++i) {
+    const mivo::FilterSetting& setting = graph.record->settings[i];
+    if (setting.set && setting.stress.count > 0)
+      setting.set(filter, setting.stress.values[cycle % setting.stress.count]);
+    mivo::SettingValue value;
+    if (setting.get) setting.get(filter, &value);
+  }
 }
 
 }  // namespace mivo_test
