@@ -300,8 +300,9 @@ const std::vector<HostileFilter>& HostileFilters() {
     for (const mivo::FilterDescription* record : kFilterProfiles) {
       const bool wave = record->medium == mivo::TestMedium::Wave;
       const CMediaType& good = wave ? audio : video;
-      HostileFilter f = {record->suiteName, record->clsid, {good, {good.subtype}, !wave}, wave ? 1764 : 64 * 48 * 2,
-                         wave ? 100000 : 333333, nullptr};
+      HostileFilter f = {record->suiteName, record->clsid, {good, {good.subtype}, !wave}, 0, 0, nullptr};
+      f.goodBytes = wave ? 1764 : 64 * 48 * 2;  // 10 ms of 44.1 kHz stereo; one 64 x 48 YUY2 frame
+      f.duration = wave ? 100000 : 333333;
       for (const OwnCases& o : own) {
         if (*o.clsid != *record->clsid) continue;
         f.family.subtypes = *o.subtypes;

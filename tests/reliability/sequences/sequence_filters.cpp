@@ -204,7 +204,8 @@ SequenceFilter SequenceFromRecord(const mivo::FilterDescription& record, uint32_
 // In the order of the tags, so the filters run in the order their figures are recorded in.
 const std::vector<SequenceFilter> kFilters = [] {
   std::vector<SequenceFilter> filters;
-  for (uint32_t i = 0; i < std::size(kFilterProfiles); ++i) filters.push_back(SequenceFromRecord(*kFilterProfiles[i], i));
+  for (uint32_t i = 0; i < std::size(kFilterProfiles); ++i)
+    filters.push_back(SequenceFromRecord(*kFilterProfiles[i], i));
   std::stable_sort(filters.begin(), filters.end(),
                    [](const SequenceFilter& a, const SequenceFilter& b) { return a.tag < b.tag; });
   return filters;
