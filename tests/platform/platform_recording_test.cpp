@@ -117,8 +117,8 @@ struct Recording {
 
 TEST(PlatformRecording, VideoBufferOutputWrittenByAviMuxReadsBackFrameForFrame) {
   ComInit com;
-  const FilterCase& c = kFilterCases[4];
-  ASSERT_EQ(c.output, Output::PacedPictures);
+  ASSERT_NE(CaseWithOutput(Output::PacedPictures), nullptr);
+  const FilterCase& c = *CaseWithOutput(Output::PacedPictures);
   Recording files(c);
   const LONG liveAtStart = CBaseObject::ObjectsActive();
   MuxRefusal refusal;
@@ -140,8 +140,8 @@ TEST(PlatformRecording, VideoBufferOutputWrittenByAviMuxReadsBackFrameForFrame) 
 
 TEST(PlatformRecording, AudioResampleOutputWrittenByAviMuxReadsBackByteForByte) {
   ComInit com;
-  const FilterCase& c = kFilterCases[2];
-  ASSERT_EQ(c.output, Output::Resampled);
+  ASSERT_NE(CaseWithOutput(Output::Resampled), nullptr);
+  const FilterCase& c = *CaseWithOutput(Output::Resampled);
   Recording files(c);
   const LONG liveAtStart = CBaseObject::ObjectsActive();
   MuxRefusal refusal;

@@ -1,7 +1,7 @@
-// Each of our filters in the platform's graph of File Source, parser, Sample Grabber and Null
-// Renderer (tests/support/platform_graph.h): its medium, its settings, and the samples it must
-// deliver for the short medium, computed from the file's bytes with the routines the filter
-// itself is defined by (the channel layer, the picture routines, the frame pacer).
+// Each of our filters, from its profile, in the platform's graph of File Source, parser, Sample
+// Grabber and Null Renderer (tests/support/platform_graph.h): its medium, its settings, and the
+// samples it must deliver for the short medium, computed from the file's bytes with the routines
+// the filter itself is defined by (the channel layer, the picture routines, the frame pacer).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include <mivo/iaudioresample.h>
-#include <mivo/ivideoframeeater.h>
-#include <mivo/itimeoffsetfilter.h>
 #include <mivo/mivo_clsids.h>
+
+#include <filter_profiles.h>
 
 #include "channel_resampler.h"
 #include "expected_pictures.h"
@@ -33,20 +32,80 @@ struct ExpectedSample {
 
 enum class Output { TimesShifted, Bytes, Resampled, Paced, PacedPictures };
 
+// A setting a case changes before the filter is connected, written through its record's table.
+struct CaseSetting {
+  const char* name;  // the row's name in the record's settings table
+  mivo::SettingValue value;
+};
+
 struct FilterCase {
   const char* name;
   const CLSID* clsid;
   Medium medium;
   Output output;
+  const mivo::FilterDescription* record;
+  const CaseSetting* settings;
+  int settingCount;
 };
 
-inline const FilterCase kFilterCases[] = {
-    {"TimeOffset", &CLSID_MivoTimeOffset, Medium::Wave, Output::TimesShifted},
-    {"BufferFilter", &CLSID_MivoBufferFilter, Medium::Wave, Output::Bytes},
-    {"AudioResample", &CLSID_MivoAudioResample, Medium::Wave, Output::Resampled},
-    {"VideoFrameEater", &CLSID_MivoVideoFrameEater, Medium::Avi, Output::Paced},
-    {"VideoBufferFilter", &CLSID_MivoVideoBufferFilter, Medium::Avi, Output::PacedPictures},
+namespace platform_cases {
+
+// What one filter's output must be in these graphs, and the settings it is run with, keyed by its
+// record's class: the expectation is the filter's own. A filter without a row runs with its
+// defaults and must pass its medium's bytes through as they came.
+struct OwnOutput {
+  const CLSID* clsid;
+  Output output;
+  const CaseSetting* settings;
+  int settingCount;
 };
+
+inline const CaseSetting kShifted[] = {{"offset", {kOffset, 0.0}}};
+inline const CaseSetting kPacedTo15[] = {{"rate", {0, 15.0}}};
+
+inline const OwnOutput kOwnOutputs[] = {
+    {mivo::kTimeOffsetRecord.clsid, Output::TimesShifted, kShifted, 1},
+    {mivo::kBufferFilterRecord.clsid, Output::Bytes, nullptr, 0},
+    {mivo::kAudioResampleRecord.clsid, Output::Resampled, nullptr, 0},
+    {mivo::kFrameEaterRecord.clsid, Output::Paced, kPacedTo15, 1},
+    {mivo::kVideoBufferFilterRecord.clsid, Output::PacedPictures, nullptr, 0},
+};
+
+inline FilterCase CaseFromRecord(const mivo::FilterDescription* record) {
+  FilterCase c = {record->shortName,
+                  record->clsid,
+                  record->medium == mivo::TestMedium::Wave ? Medium::Wave : Medium::Avi,
+                  Output::Bytes,
+                  record,
+                  nullptr,
+                  0};
+  for (const OwnOutput& own : kOwnOutputs) {
+    if (*own.clsid != *record->clsid) continue;
+    c.output = own.output;
+    c.settings = own.settings;
+    c.settingCount = own.settingCount;
+  }
+  return c;
+}
+
+inline std::vector<FilterCase> CasesFromProfiles() {
+  std::vector<FilterCase> cases;
+  for (const mivo::FilterDescription* record : kFilterProfiles) cases.push_back(CaseFromRecord(record));
+  return cases;
+}
+
+}  // namespace platform_cases
+
+// Every filter, from its profile, in the class table's order.
+inline const std::vector<FilterCase> kFilterCases = platform_cases::CasesFromProfiles();
+
+// The case of the filter whose output is output (the first, if more than one filter's is).
+inline const FilterCase* CaseWithOutput(Output output) {
+  for (const FilterCase& c : kFilterCases) {
+    if (c.output == output) return &c;
+  }
+  return nullptr;
+}
 
 // Where a test of this filter keeps its short medium: prefix, the filter's name, the medium's extension.
 inline std::wstring ShortMediumPath(const wchar_t* prefix, const FilterCase& c) {
@@ -59,14 +118,18 @@ inline std::wstring ShortMediumPath(const wchar_t* prefix, const FilterCase& c) 
 inline ComPtr<IBaseFilter> CreateConfigured(const FilterCase& c) {
   ComPtr<IBaseFilter> filter;
   if (FAILED(CreateBesideExe(*c.clsid, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()))) return nullptr;
-  if (c.output == Output::TimesShifted) {
-    ComPtr<ITimeOffsetFilter> control;
-    if (FAILED(filter.As(IID_ITimeOffsetFilter, &control))) return nullptr;
-    EXPECT_EQ(control->SetTimeOffset(kOffset), S_OK);
-  } else if (c.output == Output::Paced) {
-    ComPtr<IVideoFrameEater> control;
-    if (FAILED(filter.As(IID_IVideoFrameEater, &control))) return nullptr;
-    EXPECT_EQ(control->SetFrameRate(15.0), S_OK);
+  for (int i = 0; i < c.settingCount; ++i) {
+    const mivo::FilterSetting* row = nullptr;
+    for (int k = 0; k < c.record->settingCount; ++k) {
+      if (strcmp(c.record->settings[k].name, c.settings[i].name) == 0) row = &c.record->settings[k];
+    }
+    if (!row || !row->set) {
+      ADD_FAILURE() << c.name << " has no writable setting " << c.settings[i].name;
+      return nullptr;
+    }
+    const HRESULT hr = row->set(filter.Get(), c.settings[i].value);
+    if (hr == E_NOINTERFACE) return nullptr;
+    EXPECT_EQ(hr, S_OK);
   }
   return filter;
 }

@@ -9,6 +9,8 @@
 
 #include <mivo/mivo_clsids.h>
 
+#include <filter_profiles.h>
+
 #include "graph_events.h"
 #include "hostile_sample.h"
 #include "media_types.h"
@@ -279,13 +281,36 @@ const std::vector<HostileFilter>& HostileFilters() {
     const std::vector<GUID> planar = {MEDIASUBTYPE_YV12, MEDIASUBTYPE_YUY2, MEDIASUBTYPE_UYVY};
     const CMediaType audio = PcmType(44100, 2, 16);
     const CMediaType video = VideoType(MEDIASUBTYPE_YUY2, 64, 48, 333333);
-    return std::vector<HostileFilter>{
-        {"time-offset", &CLSID_MivoTimeOffset, {audio, pcm, false}, 1764, 100000, Unchanged},
-        {"buffer", &CLSID_MivoBufferFilter, {audio, pcm, false}, 1764, 100000, Unchanged},
-        {"audio-resample", &CLSID_MivoAudioResample, {audio, pcm, false}, 1764, 100000, nullptr},
-        {"frame-eater", &CLSID_MivoVideoFrameEater, {video, eater, true}, 64 * 48 * 2, 333333, Unchanged},
-        {"video-buffer", &CLSID_MivoVideoBufferFilter, {video, planar, true}, 64 * 48 * 2, 333333, VideoBufferPicture},
+    // What one filter's own cases take beyond its medium, keyed by its record's class: the subtypes
+    // its hostile types are drawn from and what its good sample must come out as. A filter without
+    // a row is driven with its medium's own subtype, and only the good sample's arrival is checked.
+    struct OwnCases {
+      const CLSID* clsid;
+      const std::vector<GUID>* subtypes;
+      std::vector<uint8_t> (*expected)(const std::vector<uint8_t>&);
     };
+    const OwnCases own[] = {
+        {mivo::kTimeOffsetRecord.clsid, &pcm, Unchanged},
+        {mivo::kBufferFilterRecord.clsid, &pcm, Unchanged},
+        {mivo::kAudioResampleRecord.clsid, &pcm, nullptr},
+        {mivo::kFrameEaterRecord.clsid, &eater, Unchanged},
+        {mivo::kVideoBufferFilterRecord.clsid, &planar, VideoBufferPicture},
+    };
+    std::vector<HostileFilter> filters;
+    for (const mivo::FilterDescription* record : kFilterProfiles) {
+      const bool wave = record->medium == mivo::TestMedium::Wave;
+      const CMediaType& good = wave ? audio : video;
+      HostileFilter f = {record->suiteName, record->clsid, {good, {good.subtype}, !wave}, 0, 0, nullptr};
+      f.goodBytes = wave ? 1764 : 64 * 48 * 2;  // 10 ms of 44.1 kHz stereo; one 64 x 48 YUY2 frame
+      f.duration = wave ? 100000 : 333333;
+      for (const OwnCases& o : own) {
+        if (*o.clsid != *record->clsid) continue;
+        f.family.subtypes = *o.subtypes;
+        f.expected = o.expected;
+      }
+      filters.push_back(f);
+    }
+    return filters;
   }();
   return filters;
 }

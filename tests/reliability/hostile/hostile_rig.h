@@ -29,7 +29,7 @@ struct HostileFilter {
   std::vector<uint8_t> (*expected)(const std::vector<uint8_t>&);
 };
 
-// The five filters, each with the type it streams between cases.
+// Every filter, from its profile, each with the type it streams between cases.
 const std::vector<HostileFilter>& HostileFilters();
 const HostileFilter* FindHostileFilter(const std::string& name);
 

@@ -1,6 +1,8 @@
 #include "sequence_filters.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include <mivo/iaudioresample.h>
 #include <mivo/ibufferfilter.h>
@@ -8,12 +10,9 @@
 #include <mivo/ivideoframeeater.h>
 #include <mivo/mivo_clsids.h>
 
-#include "audio_resample_record.h"
-#include "buffer_filter_record.h"
-#include "frame_eater_record.h"
+#include <filter_profiles.h>
+
 #include "media_types.h"
-#include "time_offset_record.h"
-#include "video_buffer_record.h"
 
 namespace mivo_test {
 
@@ -159,18 +158,87 @@ void ChangeFrameEater(IBaseFilter* filter, SequenceRng& rng, const SettingCallRe
   }
 }
 
-const std::vector<SequenceFilter> kFilters = {
-    {"time-offset", &CLSID_MivoTimeOffset, 1, kAudioBlock, &AudioTypes, &ChangeTimeOffset},
-    {"buffer", &CLSID_MivoBufferFilter, 2, kAudioBlock, &AudioTypes, &ChangeBufferFilter},
-    {"audio-resample", &CLSID_MivoAudioResample, 3, kAudioBlock, &AudioTypes, &ChangeAudioResample},
-    {"frame-eater", &CLSID_MivoVideoFrameEater, 4, kFrameAt2997, &FrameEaterTypes, &ChangeFrameEater},
-    {"video-buffer", &CLSID_MivoVideoBufferFilter, 5, kFrameAt15, &VideoBufferTypes, &ChangeVideoBuffer},
+// A setting of a filter whose own changes are not written below: a row of its record, set to its
+// default or read, as a page that only shows the record's settings would.
+void ChangeFromRecord(IBaseFilter* filter, SequenceRng& rng, const SettingCallResult& done);
+
+// Each filter's own sequences, keyed by its record's class: the tag that keeps its seeds (and so
+// the figures recorded from them) as they are, its source's sample time and types, and its own
+// setting changes, in the order they draw from rng. A filter without a row here still runs, from
+// its record alone (SequenceFromRecord).
+struct OwnSequence {
+  const CLSID* clsid;
+  uint32_t tag;
+  REFERENCE_TIME frameTime;
+  std::vector<CMediaType> (*inputTypes)();
+  void (*changeSettings)(IBaseFilter* filter, SequenceRng& rng, const SettingCallResult& done);
 };
 
-const mivo::FilterDescription* const kRecords[] = {
-    &mivo::kTimeOffsetRecord, &mivo::kBufferFilterRecord,      &mivo::kAudioResampleRecord,
-    &mivo::kFrameEaterRecord, &mivo::kVideoBufferFilterRecord,
+const OwnSequence kOwnSequences[] = {
+    {mivo::kTimeOffsetRecord.clsid, 1, kAudioBlock, &AudioTypes, &ChangeTimeOffset},
+    {mivo::kBufferFilterRecord.clsid, 2, kAudioBlock, &AudioTypes, &ChangeBufferFilter},
+    {mivo::kAudioResampleRecord.clsid, 3, kAudioBlock, &AudioTypes, &ChangeAudioResample},
+    {mivo::kFrameEaterRecord.clsid, 4, kFrameAt2997, &FrameEaterTypes, &ChangeFrameEater},
+    {mivo::kVideoBufferFilterRecord.clsid, 5, kFrameAt15, &VideoBufferTypes, &ChangeVideoBuffer},
 };
+
+std::vector<CMediaType> RecordVideoTypes() { return {VideoType(MEDIASUBTYPE_YUY2, 64, 48, kFrameAt2997)}; }
+
+// The tags of filters without their own row start past every own row's.
+constexpr uint32_t kFirstRecordTag = 0x100;
+
+SequenceFilter SequenceFromRecord(const mivo::FilterDescription& record, uint32_t index) {
+  for (const OwnSequence& own : kOwnSequences) {
+    if (*own.clsid == *record.clsid)
+      return {record.suiteName, record.clsid, own.tag, own.frameTime, own.inputTypes, own.changeSettings};
+  }
+  const bool wave = record.medium == mivo::TestMedium::Wave;
+  return {record.suiteName,
+          record.clsid,
+          kFirstRecordTag + index,
+          wave ? kAudioBlock : kFrameAt2997,
+          wave ? &AudioTypes : &RecordVideoTypes,
+          &ChangeFromRecord};
+}
+
+// In the order of the tags, so the filters run in the order their figures are recorded in.
+const std::vector<SequenceFilter> kFilters = [] {
+  std::vector<SequenceFilter> filters;
+  for (uint32_t i = 0; i < std::size(kFilterProfiles); ++i)
+    filters.push_back(SequenceFromRecord(*kFilterProfiles[i], i));
+  std::stable_sort(filters.begin(), filters.end(),
+                   [](const SequenceFilter& a, const SequenceFilter& b) { return a.tag < b.tag; });
+  return filters;
+}();
+
+const mivo::FilterDescription* RecordOf(const CLSID& clsid) {
+  for (const mivo::FilterDescription* record : kFilterProfiles) {
+    if (*record->clsid == clsid) return record;
+  }
+  return nullptr;
+}
+
+mivo::SettingValue DefaultValue(const mivo::FilterSetting& s) {
+  mivo::SettingValue value;
+  if (s.type == mivo::SettingType::Double)
+    value.real = strtod(s.defaultValue, nullptr);
+  else
+    value.integer = strtoll(s.defaultValue, nullptr, 10);
+  return value;
+}
+
+void ChangeFromRecord(IBaseFilter* filter, SequenceRng& rng, const SettingCallResult& done) {
+  CLSID clsid{};
+  const HRESULT hr = filter->GetClassID(&clsid);
+  if (FAILED(hr)) return done(hr);
+  const mivo::FilterDescription* record = RecordOf(clsid);
+  if (!record || record->settingCount == 0) return;
+  for (int calls = rng.Between(1, 3); calls > 0; --calls) {
+    const mivo::FilterSetting& s = record->settings[rng.Below(record->settingCount)];
+    mivo::SettingValue value;
+    done(s.set && rng.Chance(50) ? s.set(filter, DefaultValue(s)) : s.get(filter, &value));
+  }
+}
 
 }  // namespace
 
@@ -190,18 +258,11 @@ std::string SequenceFilterNames() {
 }
 
 void RestoreDefaults(const SequenceFilter& filter, IBaseFilter* instance) {
-  for (const mivo::FilterDescription* record : kRecords) {
-    if (*record->clsid != *filter.clsid) continue;
-    for (int i = 0; i < record->settingCount; ++i) {
-      const mivo::FilterSetting& s = record->settings[i];
-      if (!s.set) continue;
-      mivo::SettingValue value;
-      if (s.type == mivo::SettingType::Double)
-        value.real = strtod(s.defaultValue, nullptr);
-      else
-        value.integer = strtoll(s.defaultValue, nullptr, 10);
-      s.set(instance, value);
-    }
+  const mivo::FilterDescription* record = RecordOf(*filter.clsid);
+  if (!record) return;
+  for (int i = 0; i < record->settingCount; ++i) {
+    const mivo::FilterSetting& s = record->settings[i];
+    if (s.set) s.set(instance, DefaultValue(s));
   }
 }
 
