@@ -173,8 +173,9 @@ count=$(wc -w <<<"$clsids")
 check_classes() {
   local view=$1 want=$2 clsid got wrong=0
   for clsid in $clsids; do
-    got=$(win reg query "HKCR\\CLSID\\$clsid\\InprocServer32" /ve $view 2>/dev/null |
-      sed -n 's/^ *(Default) *REG_SZ *//p' | tr -d '\r')
+    # Through a file: Wine's helper processes keep a pipe open, and a read from one can come up short.
+    win reg query "HKCR\\CLSID\\$clsid\\InprocServer32" /ve $view >"$work/reg.out" 2>/dev/null
+    got=$(sed -n 's/^ *(Default) *REG_SZ *//p' "$work/reg.out" | tr -d '\r')
     if [ "${got,,}" != "${want,,}" ]; then
       fail "${view:-registry}: $clsid InprocServer32 is '${got}', not '${want}'"
       wrong=1
@@ -191,7 +192,8 @@ check_list() {
   local arch=$1 want
   want=$(winpath "$folder/$arch/mivo.ax")
   local out
-  out=$(win "$folder/$arch/mivograph.exe" list 2>&1) || { fail "$arch mivograph list: $out"; return; }
+  win "$folder/$arch/mivograph.exe" list >"$work/list.out" 2>&1 || { fail "$arch mivograph list: $(cat "$work/list.out")"; return; }
+  out=$(cat "$work/list.out")
   local servers
   servers=$(sed -n 's/^  server //p' <<<"$out" | tr -d '\r' | sort -u)
   if [ -z "$servers" ] || [ "${servers,,}" != "${want,,}" ]; then
@@ -204,11 +206,12 @@ check_list() {
 # mivograph demo from the unpacked build ARCH into WORKDIR/demo-ARCH: every output it names written.
 run_demo() {
   local arch=$1 dir=$work/demo-$1 out
-  if ! out=$(win "$folder/$arch/mivograph.exe" demo "$(winpath "$dir")" 2>&1); then
+  if ! win "$folder/$arch/mivograph.exe" demo "$(winpath "$dir")" >"$work/demo.out" 2>&1; then
     fail "$arch mivograph demo did not run:"
-    echo "$out"
+    cat "$work/demo.out"
     return
   fi
+  out=$(cat "$work/demo.out")
   local files
   files=$(cd "$dir" && find . -type f -size +0 | sort)
   local ran
@@ -224,12 +227,14 @@ run_demo() {
 x86=$(winpath "$folder/x86/mivo.ax")
 x64=$(winpath "$folder/x64/mivo.ax")
 if [ "$mode" = win32 ]; then
-  out=$(win "$folder/x86/mivograph.exe" register 2>&1 | tr -d '\r') || fail "mivograph register: $out"
+  win "$folder/x86/mivograph.exe" register >"$work/register.out" 2>&1 || fail "mivograph register: $(cat "$work/register.out")"
+  out=$(tr -d '\r' <"$work/register.out")
   [ "$out" = "registered $x86: S_OK (0x00000000)" ] || fail "mivograph register said: $out"
   check_classes "" "$x86"
   check_list x86
   run_demo x86
-  out=$(win "$folder/x86/mivograph.exe" unregister 2>&1) || fail "mivograph unregister: $out"
+  win "$folder/x86/mivograph.exe" unregister >"$work/register.out" 2>&1 ||
+    fail "mivograph unregister: $(cat "$work/register.out")"
   check_classes "" ""
 else
   # As on 64-bit Windows: System32 holds the 64-bit regsvr32, SysWOW64 the 32-bit one.
