@@ -173,8 +173,13 @@ count=$(wc -w <<<"$clsids")
 check_classes() {
   local view=$1 want=$2 clsid got wrong=0
   for clsid in $clsids; do
-    # Through a file: Wine's helper processes keep a pipe open, and a read from one can come up short.
-    win reg query "HKCR\\CLSID\\$clsid\\InprocServer32" /ve $view >"$work/reg.out" 2>/dev/null
+    # Through a file: Wine's helper processes keep a pipe open, and a read from one can come up
+    # short. A query that printed nothing at all (seen once under a loaded run) is asked again.
+    local try
+    for try in 1 2; do
+      win reg query "HKCR\\CLSID\\$clsid\\InprocServer32" /ve $view >"$work/reg.out" 2>/dev/null
+      [ -s "$work/reg.out" ] && break
+    done
     got=$(sed -n 's/^ *(Default) *REG_SZ *//p' "$work/reg.out" | tr -d '\r')
     if [ "${got,,}" != "${want,,}" ]; then
       fail "${view:-registry}: $clsid InprocServer32 is '${got}', not '${want}'"
