@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <mivo/iaudioresample.h>
@@ -67,9 +68,10 @@ class ResampleGraph : public FilterChain {
   }
   // Sends one block; the sample the sink received for it, or an empty record if none came.
   ReceivedSample Send(const std::vector<int16_t>& frames, REFERENCE_TIME start, REFERENCE_TIME stop,
-                      bool discontinuity = false, bool hasTime = true) {
+                      bool discontinuity = false, bool hasTime = true, const AM_MEDIA_TYPE* attached = nullptr) {
     const size_t before = sink->SampleCount();
     SampleSpec spec;
+    spec.attachedType = attached;
     spec.payload = Bytes(frames);
     spec.start = start;
     spec.stop = stop;
@@ -711,6 +713,36 @@ TEST(AudioResample, MoreThanTwoChannelsAreDownmixedInFrontOfTheChannelLayer) {
     EXPECT_EQ(stats.outputFrames, static_cast<LONGLONG>(outFrames));
   }
   EXPECT_EQ(CanUnloadNowBesideExe(), S_OK);
+}
+
+// A decoder may attach a new format to a sample mid-stream: from that sample on, six channels are
+// downmixed, by a resampler made afresh for them; and back to stereo likewise.
+TEST(AudioResample, ATypeAttachedMidStreamBringsTheDownmixFromItsSampleOn) {
+  ResampleGraph g(PcmType(48000, 2));
+  g.Run();
+  const CMediaType six = ExtensibleType(48000, 6, 0x3F);
+  const CMediaType two = PcmType(48000, 2);
+  const struct {
+    const AM_MEDIA_TYPE* attached;
+    int channels;
+  } steps[] = {{nullptr, 2}, {&six, 6}, {nullptr, 6}, {&two, 2}, {nullptr, 2}};
+  const size_t blockFrames = 4800;
+  const REFERENCE_TIME duration = Duration(blockFrames, 48000);
+  std::unique_ptr<Reference> ref;
+  for (size_t k = 0; k < std::size(steps); ++k) {
+    SCOPED_TRACE(k);
+    const bool six = steps[k].channels == 6;
+    // The default output is mono: stereo goes to the channel layer as it is, 5.1 as its mono downmix.
+    if (k == 0 || steps[k].attached) ref = std::make_unique<Reference>(1, six ? 1 : 2, 32000, 48000);
+    const auto block = Tone(blockFrames, steps[k].channels, k * blockFrames);
+    const std::vector<int16_t> fed = six ? Downmixed(block, 6, 0x3F, 1) : block;
+    ReceivedSample r = g.Send(block, k * duration, (k + 1) * duration, false, true, steps[k].attached);
+    EXPECT_EQ(r.payload, ref->Run(fed));
+    EXPECT_EQ(r.start, static_cast<REFERENCE_TIME>(k) * duration);
+  }
+  int rate = 0, channels = 0, bits = 0;
+  EXPECT_EQ(g.control->GetInputFormat(&rate, &channels, &bits), S_OK);
+  EXPECT_EQ(channels, 2) << "the last attached format";
 }
 
 namespace {
