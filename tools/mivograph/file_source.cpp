@@ -15,11 +15,11 @@ namespace mivograph {
 
 namespace {
 
-// Takes every type but a byte stream: connected to the file's source, it makes the graph manager
-// insert the parser it chooses, and leaves that parser's pins to us once it is taken away again.
+// Takes every type its input pin takes, which is never a byte stream (input pins take pushed
+// samples only): connected to the file's source, it makes the graph manager insert the parser it
+// chooses, and leaves that parser's pins to us once it is taken away again.
 class StreamTypesOnly : public mivo::SinkConsumer {
  public:
-  bool Accepts(const CMediaType& mt) const override { return !IsEqualGUID(mt.majortype, MEDIATYPE_Stream); }
   HRESULT Consume(IMediaSample*, std::string*) override { return S_OK; }
 };
 
