@@ -7,9 +7,10 @@
 # make demo     build, register mivo.ax in the private Wine prefix, run the demo graphs
 # make bench    the native benchmarks against peer libraries
 # make stress   every filter's platform graph cycled 1000 times in 8 parallel processes; figures in docs/RELIABILITY.md
+# make soak     hours of drifting, jittering audio through the audio resample filter in both builds; figures in docs/RELIABILITY.md
 # make fuzz     the long hostile-input runs (cores fuzzed; each filter's hostile input, failing neighbours,
 #               random state sequences); figures in docs/RELIABILITY.md
-.PHONY: all bootstrap build win32 win64 native fuzzers lockcheck test check dist docs demo bench stress fuzz clean
+.PHONY: all bootstrap build win32 win64 native fuzzers lockcheck test check dist docs demo bench stress soak fuzz clean
 
 all: build
 
@@ -89,6 +90,12 @@ bench: bootstrap
 stress: build
 	@status=0; \
 	scripts/stress || status=1; \
+	scripts/winerun --stop; \
+	exit $$status
+
+soak: build
+	@status=0; \
+	scripts/soak || status=1; \
 	scripts/winerun --stop; \
 	exit $$status
 

@@ -1,0 +1,65 @@
+// What a long run of the audio resample filter is judged on, from each block's times and lengths
+// alone (no payload is kept): how far the audio produced strays from the input's stamps and from
+// the device's true time line, and how much its rate swings in any half second.
+#pragma once
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+namespace mivo_test {
+
+struct DriftFigures {
+  double worstFromStampsMs = 0;  // |stamp − where the audio produced has got to|
+  double worstFromDeviceMs = 0;  // |device's true time − where the audio produced has got to|
+  double worstSwingPpm = 0;      // the produced rate in any half second against the device's own
+  int64_t blocks = 0;
+};
+
+class DriftMeter {
+ public:
+  // windowBlocks: the blocks in half a second.
+  DriftMeter(uint32_t outRate, int64_t windowBlocks) : m_outRate(outRate), m_windowBlocks(std::max<int64_t>(windowBlocks, 1)) {}
+
+  // One block: its stamp and the device's true start (100 ns), and the frames produced
+  // from it. The audio produced starts at the first block's stamp.
+  void Block(int64_t stamp, int64_t trueStart, int64_t outFrames) {
+    if (m_figures.blocks == 0) m_origin = stamp;
+    const double produced = m_origin + m_outFramesBefore * 1e7 / m_outRate;
+    // The first second holds the resampler's own delay and the estimate's settling.
+    if (trueStart >= 10000000) {
+      m_figures.worstFromStampsMs = std::max(m_figures.worstFromStampsMs, std::fabs(stamp - produced) / 1e4);
+      m_figures.worstFromDeviceMs = std::max(m_figures.worstFromDeviceMs, std::fabs(trueStart - produced) / 1e4);
+    }
+    m_outFramesBefore += outFrames;
+    // The rate in a window is the slope of (produced − device) over device time, fitted through
+    // every block of it: whole output frames alone would blur it by a frame in each window.
+    if (m_inWindow == 0) m_windowStart = trueStart;
+    const double x = (trueStart - m_windowStart) / 1e7, y = (produced - trueStart) / 1e7;
+    m_sx += x, m_sy += y, m_sxx += x * x, m_sxy += x * y;
+    if (++m_inWindow == m_windowBlocks) {
+      const double n = static_cast<double>(m_inWindow);
+      const double spread = n * m_sxx - m_sx * m_sx;
+      if (trueStart >= 10000000 && n >= 3 && spread > 0) {
+        const double slope = (n * m_sxy - m_sx * m_sy) / spread;
+        m_figures.worstSwingPpm = std::max(m_figures.worstSwingPpm, std::fabs(slope) * 1e6);
+      }
+      m_inWindow = 0;
+      m_sx = m_sy = m_sxx = m_sxy = 0;
+    }
+    ++m_figures.blocks;
+  }
+  const DriftFigures& figures() const { return m_figures; }
+
+ private:
+  const uint32_t m_outRate;
+  const int64_t m_windowBlocks;
+  DriftFigures m_figures;
+  int64_t m_origin = 0;
+  int64_t m_outFramesBefore = 0;
+  int64_t m_inWindow = 0;
+  int64_t m_windowStart = 0;
+  double m_sx = 0, m_sy = 0, m_sxx = 0, m_sxy = 0;
+};
+
+}  // namespace mivo_test
