@@ -71,6 +71,25 @@ double DriftEstimator::Correction(double lineSeconds, double producedSeconds) co
   return std::min(kDriftCorrectionLimit, std::max(-kDriftCorrectionLimit, correction));
 }
 
+int64_t LineDriftFrames(double lineSeconds, double producedSeconds, uint32_t inRate) {
+  const double frames = static_cast<double>(inRate) * (lineSeconds - producedSeconds);
+  const double limit = 1e12;
+  if (!(frames < limit)) return static_cast<int64_t>(limit);
+  if (!(frames > -limit)) return -static_cast<int64_t>(limit);
+  return static_cast<int64_t>(frames);
+}
+
+DriftCorrection ChooseSmoothCorrection(int64_t lineDriftFrames, uint32_t inRate, bool jumped) {
+  const DriftCorrection plain = ChooseCorrection(lineDriftFrames, inRate);
+  if (plain == DriftCorrection::SkipInput || plain == DriftCorrection::InsertSilence) return plain;
+  // After a jump the line is the new stamp: what separates the output from it is a gap or an
+  // overlap in the input, not drift, and goes at once.
+  if (jumped && plain == DriftCorrection::Spread) {
+    return lineDriftFrames < 0 ? DriftCorrection::SkipInput : DriftCorrection::InsertSilence;
+  }
+  return DriftCorrection::Spread;
+}
+
 int32_t DriftSteerDelta(double correction) {
   if (std::isnan(correction)) return 0;
   if (!(correction > -kDriftCorrectionLimit)) correction = -kDriftCorrectionLimit;

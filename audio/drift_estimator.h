@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "resample_plan.h"
+
 namespace mivo {
 
 // The loop's tuning, in the units the docs give them.
@@ -49,6 +51,15 @@ class DriftEstimator {
   double m_period = 0.0;     // seconds per input frame
   int64_t m_blocks = 0;      // stamped blocks since the start
 };
+
+// trunc(inRate x (lineSeconds - producedSeconds)) in input frames: the output's drift against the
+// estimated line (positive: the output lags behind). Saturates as DriftFrames does.
+int64_t LineDriftFrames(double lineSeconds, double producedSeconds, uint32_t inRate);
+
+// With the estimate: the block itself is corrected (silence or skipped input) when the output is
+// more than half a second off the line, or more than 50 frames just after the line jumped;
+// otherwise the resampler is steered by Correction (Spread).
+DriftCorrection ChooseSmoothCorrection(int64_t lineDriftFrames, uint32_t inRate, bool jumped);
 
 // The sample_delta that, over kDriftSteerDistance output samples, makes the resampler's output
 // rate 1 + correction times its nominal one: the step is shortened by correction / (1 + correction).
