@@ -284,6 +284,8 @@ TEST(DriftEstimator, TenMillisecondJitterOnTenMillisecondBlocksLeavesTheRateStea
 TEST(DriftEstimator, ExactStampsHoldTheDriftAsClosely) {
   for (double drift : {500.0, -500.0, 2000.0, -2000.0}) {
     const LoopFigures smooth = RunLoop(true, 44100, 32000, 441, drift, 0.0, 300, 60);
+    printf("exact stamps, %+.0f ppm: swing %.2f ppm, position %.3f ms\n", drift, smooth.worstSwingPpm,
+           smooth.worstPositionMs);
     EXPECT_LE(smooth.worstPositionMs, 1.2) << drift << " ppm";
     EXPECT_LE(smooth.worstSwingPpm, 5.0) << drift << " ppm";
   }
