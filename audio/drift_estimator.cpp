@@ -19,8 +19,9 @@ void DriftEstimator::Reset(uint32_t inRate) {
   m_blocks = 0;
 }
 
-DriftObservation DriftEstimator::Observe(int64_t sinceStart, int64_t frames) {
-  const double stamp = static_cast<double>(sinceStart) / 10000000.0;
+DriftObservation DriftEstimator::Observe(int64_t start, int64_t streamStart, int64_t frames) {
+  // In double, as DriftFrames takes the difference: any two stamps, however far apart.
+  const double stamp = (static_cast<double>(start) - static_cast<double>(streamStart)) / 10000000.0;
   if (m_inRate == 0 || frames <= 0) return {stamp, false};
   const double rate = static_cast<double>(m_inRate);
   if (!m_started) {
@@ -47,6 +48,9 @@ DriftObservation DriftEstimator::Observe(int64_t sinceStart, int64_t frames) {
   const double c = std::max(w * w, 6.0 / (k * (k + 1.0)));
   const double line = m_predicted + b * error;
   m_period += c * error / static_cast<double>(frames);
+  // Stamps that jump by just under the limit on every block could pull the rate anywhere; no
+  // clock is off by half.
+  m_period = std::min(2.0 / rate, std::max(0.5 / rate, m_period));
   m_predicted = line + static_cast<double>(frames) * m_period;
   return {line, jumped};
 }

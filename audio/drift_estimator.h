@@ -29,9 +29,9 @@ class DriftEstimator {
   // Nothing known; inRate is the input's nominal rate (0: the estimator never leaves its start).
   void Reset(uint32_t inRate);
 
-  // A block of frames input frames whose first frame is stamped sinceStart (100-ns units after
-  // the drift time line's start).
-  DriftObservation Observe(int64_t sinceStart, int64_t frames);
+  // A block of frames input frames whose first frame is stamped start, on a drift time line that
+  // starts at streamStart (both in 100-ns units, any values).
+  DriftObservation Observe(int64_t start, int64_t streamStart, int64_t frames);
   // A block without a stamp: the prediction moves on by its frames at the estimated rate.
   void Advance(int64_t frames);
 

@@ -529,7 +529,7 @@ mivo::DriftCorrection CAudioResample::MeasureDrift(REFERENCE_TIME start, int64_t
   }
   // Against the estimated line instead of the stamp itself; the resampler's step follows the
   // estimated rate on every block, so a spread correction never runs out inside a stream.
-  const mivo::DriftObservation seen = m_DriftEstimate.Observe(start - m_rtStreamStart, frames);
+  const mivo::DriftObservation seen = m_DriftEstimate.Observe(start, m_rtStreamStart, frames);
   const double produced = static_cast<double>(m_llBytesOut) / static_cast<double>(m_wfxOut.nAvgBytesPerSec);
   *pDrift = mivo::LineDriftFrames(seen.lineSeconds, produced, inRate);
   const mivo::DriftCorrection correction = mivo::ChooseSmoothCorrection(*pDrift, inRate, seen.jumped);

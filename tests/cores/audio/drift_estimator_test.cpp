@@ -60,13 +60,13 @@ TEST(DriftEstimator, StartsAtTheFirstStampAndTheNominalRate) {
   EXPECT_EQ(e.RateErrorPpm(), 0.0);
   EXPECT_EQ(e.Correction(0.0, 0.0), 0.0) << "nothing known: nothing to correct";
   e.Advance(480);  // unstamped blocks before the first stamp move nothing
-  const mivo::DriftObservation first = e.Observe(0, 480);
+  const mivo::DriftObservation first = e.Observe(0, 0, 480);
   EXPECT_TRUE(e.Started());
   EXPECT_EQ(first.lineSeconds, 0.0);
   EXPECT_FALSE(first.jumped);
   // Exact stamps at the nominal rate: the line is the stamps, the rate and the correction 0.
   for (int k = 1; k <= 500; ++k) {
-    const mivo::DriftObservation o = e.Observe(k * 100000LL, 480);
+    const mivo::DriftObservation o = e.Observe(k * 100000LL, 0, 480);
     ASSERT_NEAR(o.lineSeconds, k * 0.01, 1e-12) << "block " << k;
     ASSERT_FALSE(o.jumped);
   }
@@ -81,24 +81,24 @@ TEST(DriftEstimator, StartsAtTheFirstStampAndTheNominalRate) {
 TEST(DriftEstimator, AMissingStampMovesThePredictionOnAndAJumpStartsTheLineAnew) {
   DriftEstimator e;
   e.Reset(48000);
-  for (int k = 0; k < 100; ++k) e.Observe(k * 100000LL, 480);
+  for (int k = 0; k < 100; ++k) e.Observe(k * 100000LL, 0, 480);
   // Block 100 comes without a stamp: block 101's stamp is where the prediction expects it.
   e.Advance(480);
-  mivo::DriftObservation o = e.Observe(101 * 100000LL, 480);
+  mivo::DriftObservation o = e.Observe(101 * 100000LL, 0, 480);
   EXPECT_FALSE(o.jumped);
   EXPECT_NEAR(o.lineSeconds, 1.01, 1e-12);
   // 99 ms off is jitter the loop smooths; 101 ms off is a jump the line follows at once.
-  o = e.Observe(102 * 100000LL + 990000, 480);
+  o = e.Observe(102 * 100000LL + 990000, 0, 480);
   EXPECT_FALSE(o.jumped);
   EXPECT_LT(o.lineSeconds, 1.03);
   DriftEstimator j;
   j.Reset(48000);
-  for (int k = 0; k < 100; ++k) j.Observe(k * 100000LL, 480);
-  o = j.Observe(100 * 100000LL + 1010000, 480);
+  for (int k = 0; k < 100; ++k) j.Observe(k * 100000LL, 0, 480);
+  o = j.Observe(100 * 100000LL + 1010000, 0, 480);
   EXPECT_TRUE(o.jumped);
   EXPECT_EQ(o.lineSeconds, 1.101);
   EXPECT_NEAR(j.RateErrorPpm(), 0.0, 1e-6) << "the clock's rate is kept";
-  o = j.Observe(101 * 100000LL + 1010000, 480);
+  o = j.Observe(101 * 100000LL + 1010000, 0, 480);
   EXPECT_FALSE(o.jumped);
   EXPECT_NEAR(o.lineSeconds, 1.111, 1e-12) << "and the line goes on from the new stamp";
 }
@@ -106,13 +106,29 @@ TEST(DriftEstimator, AMissingStampMovesThePredictionOnAndAJumpStartsTheLineAnew)
 TEST(DriftEstimator, NoRateOrNoFramesEstimatesNothing) {
   DriftEstimator e;
   e.Reset(0);
-  EXPECT_EQ(e.Observe(5000000, 480).lineSeconds, 0.5);
+  EXPECT_EQ(e.Observe(5000000, 0, 480).lineSeconds, 0.5);
   EXPECT_FALSE(e.Started());
   EXPECT_EQ(e.RateErrorPpm(), 0.0);
   e.Reset(48000);
-  e.Observe(0, 0);
+  e.Observe(0, 0, 0);
   EXPECT_FALSE(e.Started());
   EXPECT_EQ(e.Correction(1.0, 0.0), 0.0);
+}
+
+TEST(DriftEstimator, HostileStampsKeepTheEstimateBounded) {
+  DriftEstimator e;
+  e.Reset(48000);
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max(), kMin = std::numeric_limits<int64_t>::min();
+  EXPECT_FALSE(e.Observe(kMax, kMin, 480).jumped) << "the first stamp starts the line, wherever it is";
+  EXPECT_TRUE(e.Observe(kMin, kMax, 480).jumped);
+  EXPECT_TRUE(std::isfinite(e.RateErrorPpm()));
+  // Stamps that run ahead by just under the jump limit on every block, in blocks of a second.
+  DriftEstimator fast;
+  fast.Reset(48000);
+  for (int k = 0; k < 1000; ++k) fast.Observe(k * 10990000LL, 0, 48000);
+  EXPECT_GE(fast.RateErrorPpm(), -500000.0);
+  EXPECT_LE(fast.RateErrorPpm(), 1000000.0);
+  EXPECT_LE(std::fabs(fast.Correction(1000, 0)), mivo::kDriftCorrectionLimit);
 }
 
 TEST(DriftEstimator, SteerDelta) {
@@ -170,7 +186,7 @@ TEST(DriftEstimator, ConvergesToTheDeviceDrift) {
     for (int64_t frames = 0; frames < static_cast<int64_t>(kUntilSeconds * c.rate); frames += c.frames) {
       const int64_t stamp = device.NextStamp();
       if (frames == 0) first = stamp;
-      ASSERT_FALSE(e.Observe(stamp - first, c.frames).jumped);
+      ASSERT_FALSE(e.Observe(stamp, first, c.frames).jumped);
       device.Produced(c.frames);
       if (static_cast<double>(frames) >= c.bySeconds * c.rate) worst = std::max(worst, std::fabs(e.RateErrorPpm() - c.driftPpm));
     }
@@ -189,7 +205,7 @@ TEST(DriftEstimator, LiteralValues) {
   for (int k = 0; k < 6000; ++k) {
     const int64_t stamp = device.NextStamp();
     if (k == 0) first = stamp;
-    const double line = e.Observe(stamp - first, 480).lineSeconds;
+    const double line = e.Observe(stamp, first, 480).lineSeconds;
     device.Produced(480);
     if (k == 99 || k == 999 || k == 5999) {
       lines.push_back(line);
@@ -236,7 +252,7 @@ LoopFigures RunLoop(bool smooth, uint32_t inRate, uint32_t outRate, int frames, 
     if (k == 0) first = stamp;
     const double producedSeconds = static_cast<double>(produced) / outRate;
     if (smooth) {
-      const mivo::DriftObservation o = e.Observe(stamp - first, frames);
+      const mivo::DriftObservation o = e.Observe(stamp, first, frames);
       const int64_t drift = static_cast<int64_t>(inRate * (o.lineSeconds - producedSeconds));
       EXPECT_LE(std::llabs(drift), static_cast<int64_t>(inRate / 2)) << "never corrected at once";
       polyphase_compensate(resampler->core, mivo::DriftSteerDelta(e.Correction(o.lineSeconds, producedSeconds)),
