@@ -403,7 +403,6 @@ HRESULT CAudioResample::Resample(IMediaSample* pIn, IMediaSample* pOut, WAVEFORM
   const uint32_t frameBytes = static_cast<uint32_t>(InputChannels()) * 2;
   MIVO_AUDIO_RESAMPLE_STATISTICS counted = {};  // this block's share, added in one step below
   bool driftMeasured = false;
-  // m_wfxOut cannot change without a new initialisation, m_wfxIn can (SetInputFormat).
   if (m_bSteering && !(m_bSmoothDrift && m_bCompensate)) {
     // The estimate was switched off: the resampler goes back to its nominal step.
     polyphase_compensate(m_pResampler->core, 0, 1);
@@ -411,6 +410,7 @@ HRESULT CAudioResample::Resample(IMediaSample* pIn, IMediaSample* pOut, WAVEFORM
   }
   const bool smoothing = m_bSmoothDrift && m_bCompensate;
   if (smoothing && !hasStart) m_DriftEstimate.Advance(inLength / frameBytes);
+  // m_wfxOut cannot change without a new initialisation, m_wfxIn can (SetInputFormat).
   if (hasStart && m_bCompensate && m_wfxIn.nAvgBytesPerSec != 0) {
     int64_t drift = 0;
     const mivo::DriftCorrection correction = MeasureDrift(start, inLength / frameBytes, &drift);
