@@ -2,6 +2,8 @@
 
 #include <vfwmsgs.h>
 
+#include <cstring>
+
 namespace {
 
 DWORD TimeFlags(DWORD sampleFlags) {
@@ -129,10 +131,16 @@ void CStreamStatistics::Reset() {
   });
 }
 
+// Hosts built against the first header pass this size and have room for nothing more.
+static_assert(MIVO_STATISTICS_SIZE_1 == 336, "the first release's MIVO_STATISTICS stays as it was");
+
 HRESULT CStreamStatistics::Get(MIVO_STATISTICS* pStatistics) const {
   if (!pStatistics) return E_POINTER;
-  if (pStatistics->cbSize != sizeof(MIVO_STATISTICS)) return E_INVALIDARG;
-  *pStatistics = m_cell.Read();
+  const DWORD size = pStatistics->cbSize;
+  if (size != sizeof(MIVO_STATISTICS) && size != MIVO_STATISTICS_SIZE_1) return E_INVALIDARG;
+  MIVO_STATISTICS snapshot = m_cell.Read();
+  snapshot.cbSize = size;
+  memcpy(pStatistics, &snapshot, size);
   return S_OK;
 }
 

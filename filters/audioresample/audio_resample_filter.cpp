@@ -74,6 +74,8 @@ CAudioResample::CAudioResample(IUnknown* pOuter, HRESULT* phr)
       m_bFirstBlock(TRUE),
       m_bCompensate(mivo::DEFAULT_AUDIO_COMPENSATE.value),
       m_bResample(mivo::DEFAULT_RESAMPLE.value),
+      m_bSmoothDrift(mivo::DEFAULT_SMOOTH_DRIFT.value),
+      m_bSteering(false),
       m_rtStreamStart(0),
       m_bStreamStartKnown(false),
       m_wfxRefused() {
@@ -87,6 +89,7 @@ HRESULT STDMETHODCALLTYPE CAudioResample::NonDelegatingQueryInterface(REFIID rii
   if (!ppv) return E_POINTER;
   CAutoLock lock(&m_csNegotiation);
   if (riid == IID_IAudioResample) return GetInterface(static_cast<IAudioResample*>(this), ppv);
+  if (riid == IID_IAudioResampleDrift) return GetInterface(static_cast<IAudioResampleDrift*>(this), ppv);
   if (riid == IID_ISpecifyPropertyPages) return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
   if (CSeekingPassThru::Answers(riid)) {
     // The pins are made on the first request for one; without them there is no memory.
@@ -241,6 +244,8 @@ bool CAudioResample::Initialize(bool hasStart, REFERENCE_TIME start) {
   m_bFirstBlock = TRUE;
   m_rtStreamStart = hasStart ? start : 0;
   m_bStreamStartKnown = hasStart;
+  m_DriftEstimate.Reset(m_wfxIn.nSamplesPerSec);
+  m_bSteering = false;
   if (!UsableFormat(m_wfxIn) || !UsableFormat(m_wfxOut)) return false;
   if (m_wfxIn.nSamplesPerSec > INT_MAX || m_wfxOut.nSamplesPerSec > INT_MAX) return false;
   m_downmix = mivo::DownmixMatrix{};
@@ -382,6 +387,7 @@ HRESULT CAudioResample::Resample(IMediaSample* pIn, IMediaSample* pOut, WAVEFORM
     m_rtStreamStart = start;
     m_llBytesOut = 0;
     m_bStreamStartKnown = true;
+    m_DriftEstimate.Reset(m_wfxIn.nSamplesPerSec);
   }
   // The data's actual format, which the output type follows once the block is converted.
   // Copied unconverted, more than two channels still go out downmixed, at the input's rate:
@@ -397,14 +403,21 @@ HRESULT CAudioResample::Resample(IMediaSample* pIn, IMediaSample* pOut, WAVEFORM
   const uint32_t frameBytes = static_cast<uint32_t>(InputChannels()) * 2;
   MIVO_AUDIO_RESAMPLE_STATISTICS counted = {};  // this block's share, added in one step below
   bool driftMeasured = false;
+  if (m_bSteering && !(m_bSmoothDrift && m_bCompensate)) {
+    // The estimate was switched off: the resampler goes back to its nominal step.
+    polyphase_compensate(m_pResampler->core, 0, 1);
+    m_bSteering = false;
+  }
+  const bool smoothing = m_bSmoothDrift && m_bCompensate;
+  if (smoothing && !hasStart) m_DriftEstimate.Advance(inLength / frameBytes);
   // m_wfxOut cannot change without a new initialisation, m_wfxIn can (SetInputFormat).
   if (hasStart && m_bCompensate && m_wfxIn.nAvgBytesPerSec != 0) {
-    const int64_t drift =
-        mivo::DriftFrames(start, m_rtStreamStart, m_llBytesOut, m_wfxOut.nAvgBytesPerSec, m_wfxIn.nSamplesPerSec);
+    int64_t drift = 0;
+    const mivo::DriftCorrection correction = MeasureDrift(start, inLength / frameBytes, &drift);
     const int64_t driftBytes = drift * frameBytes;
     counted.lastDriftFrames = drift;
     driftMeasured = true;
-    switch (mivo::ChooseCorrection(drift, m_wfxIn.nSamplesPerSec)) {
+    switch (correction) {
       case mivo::DriftCorrection::None:
         break;
       case mivo::DriftCorrection::SkipInput: {
@@ -434,11 +447,12 @@ HRESULT CAudioResample::Resample(IMediaSample* pIn, IMediaSample* pOut, WAVEFORM
         break;
       }
       case mivo::DriftCorrection::Spread:
-        polyphase_compensate(m_pResampler->core, static_cast<int>(drift), static_cast<int>(m_wfxIn.nSamplesPerSec / 2));
-        counted.correctionsSpread = 1;
+        // Steered by the estimate on every block, which is not counted as a correction.
+        if (!smoothing) counted.correctionsSpread = 1;
         break;
     }
   }
+  const double rateError = RateErrorPpm();
 
   if (!m_bResample) {
     // Copied bytes take no correction: only the conversion reads the padded or shortened block.
@@ -498,8 +512,37 @@ HRESULT CAudioResample::Resample(IMediaSample* pIn, IMediaSample* pOut, WAVEFORM
     a.correctionsSpread += counted.correctionsSpread;
     a.correctionsAtOnce += counted.correctionsAtOnce;
     if (driftMeasured) a.lastDriftFrames = counted.lastDriftFrames;
+    s.audioRateErrorPpm = rateError;
   });
   return S_OK;
+}
+
+mivo::DriftCorrection CAudioResample::MeasureDrift(REFERENCE_TIME start, int64_t frames, int64_t* pDrift) {
+  const uint32_t inRate = m_wfxIn.nSamplesPerSec;
+  if (!m_bSmoothDrift) {
+    *pDrift = mivo::DriftFrames(start, m_rtStreamStart, m_llBytesOut, m_wfxOut.nAvgBytesPerSec, inRate);
+    const mivo::DriftCorrection correction = mivo::ChooseCorrection(*pDrift, inRate);
+    if (correction == mivo::DriftCorrection::Spread) {
+      polyphase_compensate(m_pResampler->core, static_cast<int>(*pDrift), static_cast<int>(inRate / 2));
+    }
+    return correction;
+  }
+  // Against the estimated line instead of the stamp itself; the resampler's step follows the
+  // estimated rate on every block, so a spread correction never runs out inside a stream.
+  const mivo::DriftObservation seen = m_DriftEstimate.Observe(start, m_rtStreamStart, frames);
+  const double produced = static_cast<double>(m_llBytesOut) / static_cast<double>(m_wfxOut.nAvgBytesPerSec);
+  *pDrift = mivo::LineDriftFrames(seen.lineSeconds, produced, inRate);
+  const mivo::DriftCorrection correction = mivo::ChooseSmoothCorrection(*pDrift, inRate, seen.jumped);
+  if (correction == mivo::DriftCorrection::Spread) {
+    polyphase_compensate(m_pResampler->core, mivo::DriftSteerDelta(m_DriftEstimate.Correction(seen.lineSeconds, produced)),
+                         mivo::kDriftSteerDistance);
+    m_bSteering = true;
+  }
+  return correction;
+}
+
+double CAudioResample::RateErrorPpm() const {
+  return m_bSmoothDrift && m_bCompensate ? m_DriftEstimate.RateErrorPpm() : 0.0;
 }
 
 // ---- IAudioResample
@@ -554,6 +597,30 @@ STDMETHODIMP CAudioResample::GetResample(BOOL* pResample) {
   CAutoLock lock(&m_csSettings);
   if (!pResample) return E_POINTER;
   *pResample = m_bResample;
+  return S_OK;
+}
+
+// ---- IAudioResampleDrift
+
+STDMETHODIMP CAudioResample::SetSmoothDrift(BOOL smooth) {
+  CAutoLock lock(&m_csSettings);
+  // Switched on, the estimate starts from the next stamp; the drift time line stays.
+  if (smooth && !m_bSmoothDrift) m_DriftEstimate.Reset(m_wfxIn.nSamplesPerSec);
+  m_bSmoothDrift = smooth;
+  return S_OK;
+}
+
+STDMETHODIMP CAudioResample::GetSmoothDrift(BOOL* pSmooth) {
+  CAutoLock lock(&m_csSettings);
+  if (!pSmooth) return E_POINTER;
+  *pSmooth = m_bSmoothDrift;
+  return S_OK;
+}
+
+STDMETHODIMP CAudioResample::GetRateError(double* pPpm) {
+  CAutoLock lock(&m_csSettings);
+  if (!pPpm) return E_POINTER;
+  *pPpm = RateErrorPpm();
   return S_OK;
 }
 

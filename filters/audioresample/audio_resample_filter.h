@@ -3,16 +3,19 @@
 // Input of 3 to 8 channels is downmixed to stereo (mono for a mono output) in front of it.
 #pragma once
 #include <mivo/iaudioresample.h>
+#include <mivo/iaudioresampledrift.h>
 #include <ocidl.h>
 
 #include <vector>
 
 #include "channel_resampler.h"
 #include "downmix.h"
+#include "drift_estimator.h"
 #include "kit.h"
 
 class CAudioResample : public CStatisticsTransformFilter,
                        public IAudioResample,
+                       public IAudioResampleDrift,
                        public ISpecifyPropertyPages,
                        public CFactoryCreated<CAudioResample> {
  public:
@@ -39,6 +42,11 @@ class CAudioResample : public CStatisticsTransformFilter,
   STDMETHODIMP SetResample(BOOL resample) override;
   STDMETHODIMP GetResample(BOOL* pResample) override;
 
+  // IAudioResampleDrift
+  STDMETHODIMP SetSmoothDrift(BOOL smooth) override;
+  STDMETHODIMP GetSmoothDrift(BOOL* pSmooth) override;
+  STDMETHODIMP GetRateError(double* pPpm) override;
+
   // ISpecifyPropertyPages
   STDMETHODIMP GetPages(CAUUID* pPages) override;
 
@@ -53,6 +61,10 @@ class CAudioResample : public CStatisticsTransformFilter,
   int InputChannels() const MIVO_REQUIRES(m_csSettings);  // of the frames the running resampler reads
   void FollowOutputFormat(IMediaSample* pOut, const WAVEFORMATEX& data) MIVO_REQUIRES(m_csReceive)
       MIVO_EXCLUDES(m_csSettings);
+  // Measures the drift of a stamped block and picks its correction, through the estimate when
+  // smooth; steers the resampler for a spread one. *pDrift: the drift in input frames.
+  mivo::DriftCorrection MeasureDrift(REFERENCE_TIME start, int64_t frames, int64_t* pDrift) MIVO_REQUIRES(m_csSettings);
+  double RateErrorPpm() const MIVO_REQUIRES(m_csSettings);  // 0 while nothing is estimated
   HRESULT Convert(const BYTE* source, long length, BYTE* output, long outSize, long* pOutLength)
       MIVO_REQUIRES(m_csSettings);
   long RequiredOutputBytes() MIVO_EXCLUDES(m_csSettings);  // for the input allocator's buffers and the present formats
@@ -74,6 +86,9 @@ class CAudioResample : public CStatisticsTransformFilter,
   BOOL m_bFirstBlock MIVO_GUARDED_BY(m_csSettings);
   BOOL m_bCompensate MIVO_GUARDED_BY(m_csSettings);
   BOOL m_bResample MIVO_GUARDED_BY(m_csSettings);
+  BOOL m_bSmoothDrift MIVO_GUARDED_BY(m_csSettings);  // with m_bCompensate: correct the estimated drift only
+  mivo::DriftEstimator m_DriftEstimate MIVO_GUARDED_BY(m_csSettings);  // the input clock against the stamps
+  bool m_bSteering MIVO_GUARDED_BY(m_csSettings);  // the estimate steers the running resampler's step
   REFERENCE_TIME m_rtStreamStart MIVO_GUARDED_BY(m_csSettings);  // where the drift time line starts
   bool m_bStreamStartKnown MIVO_GUARDED_BY(m_csSettings);        // false until a sample with a start time arrives
   std::vector<int16_t> m_backlog MIVO_GUARDED_BY(m_csSettings);  // input frames that did not fit the last output buffer

@@ -43,11 +43,16 @@ CAudioResampleProperties::CAudioResampleProperties(IUnknown* pOuter, HRESULT*)
     : CSettingsPropertyPage(nullptr, pOuter, IDD_AUDIORESAMPLE_PAGE, IDS_AUDIORESAMPLE_TITLE, 1000) {}
 
 HRESULT CAudioResampleProperties::OnConnect(IUnknown* pUnknown) {
-  return QueryControl(pUnknown, IID_IAudioResample, &m_pAudioResample);
+  HRESULT hr = QueryControl(pUnknown, IID_IAudioResample, &m_pAudioResample);
+  if (FAILED(hr)) return hr;
+  // Optional: without it the page shows its checkbox disabled.
+  if (FAILED(pUnknown->QueryInterface(IID_IAudioResampleDrift, m_pDrift.ReleaseAndGetVoidAddress()))) m_pDrift.Reset();
+  return hr;
 }
 
 HRESULT CAudioResampleProperties::OnDisconnect() {
   m_pAudioResample.Reset();
+  m_pDrift.Reset();
   return S_OK;
 }
 
@@ -65,12 +70,16 @@ INT_PTR CAudioResampleProperties::OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM 
       FillList(hwnd, IDC_SAMPLERATES, kRateList, 5, rate);
       CheckDlgButton(hwnd, IDC_COMPENSATE, compensate ? BST_CHECKED : BST_UNCHECKED);
       CheckDlgButton(hwnd, IDC_RESAMPLE, resample ? BST_CHECKED : BST_UNCHECKED);
+      BOOL smooth = FALSE;
+      if (m_pDrift) m_pDrift->GetSmoothDrift(&smooth);
+      CheckDlgButton(hwnd, IDC_SMOOTH_DRIFT, smooth ? BST_CHECKED : BST_UNCHECKED);
+      EnableWindow(GetDlgItem(hwnd, IDC_SMOOTH_DRIFT), m_pDrift ? TRUE : FALSE);
       m_bDirty = true;
       break;
     }
     case WM_COMMAND: {
       const WORD id = LOWORD(wParam);
-      if (id >= IDC_COMPENSATE && id <= IDC_SAMPLERATES) MarkDirtyAndNotify();
+      if ((id >= IDC_COMPENSATE && id <= IDC_SAMPLERATES) || id == IDC_SMOOTH_DRIFT) MarkDirtyAndNotify();
       break;
     }
     default:
@@ -95,5 +104,6 @@ void CAudioResampleProperties::WriteSettings() {
                                       16);
     m_pAudioResample->SetCompensate(IsDlgButtonChecked(m_hwnd, IDC_COMPENSATE) == BST_CHECKED ? TRUE : FALSE);
     m_pAudioResample->SetResample(IsDlgButtonChecked(m_hwnd, IDC_RESAMPLE) == BST_CHECKED ? TRUE : FALSE);
+    if (m_pDrift) m_pDrift->SetSmoothDrift(IsDlgButtonChecked(m_hwnd, IDC_SMOOTH_DRIFT) == BST_CHECKED ? TRUE : FALSE);
   }
 }

@@ -1,7 +1,8 @@
 // "Mivo AudioResample Properties": output channels and rate from fixed lists, Compensate and
-// Resample, and the connected input's format refreshed once a second.
+// Resample, Smooth drift, and the connected input's format refreshed once a second.
 #pragma once
 #include <mivo/iaudioresample.h>
+#include <mivo/iaudioresampledrift.h>
 
 #include "kit.h"
 
@@ -19,4 +20,5 @@ class CAudioResampleProperties : public CSettingsPropertyPage, public CFactoryCr
   CAudioResampleProperties(IUnknown* pOuter, HRESULT* phr);
 
   ComPtr<IAudioResample> m_pAudioResample;  // held while connected
+  ComPtr<IAudioResampleDrift> m_pDrift;     // held while connected; null for an object without it
 };

@@ -1,8 +1,9 @@
 // "Mivo AudioResample" as hosts, the module, mivograph and the tests know it: its names, class, page,
-// settings through IAudioResample, the medium the tests drive it with and how it delivers.
+// settings through IAudioResample and IAudioResampleDrift, the medium the tests drive it with and how it delivers.
 #pragma once
 #include <filter_record.h>
 #include <mivo/iaudioresample.h>
+#include <mivo/iaudioresampledrift.h>
 
 namespace mivo {
 
@@ -11,6 +12,7 @@ inline constexpr SettingDefault<int> DEFAULT_OUTPUT_CHANNELS = DefaultOf<int>("1
 inline constexpr SettingDefault<int> DEFAULT_OUTPUT_BITS = DefaultOf<int>("16");
 inline constexpr SettingDefault<BOOL> DEFAULT_AUDIO_COMPENSATE = DefaultOf<BOOL>("0");
 inline constexpr SettingDefault<BOOL> DEFAULT_RESAMPLE = DefaultOf<BOOL>("1");
+inline constexpr SettingDefault<BOOL> DEFAULT_SMOOTH_DRIFT = DefaultOf<BOOL>("0");
 
 namespace audio_resample_detail {
 
@@ -46,8 +48,10 @@ HRESULT SetOutputField(IAudioResample* control, int value) {
 }  // namespace audio_resample_detail
 
 inline constexpr SettingValue kAudioResampleStressCompensate[] = {{0}, {1}};
+inline constexpr SettingValue kAudioResampleStressSmooth[] = {{1}, {0}};
 
 using AudioResampleControl = ControlInterface<IAudioResample, IID_IAudioResample>;
+using AudioResampleDriftControl = ControlInterface<IAudioResampleDrift, IID_IAudioResampleDrift>;
 
 inline constexpr FilterSetting kAudioResampleSettings[] = {
     {"rate", SettingType::Integer, "IAudioResample::SetOutputFormat", "Hz", DEFAULT_OUTPUT_RATE.text,
@@ -73,6 +77,13 @@ inline constexpr FilterSetting kAudioResampleSettings[] = {
      "convert; 0 copies the input bytes unchanged", AudioResampleControl::Get<&IAudioResample::GetResample>,
      AudioResampleControl::Set<&IAudioResample::SetResample>,
      {"`SetResample(BOOL)` / `GetResample(BOOL*)`", "switch; 0 copies the bytes"}},
+    {"smooth", SettingType::Switch, "IAudioResampleDrift::SetSmoothDrift", "", DEFAULT_SMOOTH_DRIFT.text,
+     "with compensate: correct only the drift estimated from the input clock's rate against its stamps, not their "
+     "jitter",
+     AudioResampleDriftControl::Get<&IAudioResampleDrift::GetSmoothDrift>,
+     AudioResampleDriftControl::Set<&IAudioResampleDrift::SetSmoothDrift>,
+     {"`SetSmoothDrift(BOOL)` / `GetSmoothDrift(BOOL*)` (`IAudioResampleDrift`)", "switch; nothing without compensate"},
+     kAudioResampleStressSmooth},
     {"inrate", SettingType::Integer, "IAudioResample::GetInputFormat", "Hz", "0",
      "input sample rate as last proposed or set",
      AudioResampleControl::Get<audio_resample_detail::GetInputField<audio_resample_detail::Rate>>, nullptr,
@@ -91,6 +102,7 @@ inline constexpr FilterPage kAudioResamplePages[] = {
 
 inline constexpr FilterControl kAudioResampleControls[] = {
     {&IID_IAudioResample, "IAudioResample"},
+    {&IID_IAudioResampleDrift, "IAudioResampleDrift"},
 };
 
 inline constexpr FilterDescription kAudioResampleRecord =

@@ -11,3 +11,4 @@
 #define IDC_SAMPLERATES 1017
 #define IDC_INPUT_CHANNELS 1018
 #define IDC_INPUT_SAMPLERATE 1019
+#define IDC_SMOOTH_DRIFT 1020  // IAudioResampleDrift; marks the page dirty too

@@ -85,20 +85,28 @@ enum MIVO_STATISTICS_PARTS {
 };
 
 struct MIVO_STATISTICS {
-  DWORD cbSize;  // set by the caller to sizeof(MIVO_STATISTICS)
+  DWORD cbSize;  // set by the caller to sizeof(MIVO_STATISTICS), or to MIVO_STATISTICS_SIZE_1
   DWORD parts;   // MIVO_STATISTICS_PARTS
   MIVO_STREAM_STATISTICS stream;
   MIVO_TIME_OFFSET_STATISTICS timeOffset;
   MIVO_BUFFERING_STATISTICS buffering;
   MIVO_AUDIO_RESAMPLE_STATISTICS audioResample;
   MIVO_PACER_STATISTICS pacer;
+  // Added after the first release; hosts built before it pass MIVO_STATISTICS_SIZE_1.
+  double audioRateErrorPpm;  // "Mivo AudioResample": the input clock's estimated rate error in ppm
+                             // (IAudioResampleDrift::GetRateError); 0 while nothing is estimated
 };
+
+// The size of MIVO_STATISTICS up to its pacer group, as hosts built against the first header
+// pass it: they are given every field up to there, and nothing is written beyond.
+#define MIVO_STATISTICS_SIZE_1 FIELD_OFFSET(MIVO_STATISTICS, audioRateErrorPpm)
 
 // Callable on any thread at any time, also while the filter streams, stops or flushes: neither
 // method waits on a lock the streaming thread holds. Counters start from zero each time the
 // filter leaves Stop, and keep their values after it stops.
 struct IMivoStatistics : public IUnknown {
-  // One consistent snapshot. E_POINTER for null, E_INVALIDARG when cbSize is not sizeof(MIVO_STATISTICS).
+  // One consistent snapshot of as many fields as cbSize holds. E_POINTER for null, E_INVALIDARG when
+  // cbSize is neither sizeof(MIVO_STATISTICS) nor MIVO_STATISTICS_SIZE_1.
   virtual HRESULT STDMETHODCALLTYPE GetStatistics(MIVO_STATISTICS* pStatistics) = 0;
   // Every counter to zero now, also while streaming (queuedNow keeps the queue's count).
   virtual HRESULT STDMETHODCALLTYPE Reset() = 0;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <mivo/iaudioresample.h>
+#include <mivo/iaudioresampledrift.h>
 
 #include "page_fixture.h"
 
@@ -9,11 +10,17 @@ using namespace mivo_test;
 
 namespace {
 
-constexpr int kCompensate = 1014, kResample = 1015, kChannels = 1016, kRates = 1017;
+constexpr int kCompensate = 1014, kResample = 1015, kChannels = 1016, kRates = 1017, kSmooth = 1020;
 
 struct AudioPage : PageFixture {
   AudioPage() : PageFixture(CLSID_MivoAudioResample, CLSID_MivoAudioResampleProperties) {}
   IAudioResample* resample() { return Control<IAudioResample>(IID_IAudioResample); }
+  IAudioResampleDrift* drift() { return Control<IAudioResampleDrift>(IID_IAudioResampleDrift); }
+  BOOL Smooth() {
+    BOOL on = -1;
+    drift()->GetSmoothDrift(&on);
+    return on;
+  }
   std::wstring Selected(int id) {
     int i = ComboSelection(dialog, id);
     auto entries = ComboEntries(dialog, id);
@@ -88,6 +95,65 @@ TEST(AudioResamplePage, RefreshShowsTheInputFormatAndControlsMarkDirty) {
   BOOL on = FALSE;
   f.resample()->GetCompensate(&on);
   EXPECT_EQ(on, TRUE);
+}
+
+TEST(AudioResamplePage, TheSmoothDriftCheckboxReadsAndWritesTheSetting) {
+  {
+    AudioPage f;
+    f.Open();
+    EXPECT_FALSE(IsChecked(f.dialog, kSmooth)) << "off by default";
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(f.dialog, kSmooth)));
+    f.drift()->SetSmoothDrift(TRUE);
+    EXPECT_EQ(f.page->Apply(), S_OK) << "a freshly opened page is dirty";
+    EXPECT_EQ(f.Smooth(), FALSE) << "written from the checkbox";
+    Click(f.dialog, kSmooth);
+    EXPECT_EQ(f.page->IsPageDirty(), S_OK);
+    EXPECT_EQ(f.page->Apply(), S_OK);
+    EXPECT_EQ(f.Smooth(), TRUE);
+    Click(f.dialog, kSmooth);
+    EXPECT_EQ(f.page->Apply(), S_OK);
+    EXPECT_EQ(f.Smooth(), FALSE);
+  }
+  AudioPage f;
+  f.drift()->SetSmoothDrift(TRUE);
+  f.Open();
+  EXPECT_TRUE(IsChecked(f.dialog, kSmooth));
+  EXPECT_EQ(f.page->Apply(), S_OK);
+  EXPECT_EQ(f.Smooth(), TRUE);
+  BOOL compensate = TRUE;
+  f.resample()->GetCompensate(&compensate);
+  EXPECT_EQ(compensate, FALSE) << "the checkbox sets nothing else";
+}
+
+// The dialog's controls in dialog units: the checkbox beside the input format, everything else
+// where it always was.
+TEST(AudioResamplePage, TheControlsKeepTheirPlaces) {
+  const struct {
+    int id;
+    RECT units;  // x, y, width, height, each mapped to pixels as the dialog manager maps it
+  } kControls[] = {
+      {1016, {93, 17, 64, 0}},          {1017, {93, 30, 64, 0}},         {1018, {18, 55, 98, 12}},
+      {1019, {18, 68, 111, 12}},        {kCompensate, {18, 87, 61, 11}}, {kResample, {103, 87, 61, 11}},
+      {kSmooth, {120, 55, 60, 11}},
+  };
+  AudioPage f;
+  f.Open();
+  for (const auto& c : kControls) {
+    SCOPED_TRACE(c.id);
+    HWND control = GetDlgItem(f.dialog, c.id);
+    ASSERT_NE(control, nullptr);
+    RECT pixels = c.units;
+    MapDialogRect(f.dialog, &pixels);
+    RECT actual;
+    GetWindowRect(control, &actual);
+    MapWindowPoints(HWND_DESKTOP, f.dialog, reinterpret_cast<POINT*>(&actual), 2);
+    EXPECT_EQ(actual.left, pixels.left);
+    EXPECT_EQ(actual.top, pixels.top);
+    EXPECT_EQ(actual.right - actual.left, pixels.right);
+    if (c.units.bottom != 0) {  // a combo box's height is its list's
+      EXPECT_EQ(actual.bottom - actual.top, pixels.bottom);
+    }
+  }
 }
 
 TEST(AudioResamplePage, RefusesObjectsWithoutTheInterface) {

@@ -130,6 +130,18 @@ TEST(CliStats, SummaryPrintsEveryLibraryFiltersCounters) {
   ExpectLineWith(video.out, "  pacer ", {"framesPaced=30 framesDropped=14 framesRepeated=0 "}, "video buffer filter");
 }
 
+// The record's smooth setting in a run: set, shown, and with the tone source's exact stamps at its
+// nominal rate the estimate corrects nothing at once and counts no spread corrections.
+TEST(CliStats, TheResampleFiltersSmoothSettingRuns) {
+  Result r = RunMivograph({"run", "tonesrc seconds=2 block=441 ! AudioResample compensate=1 smooth=1 ! nullsink"});
+  ASSERT_TRUE(r.finished);
+  ASSERT_EQ(r.exitCode, 0u) << r.err;
+  ExpectLineWith(r.out, "AudioResample: ", {"compensate=1 (on) ", "smooth=1 (on) "}, "settings");
+  ExpectLineWith(r.out, "  audioResample ",
+                 {"inputFrames=88200 ", "silenceFrames=0 skippedInputFrames=0 ", "correctionsSpread=0 correctionsAtOnce=0"},
+                 "audio resample");
+}
+
 // The run is ended by --timeout, so its length is known; a line per filter each whole second.
 TEST(CliStats, StatsPrintsALinePerFilterEachSecondOfTheRun) {
   Result r = RunMivograph({"run",
