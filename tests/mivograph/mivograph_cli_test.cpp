@@ -363,18 +363,10 @@ TEST(CliMistakes, SettingsAreCheckedBeforeAnythingIsBuilt) {
        {"run", "tonesrc jitter=-1ms ! rawsink log='{T}early9.csv'"},
        2,
        {"tonesrc: jitter='-1ms' is not a time from 0 to 10000000"}},
-      {"jitter of half a block: a block could end before it starts",
-       {"run", "tonesrc rate=1000 block=10 jitter=5ms ! rawsink log='{T}early10.csv'"},
+      {"jitter beyond a second",
+       {"run", "tonesrc jitter=1.5s ! rawsink log='{T}early10.csv'"},
        2,
-       {"tonesrc: jitter='5ms' is not under half the shortest block (100000 units)"}},
-      {"jitter of half a short last block",
-       {"run", "tonesrc rate=1000 seconds=0.105 block=10 jitter=2.5ms ! rawsink log='{T}early11.csv'"},
-       2,
-       {"tonesrc: jitter='2.5ms' is not under half the shortest block (50000 units)"}},
-      {"jitter of half a frame at the clock's rate",
-       {"run", "testvideosrc fps=50 clock=1/2 jitter=5ms ! rawsink log='{T}early12.csv'"},
-       2,
-       {"testvideosrc: jitter='5ms' is not under half the shortest frame (100000 units)"}},
+       {"tonesrc: jitter='1.5s' is not a time from 0 to 10000000"}},
       {"a seed below zero",
        {"run", "tonesrc jitter=1ms seed=-1 ! rawsink log='{T}early13.csv'"},
        2,
@@ -388,9 +380,9 @@ TEST(CliMistakes, SettingsAreCheckedBeforeAnythingIsBuilt) {
        2,
        {"testvideosrc: clock='999999999' is not a factor whose time line"}},
   };
-  const char* const kFiles[] = {"early1.wav",   "early2.y4m",   "early3.wav",   "early4.raw",   "early5.csv",
-                                "early6.raw",   "early7.wav",   "early8.y4m",   "early9.csv",   "early10.csv",
-                                "early11.csv",  "early12.csv",  "early13.csv",  "early14.csv",  "early15.csv"};
+  const char* const kFiles[] = {"early1.wav", "early2.y4m", "early3.wav",  "early4.raw",  "early5.csv",
+                                "early6.raw", "early7.wav", "early8.y4m",  "early9.csv",  "early10.csv",
+                                "early13.csv", "early14.csv", "early15.csv"};
   for (const MistakeCase& c : kCases) {
     std::vector<std::string> args;
     for (std::string a : c.args) {

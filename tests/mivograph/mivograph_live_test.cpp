@@ -78,6 +78,8 @@ TEST(CliLive, JitterMovesOnlyTheStampsWithinItsBoundsReproducibly) {
   const JitterCase kCases[] = {
       {"10 ms audio blocks, 2 ms", "tonesrc rate=1000 channels=1 seconds=1 block=10", 20000, "2ms", 100000, 100},
       {"40 ms frames, 10 ms", "testvideosrc width=16 height=8 fps=25 count=50", 100000, "10ms", 400000, 50},
+      // As much jitter as a block: stamps may go backwards, still contiguous and bounded.
+      {"10 ms audio blocks, 10 ms", "tonesrc rate=1000 channels=1 seconds=1 block=10", 100000, "10ms", 100000, 100},
   };
   int n = 0;
   for (const JitterCase& c : kCases) {
@@ -110,7 +112,9 @@ TEST(CliLive, JitterMovesOnlyTheStampsWithinItsBoundsReproducibly) {
       if (k + 1 < c.count) {
         EXPECT_EQ(a[k].stop, a[k + 1].start) << c.what << ": contiguous at " << k;
       }
-      EXPECT_LT(a[k].start, a[k].stop) << c.what << " sample " << k;
+      if (2 * c.jitter < c.period) {
+        EXPECT_LT(a[k].start, a[k].stop) << c.what << " sample " << k;
+      }
       widest = std::max(widest, moved < 0 ? -moved : moved);
       seedsDiffer = seedsDiffer || other[k].start != a[k].start;
     }

@@ -84,14 +84,6 @@ StampJitter ReadJitter(const HostSettings& s) {
   return StampJitter(s.Integer("jitter", 0), static_cast<uint64_t>(s.Integer("seed", 1)));
 }
 
-// Jitter under half the shortest sample keeps every sample's stop after its start.
-void CheckJitter(const HostSettings& s, long long shortest, const char* what) {
-  long long jitter = s.Integer("jitter", 0);
-  if (jitter > 0 && 2 * jitter >= shortest)
-    s.Bad("jitter", s.Text("jitter"), "under half the shortest " + std::string(what) + " (" + std::to_string(shortest) +
-                                          " units)");
-}
-
 // tonesrc
 
 const HostSetting kToneSrc[] = {
@@ -117,9 +109,6 @@ bool ToneFrames(const HostSettings& s, uint64_t* frames) {
 void CheckToneSrc(const HostSettings& s) {
   uint64_t frames = 0;
   if (!ToneFrames(s, &frames)) s.Bad("seconds", s.Text("seconds"), "a length this host can count");
-  const int rate = static_cast<int>(s.Integer("rate", 44100));
-  if (frames > 0)
-    CheckJitter(s, ShortestBlockTime(frames, BlockFrames(s, rate), rate, s.Ratio("clock", Rational{1, 1})), "block");
 }
 
 void BuildToneSrc(const HostSettings& s, Element* e) {
@@ -182,7 +171,6 @@ void CheckTestVideoSrc(const HostSettings& s) {
   uint64_t scale = 0, divisor = 1, end = 0;
   if (!VideoTimeLine(v.fps, v.clock, &scale, &divisor) || !MulDivFloor(scale, v.count, divisor, &end))
     s.Bad("clock", s.Text("clock"), "a factor whose time line, with fps and count, this host can count");
-  CheckJitter(s, static_cast<long long>(scale / divisor), "frame");
 }
 
 void BuildTestVideoSrc(const HostSettings& s, Element* e) {

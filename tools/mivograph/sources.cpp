@@ -282,14 +282,6 @@ REFERENCE_TIME BlockTime(uint32_t frames, int rate, const Rational& clock) {
   return static_cast<REFERENCE_TIME>(t);
 }
 
-REFERENCE_TIME ShortestBlockTime(uint64_t frames, uint32_t block, int rate, const Rational& clock) {
-  if (block == 0) block = 1;
-  uint64_t shortest = frames < block ? frames : block;
-  if (frames > block && frames % block) shortest = frames % block;
-  // ⌊x + y⌋ ≥ ⌊x⌋ + ⌊y⌋: no block on the time line is shorter than this.
-  return BlockTime(static_cast<uint32_t>(shortest), rate, clock);
-}
-
 bool VideoTimeLine(const Rational& fps, const Rational& clock, uint64_t* scale, uint64_t* divisor) {
   auto gcd = [](uint64_t a, uint64_t b) {
     while (b) {

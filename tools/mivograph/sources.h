@@ -47,9 +47,7 @@ std::unique_ptr<SampleGenerator> MakeToneGenerator(const ToneSettings& tone);
 // Takes the open file; the generator closes it.
 std::unique_ptr<SampleGenerator> MakeWavGenerator(FILE* file, const WavInfo& info, uint32_t block,
                                                   const Rational& clock, const StampJitter& jitter = StampJitter());
-// The shortest block's length on the time line, ⌊10^7 × frames × clock / rate⌋ of the shortest
-// block, and one full block's: what jitter must stay under, and a live source's latency.
-REFERENCE_TIME ShortestBlockTime(uint64_t frames, uint32_t block, int rate, const Rational& clock);
+// ⌊10^7 × frames × clock / rate⌋: one block's length on the time line, a live source's latency.
 REFERENCE_TIME BlockTime(uint32_t frames, int rate, const Rational& clock);
 
 struct VideoSettings {
