@@ -2,6 +2,8 @@
 // media unchanged), testvideosrc's clock=N/D, live sources that produce their media as the
 // graph's clock passes it, --clock pacing the platform's renderer, and a run stopped as Ctrl-C
 // stops it (the hidden --stop-after) leaving every file complete.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -261,4 +263,37 @@ TEST(CliLive, AStoppedRunLeavesEveryFileComplete) {
       EXPECT_EQ(ReadFileBytes(stem + ".raw").size(), rows.size() * 256) << c.what;
     }
   }
+}
+
+// A real Ctrl-C, in a console of this test's own (its CTest entry runs it alone): the event goes
+// to every process of the console, this one ignoring it. mivograph is sent it once it is writing,
+// so once its handler is in place; it stops as --stop-after does.
+TEST(CliCtrlC, ARealCtrlCStopsTheRunAndLeavesTheFileComplete) {
+  FreeConsole();
+  ASSERT_TRUE(AllocConsole()) << GetLastError();
+  const std::string wav = TempDir() + "ctrl_c.wav";
+  bool sent = false;
+  Result r = RunMivograph({"run", "tonesrc rate=8000 channels=1 seconds=600 block=80 live=1 ! wavsink path=" +
+                                      Quote(wav)},
+                          60000, [&](unsigned long) {
+                            // Ignored here; set after mivograph started, so it does not inherit it.
+                            SetConsoleCtrlHandler(nullptr, TRUE);
+                            // Bounded: the file grows past its header within 20 s or the test fails.
+                            for (int i = 0; i < 1000 && ReadFileBytes(wav).size() <= 44; ++i) Sleep(20);
+                            sent = ReadFileBytes(wav).size() > 44 && GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+                          });
+  SetConsoleCtrlHandler(nullptr, FALSE);
+  ASSERT_TRUE(sent) << "no data written, or no console event: " << GetLastError();
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.exitCode, 130u) << r.err;
+  EXPECT_TRUE(HasOwnLine(r.err, "interrupted")) << r.err;
+  EXPECT_NE(r.out.find("wall time"), std::string::npos) << r.out;
+  std::vector<uint8_t> bytes = ReadFileBytes(wav);
+  ASSERT_GE(bytes.size(), 44u);
+  uint32_t riff = 0, data = 0;
+  memcpy(&riff, &bytes[4], 4);
+  memcpy(&data, &bytes[40], 4);
+  EXPECT_EQ(riff, bytes.size() - 8);
+  EXPECT_EQ(data, bytes.size() - 44);
+  EXPECT_EQ(data % 160, 0u) << "whole blocks";
 }
