@@ -17,7 +17,10 @@ HANDLE g_stopEvent = nullptr;
 
 BOOL WINAPI OnConsoleCtrl(DWORD type) {
   if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT) return FALSE;
-  if (g_stopEvent) SetEvent(g_stopEvent);
+  // A second Ctrl-C goes to the system's handler, which ends the process: the way out of a
+  // stop that does not finish.
+  if (!g_stopEvent || WaitForSingleObject(g_stopEvent, 0) == WAIT_OBJECT_0) return FALSE;
+  SetEvent(g_stopEvent);
   return TRUE;
 }
 
@@ -52,11 +55,12 @@ class StopOnCtrlC {
 }  // namespace
 
 int RunPipeline(const std::string& pipeline, const RunOptions& given, double stopAfter) {
-  // Every run has the console handler: Ctrl-C stops the graph and leaves its files complete.
+  // Every run has the console handler, from before its files are opened: Ctrl-C stops the
+  // graph and leaves its files complete (while it is still being built, as soon as it runs).
+  StopOnCtrlC stop;
   PipelineGraph graph;
   graph.Create(ParsePipeline(pipeline), true);
   graph.Connect();
-  StopOnCtrlC stop;
   if (stopAfter > 0) stop.After(stopAfter);
   RunOptions options = given;
   options.stopEvent = stop.Event();

@@ -74,9 +74,7 @@ void BuildWavSrc(const HostSettings& s, Element* e) {
 
 // The live sources' settings (tonesrc, testvideosrc)
 
-const char kLiveMeaning[] =
-    "1: produces in real time from the graph's clock and stamps each block when captured, as a capture pin "
-    "(IAMPushSource); the run then has a clock, as with --clock";
+const char kLiveMeaning[] = "1: as a capture pin: in real time on the graph's clock (implies --clock), IAMPushSource";
 const long long kMaxJitter = 10000000;  // 1 s
 const long long kMaxSeed = 0x7fffffffffffffffll;
 

@@ -120,6 +120,8 @@ HRESULT CHostSourcePin::Active() {
   return m_hThread ? S_OK : HRESULT_FROM_WIN32(GetLastError());
 }
 
+// The device's time line starts with the first run after the pause; mivograph never pauses a
+// running graph, so a later Run (after such a pause) keeps it rather than race the thread.
 HRESULT CHostSourcePin::Run(REFERENCE_TIME tStart) {
   if (m_pSource->m_bLive && WaitForSingleObject(m_hRunning, 0) != WAIT_OBJECT_0) {
     m_tRunStart = tStart;
