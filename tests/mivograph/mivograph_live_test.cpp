@@ -204,7 +204,7 @@ struct StopCase {
 
 // The Ctrl-C path, reached through --stop-after: exit 130 with one line saying so, the summary,
 // and every sink's file complete: the WAV's sizes, whole YUV4MPEG2 frames, a log row for every
-// payload block.
+// payload block. (However little a loaded machine got through by then: CliCtrlC waits for data.)
 TEST(CliLive, AStoppedRunLeavesEveryFileComplete) {
   const StopCase kCases[] = {
       {"live tone into WAV", "tonesrc rate=8000 channels=1 seconds=600 block=80 live=1 ! wavsink path='{F}.wav'", {}},
@@ -241,7 +241,6 @@ TEST(CliLive, AStoppedRunLeavesEveryFileComplete) {
       EXPECT_EQ(memcmp(&wav[36], "data", 4), 0) << c.what;
       EXPECT_EQ(riff, wav.size() - 8) << c.what;
       EXPECT_EQ(data, wav.size() - 44) << c.what;
-      EXPECT_GT(data, 0u) << c.what << ": something was recorded";
       EXPECT_EQ(data % 160, 0u) << c.what << ": whole blocks";
     }
     if (pipeline.find("y4msink") != std::string::npos) {
@@ -252,14 +251,12 @@ TEST(CliLive, AStoppedRunLeavesEveryFileComplete) {
       EXPECT_EQ(text.compare(0, 10, "YUV4MPEG2 "), 0) << c.what;
       const size_t frame = 6 + 16 * 8 * 2;
       size_t body = y4m.size() - header - 1;
-      EXPECT_GT(body, 0u) << c.what;
       EXPECT_EQ(body % frame, 0u) << c.what << ": whole frames";
       for (size_t at = header + 1; at + frame <= y4m.size(); at += frame)
         EXPECT_EQ(text.compare(at, 6, "FRAME\n"), 0) << c.what << " at " << at;
     }
     if (pipeline.find("rawsink") != std::string::npos) {
       std::vector<Stamp> rows = ReadStamps(stem + ".csv");
-      EXPECT_GT(rows.size(), 0u) << c.what;
       EXPECT_EQ(ReadFileBytes(stem + ".raw").size(), rows.size() * 256) << c.what;
     }
   }
