@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "mivo_module.h"
 #include "run_mivograph.h"
 
 using namespace mivo_test;
@@ -67,7 +68,7 @@ struct JitterCase {
   std::string source;  // without jitter=
   int64_t jitter;      // as given below, in 100-ns units
   const char* jitterText;
-  int64_t period;  // nominal sample length
+  int64_t period;  // nominal sample length, when a whole number of units (else 0)
   size_t count;
 };
 
@@ -77,11 +78,19 @@ struct JitterCase {
 // all; each stop is the next start; the same seed gives the same stamps and another seed others;
 // the payload is the same bytes as without jitter.
 TEST(CliLive, JitterMovesOnlyTheStampsWithinItsBoundsReproducibly) {
+  const std::string t = TempDir();
+  std::vector<int16_t> pcm(8000);
+  for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>(i * 131);
+  ASSERT_TRUE(mivo_test::WriteWavFile(std::wstring(t.begin(), t.end()) + L"jitter_in.wav", 8000, 1, pcm));
+  ASSERT_TRUE(WriteFileBytes(t + "jitter_in.yuy2", std::vector<uint8_t>(16 * 8 * 2 * 30, 0x5a)));
   const JitterCase kCases[] = {
       {"10 ms audio blocks, 2 ms", "tonesrc rate=1000 channels=1 seconds=1 block=10", 20000, "2ms", 100000, 100},
       {"40 ms frames, 10 ms", "testvideosrc width=16 height=8 fps=25 count=50", 100000, "10ms", 400000, 50},
       // As much jitter as a block: stamps may go backwards, still contiguous and bounded.
       {"10 ms audio blocks, 10 ms", "tonesrc rate=1000 channels=1 seconds=1 block=10", 100000, "10ms", 100000, 100},
+      {"a WAV file's 20 ms blocks, 3 ms", "wavsrc path='" + t + "jitter_in.wav' block=160", 30000, "3ms", 200000, 50},
+      {"a raw file's frames, 1 ms", "rawvideosrc path='" + t + "jitter_in.yuy2' width=16 height=8 fps=30", 10000,
+       "1ms", 0, 30},
   };
   int n = 0;
   for (const JitterCase& c : kCases) {
@@ -102,7 +111,9 @@ TEST(CliLive, JitterMovesOnlyTheStampsWithinItsBoundsReproducibly) {
     int64_t widest = 0;
     bool seedsDiffer = false;
     for (size_t k = 0; k < c.count; ++k) {
-      EXPECT_EQ(plain[k].start, static_cast<int64_t>(k) * c.period) << c.what << " sample " << k;
+      if (c.period) {
+        EXPECT_EQ(plain[k].start, static_cast<int64_t>(k) * c.period) << c.what << " sample " << k;
+      }
       EXPECT_EQ(a[k].start, b[k].start) << c.what << ": seed 1 is the default, run to run the same";
       EXPECT_EQ(a[k].stop, b[k].stop) << c.what << " sample " << k;
       EXPECT_EQ(a[k].length, plain[k].length) << c.what << " sample " << k;
@@ -114,7 +125,7 @@ TEST(CliLive, JitterMovesOnlyTheStampsWithinItsBoundsReproducibly) {
       if (k + 1 < c.count) {
         EXPECT_EQ(a[k].stop, a[k + 1].start) << c.what << ": contiguous at " << k;
       }
-      if (2 * c.jitter < c.period) {
+      if (2 * c.jitter < c.period || c.period == 0) {
         EXPECT_LT(a[k].start, a[k].stop) << c.what << " sample " << k;
       }
       widest = std::max(widest, moved < 0 ? -moved : moved);

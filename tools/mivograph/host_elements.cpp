@@ -51,12 +51,25 @@ uint32_t BlockFrames(const HostSettings& s, int rate) {
   return static_cast<uint32_t>(s.Integer("block", fallback));
 }
 
+// The sources' stamps: live (tonesrc, testvideosrc), jitter and its seed (every generated or file source)
+
+const char kLiveMeaning[] = "1: as a capture pin: in real time on the graph's clock (implies --clock), IAMPushSource";
+const long long kMaxJitter = 10000000;  // 1 s
+const long long kMaxSeed = 0x7fffffffffffffffll;
+
+StampJitter ReadJitter(const HostSettings& s) {
+  return StampJitter(s.Integer("jitter", 0), static_cast<uint64_t>(s.Integer("seed", 1)));
+}
+
 // wavsrc
 
 const HostSetting kWavSrc[] = {
     {"path", "path", "(required)", "16-bit PCM WAV file", HostValue::Path, 0, 0, true},
     {"block", "integer", "rate/10", "frames per sample; the last sample may be shorter", HostValue::Integer, 1, 1 << 20},
     {"clock", "rational", "1", "factor on the time line: N, N/D or a decimal (1.5)", HostValue::PositiveRational},
+    {"jitter", "time", "0", "each block's start moved by a uniform amount within +/- this; the stop is the next start",
+     HostValue::Time, 0, kMaxJitter},
+    {"seed", "integer", "1", "the jitter's seed: the same seed gives the same stamps", HostValue::Integer, 0, kMaxSeed},
 };
 
 void BuildWavSrc(const HostSettings& s, Element* e) {
@@ -69,17 +82,7 @@ void BuildWavSrc(const HostSettings& s, Element* e) {
     Fail("wavsrc: '" + path + "' is " + error);
   }
   uint32_t block = BlockFrames(s, info.format.rate);
-  MakeSource(e, MakeWavGenerator(f, info, block, s.Ratio("clock", Rational{1, 1})));
-}
-
-// The live sources' settings (tonesrc, testvideosrc)
-
-const char kLiveMeaning[] = "1: as a capture pin: in real time on the graph's clock (implies --clock), IAMPushSource";
-const long long kMaxJitter = 10000000;  // 1 s
-const long long kMaxSeed = 0x7fffffffffffffffll;
-
-StampJitter ReadJitter(const HostSettings& s) {
-  return StampJitter(s.Integer("jitter", 0), static_cast<uint64_t>(s.Integer("seed", 1)));
+  MakeSource(e, MakeWavGenerator(f, info, block, s.Ratio("clock", Rational{1, 1}), ReadJitter(s)));
 }
 
 // tonesrc
@@ -131,6 +134,9 @@ const HostSetting kRawVideoSrc[] = {
     {"height", "integer", "480", "pixels (even for YV12)", HostValue::Integer, 1, 16384},
     {"fps", "rational", "30", "frames per second, N or N/D (30000/1001)", HostValue::PositiveRational},
     {"count", "integer", "all", "frames to send; the file must hold them", HostValue::Integer, 0, kMaxFrames},
+    {"jitter", "time", "0", "each frame's start moved by a uniform amount within +/- this; the stop is the next start",
+     HostValue::Time, 0, kMaxJitter},
+    {"seed", "integer", "1", "the jitter's seed: the same seed gives the same stamps", HostValue::Integer, 0, kMaxSeed},
 };
 const HostSetting kTestVideoSrc[] = {
     {"format", "YUY2|UYVY|YV12", "YUY2", "pixel format", HostValue::VideoFormat},
@@ -200,6 +206,7 @@ void BuildRawVideoSrc(const HostSettings& s, Element* e) {
     Fail("rawvideosrc: '" + path + "' holds " + std::to_string(frames) + " frames of " + claim +
          ", not count=" + std::to_string(v.count));
   }
+  v.jitter = ReadJitter(s);
   MakeSource(e, MakeRawVideoGenerator(f, v));
 }
 
