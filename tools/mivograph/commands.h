@@ -19,5 +19,9 @@ void PrintElementHelp();
 // every library filter's counters each second.
 void RunPipeline(const std::string& pipeline, double timeoutSeconds, bool quiet, const std::string& propsElement = "",
                  bool stats = false);
+struct RunOptions;
+// The same with every option of run; stopAfter > 0 stops it as Ctrl-C does after that long (a
+// test's hook). Returns the exit code: kExitOk, or kExitInterrupted once stopped that way.
+int RunPipeline(const std::string& pipeline, const RunOptions& options, double stopAfter);
 
 }  // namespace mivograph

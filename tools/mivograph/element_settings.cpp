@@ -64,6 +64,11 @@ void HostSettings::Read(const HostSetting& s, Value* v) const {
     case HostValue::VideoFormat:
       if (!ParseVideoFormat(text, &v->format)) Bad(s.name, text, "YUY2, UYVY or YV12");
       return;
+    case HostValue::Time:
+      if (!ParseTime(text, &v->integer) || v->integer < s.min || v->integer > s.max)
+        Bad(s.name, text, "a time from " + std::to_string(s.min) + " to " + std::to_string(s.max) +
+                              " 100-ns units, or with an ms or s suffix (10ms)");
+      return;
     case HostValue::Stream:
       if (!ParseStreamChoice(text, &v->stream)) Bad(s.name, text, "video, audio or a stream number from 0");
       return;

@@ -20,6 +20,7 @@ enum class HostValue {
   PositiveRational,  // ParseRational, 0 refused
   VideoFormat,       // YUY2, UYVY or YV12
   Stream,            // ParseStreamChoice
+  Time,              // ParseTime (100-ns units, ms, s), from min to max units; read with Integer
 };
 
 struct HostSetting {
@@ -28,7 +29,7 @@ struct HostSetting {
   const char* defaultValue;  // as help shows it
   const char* meaning;
   HostValue value;
-  long long min = 0, max = 0;  // Integer and Double: the values accepted
+  long long min = 0, max = 0;  // Integer, Double and Time: the values accepted
   bool required = false;
 };
 

@@ -5,7 +5,9 @@
 
 namespace mivograph {
 
-enum ExitCode { kExitOk = 0, kExitFailure = 1, kExitUsage = 2, kExitTimeout = 3 };
+// 130 for a run stopped by Ctrl-C, as shells report a program ended by SIGINT: a script can tell
+// it from a run that reached its end, though its files are as complete as at any stop.
+enum ExitCode { kExitOk = 0, kExitFailure = 1, kExitUsage = 2, kExitTimeout = 3, kExitInterrupted = 130 };
 
 struct Failure {
   int exitCode;

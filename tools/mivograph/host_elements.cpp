@@ -34,8 +34,9 @@ FILE* OpenOutput(const char* element, const std::string& path) {
   return f;
 }
 
-void MakeSource(Element* e, std::unique_ptr<SampleGenerator> generator) {
-  e->source = ComPtr<CHostSource>::Adopt(CHostSource::Create(Widen(e->label).c_str(), std::move(generator)));
+void MakeSource(Element* e, std::unique_ptr<SampleGenerator> generator, bool live = false) {
+  e->source =
+      ComPtr<CHostSource>::Adopt(CHostSource::Create(Widen(e->label).c_str(), std::move(generator), live));
   e->input = e->output = ComPtr<IBaseFilter>(e->source.Get());
 }
 
@@ -50,12 +51,25 @@ uint32_t BlockFrames(const HostSettings& s, int rate) {
   return static_cast<uint32_t>(s.Integer("block", fallback));
 }
 
+// The sources' stamps: live (tonesrc, testvideosrc), jitter and its seed (every generated or file source)
+
+const char kLiveMeaning[] = "1: as a capture pin: in real time on the graph's clock (implies --clock), IAMPushSource";
+const long long kMaxJitter = 10000000;  // 1 s
+const long long kMaxSeed = 0x7fffffffffffffffll;
+
+StampJitter ReadJitter(const HostSettings& s) {
+  return StampJitter(s.Integer("jitter", 0), static_cast<uint64_t>(s.Integer("seed", 1)));
+}
+
 // wavsrc
 
 const HostSetting kWavSrc[] = {
     {"path", "path", "(required)", "16-bit PCM WAV file", HostValue::Path, 0, 0, true},
     {"block", "integer", "rate/10", "frames per sample; the last sample may be shorter", HostValue::Integer, 1, 1 << 20},
     {"clock", "rational", "1", "factor on the time line: N, N/D or a decimal (1.5)", HostValue::PositiveRational},
+    {"jitter", "time", "0", "each block's start moved by a uniform amount within +/- this; the stop is the next start",
+     HostValue::Time, 0, kMaxJitter},
+    {"seed", "integer", "1", "the jitter's seed: the same seed gives the same stamps", HostValue::Integer, 0, kMaxSeed},
 };
 
 void BuildWavSrc(const HostSettings& s, Element* e) {
@@ -68,7 +82,7 @@ void BuildWavSrc(const HostSettings& s, Element* e) {
     Fail("wavsrc: '" + path + "' is " + error);
   }
   uint32_t block = BlockFrames(s, info.format.rate);
-  MakeSource(e, MakeWavGenerator(f, info, block, s.Ratio("clock", Rational{1, 1})));
+  MakeSource(e, MakeWavGenerator(f, info, block, s.Ratio("clock", Rational{1, 1}), ReadJitter(s)));
 }
 
 // tonesrc
@@ -81,6 +95,10 @@ const HostSetting kToneSrc[] = {
     {"block", "integer", "rate/10", "frames per sample; the last sample may be shorter", HostValue::Integer, 1, 1 << 20},
     {"amplitude", "double", "0.5", "of full scale, 0 to 1", HostValue::Double, 0, 1},
     {"clock", "rational", "1", "factor on the time line", HostValue::PositiveRational},
+    {"live", "0|1", "0", kLiveMeaning, HostValue::Integer, 0, 1},
+    {"jitter", "time", "0", "each block's start moved by a uniform amount within +/- this; the stop is the next start",
+     HostValue::Time, 0, kMaxJitter},
+    {"seed", "integer", "1", "the jitter's seed: the same seed gives the same stamps", HostValue::Integer, 0, kMaxSeed},
 };
 
 bool ToneFrames(const HostSettings& s, uint64_t* frames) {
@@ -103,7 +121,8 @@ void BuildToneSrc(const HostSettings& s, Element* e) {
   tone.block = BlockFrames(s, tone.format.rate);
   tone.amplitude = s.Double("amplitude", 0.5);
   tone.clock = s.Ratio("clock", Rational{1, 1});
-  MakeSource(e, MakeToneGenerator(tone));
+  tone.jitter = ReadJitter(s);
+  MakeSource(e, MakeToneGenerator(tone), s.Integer("live", 0) != 0);
 }
 
 // rawvideosrc and testvideosrc
@@ -115,6 +134,9 @@ const HostSetting kRawVideoSrc[] = {
     {"height", "integer", "480", "pixels (even for YV12)", HostValue::Integer, 1, 16384},
     {"fps", "rational", "30", "frames per second, N or N/D (30000/1001)", HostValue::PositiveRational},
     {"count", "integer", "all", "frames to send; the file must hold them", HostValue::Integer, 0, kMaxFrames},
+    {"jitter", "time", "0", "each frame's start moved by a uniform amount within +/- this; the stop is the next start",
+     HostValue::Time, 0, kMaxJitter},
+    {"seed", "integer", "1", "the jitter's seed: the same seed gives the same stamps", HostValue::Integer, 0, kMaxSeed},
 };
 const HostSetting kTestVideoSrc[] = {
     {"format", "YUY2|UYVY|YV12", "YUY2", "pixel format", HostValue::VideoFormat},
@@ -122,6 +144,11 @@ const HostSetting kTestVideoSrc[] = {
     {"height", "integer", "480", "pixels (even for YV12)", HostValue::Integer, 1, 16384},
     {"fps", "rational", "30", "frames per second, N or N/D", HostValue::PositiveRational},
     {"count", "integer", "90", "frames to send", HostValue::Integer, 0, kMaxFrames},
+    {"clock", "rational", "1", "factor on the time line: frame k starts at k / fps x clock", HostValue::PositiveRational},
+    {"live", "0|1", "0", kLiveMeaning, HostValue::Integer, 0, 1},
+    {"jitter", "time", "0", "each frame's start moved by a uniform amount within +/- this; the stop is the next start",
+     HostValue::Time, 0, kMaxJitter},
+    {"seed", "integer", "1", "the jitter's seed: the same seed gives the same stamps", HostValue::Integer, 0, kMaxSeed},
 };
 
 VideoSettings ReadVideoSettings(const HostSettings& s, uint64_t defaultCount) {
@@ -141,8 +168,20 @@ void CheckVideoSize(const HostSettings& s) {
           std::string("a size for ") + VideoFormatName(v.format) + " (even width; even height for YV12)");
 }
 
+void CheckTestVideoSrc(const HostSettings& s) {
+  CheckVideoSize(s);
+  VideoSettings v = ReadVideoSettings(s, 90);
+  v.clock = s.Ratio("clock", Rational{1, 1});
+  uint64_t scale = 0, divisor = 1, end = 0;
+  if (!VideoTimeLine(v.fps, v.clock, &scale, &divisor) || !MulDivFloor(scale, v.count, divisor, &end))
+    s.Bad("clock", s.Text("clock"), "a factor whose time line, with fps and count, this host can count");
+}
+
 void BuildTestVideoSrc(const HostSettings& s, Element* e) {
-  MakeSource(e, MakeTestVideoGenerator(ReadVideoSettings(s, 90)));
+  VideoSettings v = ReadVideoSettings(s, 90);
+  v.clock = s.Ratio("clock", Rational{1, 1});
+  v.jitter = ReadJitter(s);
+  MakeSource(e, MakeTestVideoGenerator(v), s.Integer("live", 0) != 0);
 }
 
 void BuildRawVideoSrc(const HostSettings& s, Element* e) {
@@ -167,6 +206,7 @@ void BuildRawVideoSrc(const HostSettings& s, Element* e) {
     Fail("rawvideosrc: '" + path + "' holds " + std::to_string(frames) + " frames of " + claim +
          ", not count=" + std::to_string(v.count));
   }
+  v.jitter = ReadJitter(s);
   MakeSource(e, MakeRawVideoGenerator(f, v));
 }
 
@@ -263,7 +303,7 @@ const HostElementDescription kHostElements[] = {
     {"rawvideosrc", K::HostSource, "pushes frames of a raw video file", kRawVideoSrc, COUNT(kRawVideoSrc),
      CheckVideoSize, BuildRawVideoSrc},
     {"testvideosrc", K::HostSource, "pushes a generated moving test pattern (colour bars, a grey square)",
-     kTestVideoSrc, COUNT(kTestVideoSrc), CheckVideoSize, BuildTestVideoSrc},
+     kTestVideoSrc, COUNT(kTestVideoSrc), CheckTestVideoSrc, BuildTestVideoSrc},
     {"filesrc", K::FileSource,
      "the platform's source and parser for a file, its decoders inserted by intelligent connect", kFileSrc,
      COUNT(kFileSrc), nullptr, BuildFileSrc},

@@ -23,6 +23,8 @@ const char kUsage[] =
     "                                 build, connect and run to end of stream; summary at the end\n"
     "  run PIPELINE --props NAME      ... with the property frame open on that filter while it runs\n"
     "  run PIPELINE --stats           ... with a line of every library filter's counters each second\n"
+    "  run PIPELINE --clock           ... on the graph's reference clock: what waits on it runs in real time\n"
+    "                                 (Ctrl-C stops any run cleanly: summary, complete files, exit 130)\n"
     "  props NAME                     the platform's property frame on a new filter's pages\n"
     "  demo [DIR]                     the demo pipelines into DIR (default out)\n"
     "PIPELINE is one argument: 'tonesrc seconds=2 ! TimeOffset offset=-100ms ! wavsink path=out.wav'\n"

@@ -188,7 +188,14 @@ void PipelineGraph::PrintStatisticsLines(double elapsedSeconds) const {
   fflush(stdout);
 }
 
-void PipelineGraph::Run(const RunOptions& options) {
+void PipelineGraph::UseGraphClock() {
+  ComPtr<IFilterGraph> graph;
+  HRESULT hr = m_graph.As(IID_IFilterGraph, &graph);
+  if (SUCCEEDED(hr)) hr = graph->SetDefaultSyncSource();
+  if (FAILED(hr)) Fail("cannot give the graph its reference clock: " + HresultName(hr));
+}
+
+bool PipelineGraph::Run(const RunOptions& options) {
   Element* propsTarget = nullptr;
   if (!options.propsElement.empty()) {
     propsTarget = FindLibraryFilter(options.propsElement);
@@ -197,6 +204,10 @@ void PipelineGraph::Run(const RunOptions& options) {
   std::vector<mivo::CSinkFilter*> sinks;
   for (const auto& e : m_elements)
     if (e->sink) sinks.push_back(e->sink.Get());
+  bool live = false;
+  for (const auto& e : m_elements) live = live || (e->source && e->source->Live());
+  if (options.clock || live) UseGraphClock();
+  bool interrupted = false;
   const DWORD begin = GetTickCount();
   HRESULT hr = m_control->Run();
   if (FAILED(hr)) {
@@ -241,6 +252,10 @@ void PipelineGraph::Run(const RunOptions& options) {
       done = false;
     }
     if (done) break;
+    if (options.stopEvent && WaitForSingleObject(options.stopEvent, 0) == WAIT_OBJECT_0) {
+      interrupted = true;
+      break;
+    }
     // Graph events: a filter that aborts the stream says so here.
     long code = 0;
     LONG_PTR p1 = 0, p2 = 0;
@@ -281,9 +296,9 @@ void PipelineGraph::Run(const RunOptions& options) {
       if (leftMs < wait) wait = leftMs;
     }
     if (wait > 100) wait = 100;  // also polls the sinks' end of stream
-    HANDLE handles[2] = {sinks.empty() ? nullptr : sinks.back()->DoneEvent(), eventHandle};
+    HANDLE handles[3] = {sinks.empty() ? nullptr : sinks.back()->DoneEvent(), eventHandle, options.stopEvent};
     DWORD count = 0;
-    HANDLE waitOn[2];
+    HANDLE waitOn[3];
     for (HANDLE h : handles)
       if (h) waitOn[count++] = h;
     if (count)
@@ -294,6 +309,7 @@ void PipelineGraph::Run(const RunOptions& options) {
   m_wallSeconds = (GetTickCount() - begin) / 1000.0;
   hr = m_control->Stop();
   if (FAILED(hr)) Fail("cannot stop the graph: " + HresultName(hr));
+  return interrupted;
 }
 
 void PipelineGraph::PrintSummary(FILE* out) const {

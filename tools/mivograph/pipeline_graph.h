@@ -18,6 +18,10 @@ struct RunOptions {
   bool quiet = false;
   std::string propsElement;  // a library filter to open the property frame on while running
   bool stats = false;        // a line of every library filter's counters each second
+  // The graph's reference clock (IFilterGraph::SetDefaultSyncSource), so that whatever waits
+  // on it paces to real time; a live source brings it too. Without: no clock at all.
+  bool clock = false;
+  HANDLE stopEvent = nullptr;  // once set (Ctrl-C), the run stops the graph as at end of stream
 };
 
 class PipelineGraph {
@@ -30,7 +34,9 @@ class PipelineGraph {
   // Each step throws a Failure with its one-line message.
   void Create(const std::vector<ElementSpec>& specs, bool requireSourceAndSink);
   void Connect();
-  void Run(const RunOptions& options);
+  // True when options.stopEvent ended the run before end of stream; the graph is stopped either way.
+  bool Run(const RunOptions& options);
+  double WallSeconds() const { return m_wallSeconds; }
   // Paused: pins active, buffering filters' queues and workers alive, as while running.
   void Pause();
   // While paused: true once the last host sink had end of stream within timeoutMs; false at
@@ -44,6 +50,7 @@ class PipelineGraph {
   void ConnectPair(Element& from, Element& to);
   Element* FindLibraryFilter(const std::string& name);
   void ApplySettingsWhileRunning();
+  void UseGraphClock();
   void PrintStatisticsLines(double elapsedSeconds) const;
   std::string StreamingFailure() const;
   void TearDown();

@@ -13,14 +13,17 @@ const uint64_t kUnits = 10000000;
 // Blocks of PCM frames on the exact time line; the content comes from the derived class.
 class AudioBlocks : public SampleGenerator {
  public:
-  AudioBlocks(const PcmFormat& format, uint64_t frames, uint32_t block, const Rational& clock)
+  AudioBlocks(const PcmFormat& format, uint64_t frames, uint32_t block, const Rational& clock,
+              const StampJitter& jitter)
       : m_format(format),
         m_frames(frames),
         m_block(block ? block : 1),
         m_clock(clock),
+        m_jitter(jitter),
         m_type(MakePcmType(format.rate, format.channels, format.bits)) {}
   const CMediaType& Type() const override { return m_type; }
   long MaxSampleBytes() const override { return static_cast<long>(m_block) * m_format.BlockAlign(); }
+  REFERENCE_TIME SampleDuration() const override { return BlockTime(m_block, m_format.rate, m_clock); }
   void Rewind() override {
     m_next = 0;
     RewindContent();
@@ -36,8 +39,10 @@ class AudioBlocks : public SampleGenerator {
     }
     HRESULT hr = Fill(buffer, m_next, count, error);
     if (FAILED(hr)) return hr;
-    *start = Time(m_next);
-    *stop = Time(m_next + count);
+    // Block b starts at boundary b and stops at boundary b + 1, where the next one starts.
+    const uint64_t b = m_next / m_block;
+    *start = Time(m_next) + m_jitter.At(b);
+    *stop = Time(m_next + count) + m_jitter.At(b + 1);
     *length = bytes;
     m_next += count;
     return S_OK;
@@ -58,6 +63,7 @@ class AudioBlocks : public SampleGenerator {
   uint64_t m_frames;
   uint32_t m_block;
   Rational m_clock;
+  StampJitter m_jitter;
   CMediaType m_type;
   uint64_t m_next = 0;
 };
@@ -65,7 +71,7 @@ class AudioBlocks : public SampleGenerator {
 class ToneGenerator : public AudioBlocks {
  public:
   explicit ToneGenerator(const ToneSettings& tone)
-      : AudioBlocks(tone.format, tone.frames, tone.block, tone.clock), m_tone(tone) {}
+      : AudioBlocks(tone.format, tone.frames, tone.block, tone.clock, tone.jitter), m_tone(tone) {}
 
  protected:
   HRESULT Fill(BYTE* buffer, uint64_t first, uint64_t count, std::string*) override {
@@ -83,8 +89,8 @@ class ToneGenerator : public AudioBlocks {
 
 class WavGenerator : public AudioBlocks {
  public:
-  WavGenerator(FILE* file, const WavInfo& info, uint32_t block, const Rational& clock)
-      : AudioBlocks(info.format, info.frames, block, clock), m_file(file), m_info(info) {}
+  WavGenerator(FILE* file, const WavInfo& info, uint32_t block, const Rational& clock, const StampJitter& jitter)
+      : AudioBlocks(info.format, info.frames, block, clock, jitter), m_file(file), m_info(info) {}
   ~WavGenerator() override { fclose(m_file); }
 
  protected:
@@ -108,9 +114,13 @@ class VideoFrames : public SampleGenerator {
   explicit VideoFrames(const VideoSettings& video)
       : m_video(video),
         m_bytes(VideoFrameBytes(video.format, video.width, video.height)),
-        m_type(MakeVideoType(video.format, video.width, video.height, video.fps)) {}
+        m_type(MakeVideoType(video.format, video.width, video.height, video.fps)) {
+    // Checked with the settings; a time line that does not fit stays at the plain frame rate.
+    if (!VideoTimeLine(video.fps, video.clock, &m_scale, &m_divisor)) VideoTimeLine(video.fps, Rational{1, 1}, &m_scale, &m_divisor);
+  }
   const CMediaType& Type() const override { return m_type; }
   long MaxSampleBytes() const override { return static_cast<long>(m_bytes); }
+  REFERENCE_TIME SampleDuration() const override { return Time(1); }
   void Rewind() override {
     m_next = 0;
     RewindContent();
@@ -124,16 +134,16 @@ class VideoFrames : public SampleGenerator {
     }
     HRESULT hr = Fill(buffer, m_next, error);
     if (FAILED(hr)) return hr;
-    *start = Time(m_next);
-    *stop = Time(m_next + 1);
+    *start = Time(m_next) + m_video.jitter.At(m_next);
+    *stop = Time(m_next + 1) + m_video.jitter.At(m_next + 1);
     *length = static_cast<long>(m_bytes);
     ++m_next;
     return S_OK;
   }
-  // ⌊10^7 × k × D / N⌋ for N/D frames per second.
+  // ⌊10^7 × k × D × clock / N⌋ for N/D frames per second.
   REFERENCE_TIME Time(uint64_t k) const {
     uint64_t t = 0;
-    MulDivFloor(kUnits * m_video.fps.den, k, m_video.fps.num, &t);
+    MulDivFloor(m_scale, k, m_divisor, &t);
     return static_cast<REFERENCE_TIME>(t);
   }
 
@@ -145,6 +155,7 @@ class VideoFrames : public SampleGenerator {
 
  private:
   CMediaType m_type;
+  uint64_t m_scale = 0, m_divisor = 1;
   uint64_t m_next = 0;
 };
 
@@ -261,8 +272,36 @@ std::unique_ptr<SampleGenerator> MakeToneGenerator(const ToneSettings& tone) {
 }
 
 std::unique_ptr<SampleGenerator> MakeWavGenerator(FILE* file, const WavInfo& info, uint32_t block,
-                                                  const Rational& clock) {
-  return std::make_unique<WavGenerator>(file, info, block, clock);
+                                                  const Rational& clock, const StampJitter& jitter) {
+  return std::make_unique<WavGenerator>(file, info, block, clock, jitter);
+}
+
+REFERENCE_TIME BlockTime(uint32_t frames, int rate, const Rational& clock) {
+  uint64_t t = 0;
+  MulDivFloor(kUnits * clock.num, frames, static_cast<uint64_t>(rate) * clock.den, &t);
+  return static_cast<REFERENCE_TIME>(t);
+}
+
+bool VideoTimeLine(const Rational& fps, const Rational& clock, uint64_t* scale, uint64_t* divisor) {
+  auto gcd = [](uint64_t a, uint64_t b) {
+    while (b) {
+      uint64_t t = a % b;
+      a = b;
+      b = t;
+    }
+    return a ? a : 1;
+  };
+  // 10^7 × fps.den × clock.num over fps.num × clock.den, each cross pair reduced first.
+  uint64_t a = fps.den, b = clock.num, c = fps.num, d = clock.den;
+  uint64_t g = gcd(a, d);
+  a /= g, d /= g;
+  g = gcd(b, c);
+  b /= g, c /= g;
+  uint64_t ab = 0, cd = 0;
+  if (!MulDivFloor(a, b, 1, &ab) || !MulDivFloor(c, d, 1, &cd) || !MulDivFloor(kUnits, ab, 1, scale) || cd == 0)
+    return false;
+  *divisor = cd;
+  return true;
 }
 
 void DrawTestFrame(const VideoSettings& video, uint64_t k, uint8_t* frame) {

@@ -1,6 +1,7 @@
 // The content and exact times of the host's sources.
-//   audio block k (F(k) frames before it): start ⌊10^7 × F(k) × clock / rate⌋, stop where block k + 1 starts
-//   video frame k at N/D frames per second: start ⌊10^7 × k × D / N⌋, stop where frame k + 1 starts
+//   audio block k (F(k) frames before it): start ⌊10^7 × F(k) × clock / rate⌋ + J(k), stop where block k + 1 starts
+//   video frame k at N/D frames per second: start ⌊10^7 × k × D × clock / N⌋ + J(k), stop where frame k + 1 starts
+// J(k) is the stamp jitter at boundary k (stamp_jitter.h), 0 without jitter=.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "exact_time.h"
 #include "host_source.h"
 #include "media_format.h"
+#include "stamp_jitter.h"
 
 namespace mivograph {
 
@@ -36,6 +38,7 @@ struct ToneSettings {
   uint64_t frames = 0;
   uint32_t block = 0;
   Rational clock{1, 1};
+  StampJitter jitter;
 };
 // The tone's value of one channel at frame n: round(amplitude × 32767 × sin(2π × freq × n / rate)).
 int16_t ToneValue(const ToneSettings& tone, uint64_t n);
@@ -43,15 +46,22 @@ int16_t ToneValue(const ToneSettings& tone, uint64_t n);
 std::unique_ptr<SampleGenerator> MakeToneGenerator(const ToneSettings& tone);
 // Takes the open file; the generator closes it.
 std::unique_ptr<SampleGenerator> MakeWavGenerator(FILE* file, const WavInfo& info, uint32_t block,
-                                                  const Rational& clock);
+                                                  const Rational& clock, const StampJitter& jitter = StampJitter());
+// ⌊10^7 × frames × clock / rate⌋: one block's length on the time line, a live source's latency.
+REFERENCE_TIME BlockTime(uint32_t frames, int rate, const Rational& clock);
 
 struct VideoSettings {
   VideoFormat format = VideoFormat::YUY2;
   int width = 640;
   int height = 480;
   Rational fps{30, 1};
+  Rational clock{1, 1};
   uint64_t count = 0;
+  StampJitter jitter;
 };
+// Frame k starts at ⌊k × scale / divisor⌋ before jitter: scale = 10^7 × D × clock's numerator,
+// divisor = N × clock's denominator, reduced; false when they do not fit 64 bits.
+bool VideoTimeLine(const Rational& fps, const Rational& clock, uint64_t* scale, uint64_t* divisor);
 // Frame k of the moving test pattern, in the settings' format.
 void DrawTestFrame(const VideoSettings& video, uint64_t k, uint8_t* frame);
 
