@@ -17,6 +17,8 @@ void DriftEstimator::Reset(uint32_t inRate) {
   m_predicted = 0.0;
   m_period = inRate != 0 ? 1.0 / static_cast<double>(inRate) : 0.0;
   m_blocks = 0;
+  m_jitterSquare = 0.0;
+  m_pace = kDriftQuickest;
 }
 
 DriftObservation DriftEstimator::Observe(int64_t start, int64_t streamStart, int64_t frames) {
@@ -37,13 +39,18 @@ DriftObservation DriftEstimator::Observe(int64_t start, int64_t streamStart, int
     jumped = true;
   }
   ++m_blocks;
+  const double blockSeconds = static_cast<double>(frames) / rate;
+  // The jitter is measured from the loop's own errors, a growing average at first; the loop's
+  // times follow it, so steady stamps are not held to the pace jittery ones need.
+  const double remember = std::max(1.0 / static_cast<double>(m_blocks), std::min(1.0, blockSeconds / kDriftJitterSeconds));
+  m_jitterSquare += remember * (error * error - m_jitterSquare);
+  m_pace = std::min(1.0, std::max(kDriftQuickest, std::sqrt(m_jitterSquare) / kDriftJitterReference));
   // A second-order loop (gains b = sqrt 2 w, c = w^2 for the block's w) whose first blocks weigh
   // as a least-squares fit over all stamps so far would, as if kDriftPriorSeconds of stamps at the
   // nominal rate came before them: the rate is learnt quickly without the first stamps' jitter
   // swinging it.
-  const double blockSeconds = static_cast<double>(frames) / rate;
-  const double w = 2.0 * kPi * kDriftLoopBandwidthHz * blockSeconds;
-  const double k = static_cast<double>(m_blocks) + kDriftPriorSeconds / blockSeconds;
+  const double w = 2.0 * kPi * (kDriftLoopBandwidthHz / m_pace) * blockSeconds;
+  const double k = static_cast<double>(m_blocks) + kDriftPriorSeconds * m_pace / blockSeconds;
   const double b = std::max(std::sqrt(2.0) * w, 2.0 * (2.0 * k - 1.0) / (k * (k + 1.0)));
   const double c = std::max(w * w, 6.0 / (k * (k + 1.0)));
   const double line = m_predicted + b * error;
@@ -70,7 +77,7 @@ double DriftEstimator::Correction(double lineSeconds, double producedSeconds) co
   // closes over kDriftPhaseSeconds, slowly enough that what is left of the stamps' jitter in the
   // line does not reach the output's rate.
   const double correction = (m_period * static_cast<double>(m_inRate) - 1.0) +
-                            (lineSeconds - producedSeconds) / kDriftPhaseSeconds;
+                            (lineSeconds - producedSeconds) / std::max(kDriftQuickestPhaseSeconds, kDriftPhaseSeconds * m_pace);
   if (std::isnan(correction)) return 0.0;
   return std::min(kDriftCorrectionLimit, std::max(-kDriftCorrectionLimit, correction));
 }

@@ -14,6 +14,15 @@ constexpr double kDriftPriorSeconds = 2.0;       // weight of the nominal rate w
 constexpr double kDriftPhaseSeconds = 10.0;      // how fast the output's offset to the estimate closes
 constexpr double kDriftJumpSeconds = 0.1;        // a stamp this far off the prediction starts the line anew
 constexpr double kDriftCorrectionLimit = 0.05;   // the most the output rate is steered either way
+// The loop is as slow as above for stamps that jitter by this much (RMS) or more, and faster in
+// proportion for steadier ones, down to kDriftQuickest of those times: exact stamps are followed
+// within a second, as closely as a plain drift measurement would, jittery ones are smoothed.
+constexpr double kDriftJitterReference = 0.001;  // seconds RMS
+constexpr double kDriftJitterSeconds = 5.0;      // how long the jitter measurement remembers
+constexpr double kDriftQuickest = 0.05;
+// The offset to the line closes no faster than this: the output's position is counted in whole
+// frames, and a frame closed over less would flicker the rate (a frame at 32 kHz over 2 s is 16 ppm).
+constexpr double kDriftQuickestPhaseSeconds = 2.0;
 // Output samples one steering of the resampler lasts: renewed by every stamped block, so it never
 // runs out in a stream; its size gives the steering a resolution of 0.1 ppm.
 constexpr int32_t kDriftSteerDistance = 10000000;
@@ -43,6 +52,8 @@ class DriftEstimator {
   // (producedSeconds of output since the line's start) to the estimated line at lineSeconds.
   double Correction(double lineSeconds, double producedSeconds) const;
   bool Started() const { return m_started; }
+  // The loop's times over their values above, from the stamps' jitter (kDriftQuickest ... 1).
+  double Pace() const { return m_pace; }
 
  private:
   uint32_t m_inRate = 0;
@@ -50,6 +61,8 @@ class DriftEstimator {
   double m_predicted = 0.0;  // the next block's first frame, seconds after the start
   double m_period = 0.0;     // seconds per input frame
   int64_t m_blocks = 0;      // stamped blocks since the start
+  double m_jitterSquare = 0.0;  // the mean square of the loop's errors, seconds squared
+  double m_pace = kDriftQuickest;
 };
 
 // trunc(inRate x (lineSeconds - producedSeconds)) in input frames: the output's drift against the

@@ -72,8 +72,10 @@ TEST(DriftEstimator, StartsAtTheFirstStampAndTheNominalRate) {
   }
   EXPECT_NEAR(e.RateErrorPpm(), 0.0, 1e-6);
   EXPECT_NEAR(e.Correction(5.0, 5.0), 0.0, 1e-12);
-  // Output behind the line by 10 ms: closed over the phase time, a thousand ppm more output.
-  EXPECT_NEAR(e.Correction(5.0, 4.99), 0.001, 1e-9);
+  // Exact stamps: the loop at its quickest, the offset closed over its shortest time. Output
+  // behind the line by 10 ms: 5000 ppm more output.
+  EXPECT_EQ(e.Pace(), mivo::kDriftQuickest);
+  EXPECT_NEAR(e.Correction(5.0, 4.99), 0.01 / mivo::kDriftQuickestPhaseSeconds, 1e-9);
   EXPECT_EQ(e.Correction(5.0, 0.0), mivo::kDriftCorrectionLimit) << "limited";
   EXPECT_EQ(e.Correction(0.0, 5.0), -mivo::kDriftCorrectionLimit);
 }
@@ -297,13 +299,40 @@ TEST(DriftEstimator, TenMillisecondJitterOnTenMillisecondBlocksLeavesTheRateStea
   EXPECT_GT(today.worstSwingPpm, 1000.0);
 }
 
+// Exact stamps are followed from the first second: the loop learns that they do not jitter and
+// runs at its quickest. The rate still moves as it settles in the first seconds, and then by a
+// frame closed over the shortest phase time (a 32 kHz frame over 2 s is 16 ppm).
 TEST(DriftEstimator, ExactStampsHoldTheDriftAsClosely) {
   for (double drift : {500.0, -500.0, 2000.0, -2000.0}) {
-    const LoopFigures smooth = RunLoop(true, 44100, 32000, 441, drift, 0.0, 300, 60);
+    const LoopFigures smooth = RunLoop(true, 44100, 32000, 441, drift, 0.0, 300, 1);
     printf("exact stamps, %+.0f ppm: swing %.2f ppm, position %.3f ms\n", drift, smooth.worstSwingPpm,
            smooth.worstPositionMs);
     EXPECT_LE(smooth.worstPositionMs, 1.2) << drift << " ppm";
-    EXPECT_LE(smooth.worstSwingPpm, 5.0) << drift << " ppm";
+    EXPECT_LE(smooth.worstSwingPpm, 50.0) << drift << " ppm";
+  }
+}
+
+// The loop's pace follows the stamps' jitter: quickest for exact stamps, as slow as its tuning
+// for 1 ms RMS and more, in between in proportion.
+TEST(DriftEstimator, PaceFollowsTheJitter) {
+  struct Case {
+    double jitterSeconds;  // uniform within +-this: RMS is this over sqrt 3
+    double low, high;
+  };
+  const Case kCases[] = {{0.0, mivo::kDriftQuickest, mivo::kDriftQuickest}, {0.0005, 0.2, 0.4}, {0.002, 1.0, 1.0}, {0.010, 1.0, 1.0}};
+  for (const Case& c : kCases) {
+    Device device(48000, 500, c.jitterSeconds, 7);
+    DriftEstimator e;
+    e.Reset(48000);
+    int64_t first = 0;
+    for (int k = 0; k < 3000; ++k) {
+      const int64_t stamp = device.NextStamp();
+      if (k == 0) first = stamp;
+      e.Observe(stamp, first, 480);
+      device.Produced(480);
+    }
+    EXPECT_GE(e.Pace(), c.low) << c.jitterSeconds;
+    EXPECT_LE(e.Pace(), c.high) << c.jitterSeconds;
   }
 }
 

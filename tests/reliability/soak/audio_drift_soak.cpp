@@ -4,10 +4,13 @@
 // the filter goes (no clock) and prints one line of figures:
 //   soak in=R/C out=R/C block_ms=B clock_ppm=P jitter_ms=J compensate=0|1 smooth=0|1 media_s=S
 //        blocks=N worst_from_stamps_ms=X worst_from_device_ms=X worst_swing_ppm=X corrections=N
-//        corrections_per_min=X corrected_blocks_pct=X silence_frames=N skipped_frames=N wall_s=X
+//        corrections_per_min=X corrected_blocks_pct=X silence_frames=N skipped_frames=N settle_s=S
+//        settling_from_stamps_ms=X settling_from_device_ms=X settling_swing_ppm=X wall_s=X
+// The worst_ figures leave out the first settle_s seconds (the estimate settling), which have the
+// settling_ figures; both leave out the first second (the resampler's delay).
 //
 //   audio_drift_soak [--in R/C] [--out R/C] [--seconds S] [--block-ms B] [--clock-ppm P]
-//                    [--jitter-ms J] [--seed N] [--compensate 0|1] [--smooth 0|1] [--within-ms X]
+//                    [--jitter-ms J] [--seed N] [--compensate 0|1] [--smooth 0|1] [--settle-s S] [--within-ms X]
 // --within-ms fails the run (exit 1) when the audio strays further than X from its stamps.
 #include <windows.h>
 
@@ -43,6 +46,7 @@ struct Options {
   uint64_t seed = 1;
   int compensate = 1, smooth = 0;
   double withinMs = -1;
+  double settleSeconds = 60;  // the estimate's settling, reported apart
 };
 
 bool ParseFormat(const char* text, int* rate, int* channels) {
@@ -73,6 +77,8 @@ bool Parse(int argc, char** argv, Options* o) {
       o->compensate = std::atoi(v);
     } else if (a == "--smooth") {
       o->smooth = std::atoi(v);
+    } else if (a == "--settle-s") {
+      o->settleSeconds = std::atof(v);
     } else if (a == "--within-ms") {
       o->withinMs = std::atof(v);
     } else {
@@ -158,8 +164,9 @@ int Run(const Options& o) {
   const auto trueStart = [&](int64_t k) { return std::llround(k * blockFrames * 1e7 / (o.inRate * deviceFactor)); };
   const int64_t jitter = std::llround(o.jitterMs * 1e4);
   TestRng rng(o.seed);
-  const auto stampOf = [&](int64_t k) { return trueStart(k) + (jitter ? rng.Below(2 * jitter + 1) - jitter : 0); };
-  DriftMeter meter(static_cast<uint32_t>(o.outRate), std::llround(500.0 / o.blockMs));
+  // The stream's first start is the device's: the time line both share.
+  const auto stampOf = [&](int64_t k) { return trueStart(k) + (jitter && k > 0 ? rng.Below(2 * jitter + 1) - jitter : 0); };
+  DriftMeter meter(static_cast<uint32_t>(o.outRate), std::llround(500.0 / o.blockMs), std::llround(o.settleSeconds * 1e7));
 
   const DWORD began = GetTickCount();
   SampleSpec spec;
@@ -196,15 +203,17 @@ int Run(const Options& o) {
   std::printf(
       "soak in=%d/%d out=%d/%d block_ms=%g clock_ppm=%g jitter_ms=%g compensate=%d smooth=%d media_s=%g blocks=%lld "
       "worst_from_stamps_ms=%.3f worst_from_device_ms=%.3f worst_swing_ppm=%.0f corrections=%lld "
-      "corrections_per_min=%.1f corrected_blocks_pct=%.1f silence_frames=%lld skipped_frames=%lld wall_s=%.1f\n",
+      "corrections_per_min=%.1f corrected_blocks_pct=%.1f silence_frames=%lld skipped_frames=%lld settle_s=%g "
+      "settling_from_stamps_ms=%.3f settling_from_device_ms=%.3f settling_swing_ppm=%.0f wall_s=%.1f\n",
       o.inRate, o.inChannels, o.outRate, o.outChannels, o.blockMs, o.clockPpm, o.jitterMs, o.compensate, o.smooth,
       o.seconds, static_cast<long long>(f.blocks), f.worstFromStampsMs, f.worstFromDeviceMs, f.worstSwingPpm,
       corrections, corrections / (o.seconds / 60.0), 100.0 * corrections / static_cast<double>(f.blocks),
       static_cast<long long>(stats.audioResample.silenceFrames),
-      static_cast<long long>(stats.audioResample.skippedInputFrames), wall);
-  if (o.withinMs >= 0 && f.worstFromStampsMs > o.withinMs) {
-    std::fprintf(stderr, "soak: the audio strayed %.3f ms from its stamps, more than %.3f\n", f.worstFromStampsMs,
-                 o.withinMs);
+      static_cast<long long>(stats.audioResample.skippedInputFrames), o.settleSeconds, meter.settling().worstFromStampsMs,
+      meter.settling().worstFromDeviceMs, meter.settling().worstSwingPpm, wall);
+  const double strayed = std::max(f.worstFromStampsMs, meter.settling().worstFromStampsMs);
+  if (o.withinMs >= 0 && strayed > o.withinMs) {
+    std::fprintf(stderr, "soak: the audio strayed %.3f ms from its stamps, more than %.3f\n", strayed, o.withinMs);
     return 1;
   }
   return 0;
@@ -217,7 +226,8 @@ int main(int argc, char** argv) {
   if (!Parse(argc, argv, &o)) {
     std::fprintf(stderr,
                  "usage: audio_drift_soak [--in R/C] [--out R/C] [--seconds S] [--block-ms B] [--clock-ppm P]\n"
-                 "                        [--jitter-ms J] [--seed N] [--compensate 0|1] [--smooth 0|1] [--within-ms X]\n");
+                 "                        [--jitter-ms J] [--seed N] [--compensate 0|1] [--smooth 0|1] [--settle-s S]\n"
+                 "                        [--within-ms X]\n");
     return 2;
   }
   return Run(o);

@@ -19,17 +19,21 @@ struct DriftFigures {
 class DriftMeter {
  public:
   // windowBlocks: the blocks in half a second.
-  DriftMeter(uint32_t outRate, int64_t windowBlocks) : m_outRate(outRate), m_windowBlocks(std::max<int64_t>(windowBlocks, 1)) {}
+  // settle: how long from the start (100 ns) the figures leave out.
+  DriftMeter(uint32_t outRate, int64_t windowBlocks, int64_t settle)
+      : m_outRate(outRate), m_windowBlocks(std::max<int64_t>(windowBlocks, 1)), m_settle(settle) {}
 
   // One block: its stamp and the device's true start (100 ns), and the frames produced
   // from it. The audio produced starts at the first block's stamp.
   void Block(int64_t stamp, int64_t trueStart, int64_t outFrames) {
     if (m_figures.blocks == 0) m_origin = stamp;
     const double produced = m_origin + m_outFramesBefore * 1e7 / m_outRate;
-    // The first second holds the resampler's own delay and the estimate's settling.
-    if (trueStart >= 10000000) {
-      m_figures.worstFromStampsMs = std::max(m_figures.worstFromStampsMs, std::fabs(stamp - produced) / 1e4);
-      m_figures.worstFromDeviceMs = std::max(m_figures.worstFromDeviceMs, std::fabs(trueStart - produced) / 1e4);
+    // The first second holds the resampler's own delay; the settling time after it has figures
+    // of its own.
+    if (trueStart >= kDelay) {
+      DriftFigures& f = Phase(trueStart);
+      f.worstFromStampsMs = std::max(f.worstFromStampsMs, std::fabs(stamp - produced) / 1e4);
+      f.worstFromDeviceMs = std::max(f.worstFromDeviceMs, std::fabs(trueStart - produced) / 1e4);
     }
     m_outFramesBefore += outFrames;
     // The rate in a window is the slope of (produced − device) over device time, fitted through
@@ -40,21 +44,27 @@ class DriftMeter {
     if (++m_inWindow == m_windowBlocks) {
       const double n = static_cast<double>(m_inWindow);
       const double spread = n * m_sxx - m_sx * m_sx;
-      if (trueStart >= 10000000 && n >= 3 && spread > 0) {
+      if (m_windowStart >= kDelay && n >= 3 && spread > 0) {
         const double slope = (n * m_sxy - m_sx * m_sy) / spread;
-        m_figures.worstSwingPpm = std::max(m_figures.worstSwingPpm, std::fabs(slope) * 1e6);
+        DriftFigures& f = Phase(m_windowStart);
+        f.worstSwingPpm = std::max(f.worstSwingPpm, std::fabs(slope) * 1e6);
       }
       m_inWindow = 0;
       m_sx = m_sy = m_sxx = m_sxy = 0;
     }
     ++m_figures.blocks;
   }
-  const DriftFigures& figures() const { return m_figures; }
+  const DriftFigures& figures() const { return m_figures; }         // after the settling time
+  const DriftFigures& settling() const { return m_settling; }       // from the first second to it
 
  private:
+  static constexpr int64_t kDelay = 10000000;
+  DriftFigures& Phase(int64_t at) { return at >= m_settle ? m_figures : m_settling; }
+
   const uint32_t m_outRate;
   const int64_t m_windowBlocks;
-  DriftFigures m_figures;
+  const int64_t m_settle;
+  DriftFigures m_figures, m_settling;
   int64_t m_origin = 0;
   int64_t m_outFramesBefore = 0;
   int64_t m_inWindow = 0;
