@@ -48,12 +48,13 @@ def main():
           "the audio produced (counted from the first block's stamp) got from a block's stamp; *from the device*: "
           "from the device's true, unjittered time line; *swing*: the produced rate against the device's own, "
           "fitted through each half second of blocks, at its worst. The first second is left out (the resampler's "
-          "delay, the estimate settling).")
+          "delay); the first minute, the estimate settling, has columns of its own (*settling*). With `smooth` the "
+          "resampler is steered on every block and only corrections made at once are counted.")
     print()
     print(f"### Drift: {hours} h of media, 10 ms blocks, no jitter")
     print()
-    print("| build | conversion | clock | from stamps, `smooth` 0 | from stamps, `smooth` 1 | swing 0 | swing 1 |")
-    print("|---|---|---|---:|---:|---:|---:|")
+    print("| build | conversion | clock | from stamps, `smooth` 0 | from stamps, `smooth` 1 | settling, 1 | swing 0 | swing 1 |")
+    print("|---|---|---|---:|---:|---:|---:|---:|")
     rows = {}
     for r in found:
         if r["kind"] == "drift" and "failed" not in r:
@@ -61,18 +62,20 @@ def main():
     for (build, rin, rout, ppm), by in sorted(rows.items(), key=lambda kv: (kv[0][0], kv[0][1], float(kv[0][3]))):
         cells = [unit(by.get(s, {}).get("worst_from_stamps_ms"), "ms") for s in ("0", "1")]
         swings = [unit(by.get(s, {}).get("worst_swing_ppm"), "ppm") for s in ("0", "1")]
-        print(f"| {build} | {rin} → {rout} | {clock(ppm)} | {cells[0]} | {cells[1]} | {swings[0]} | {swings[1]} |")
+        settling = unit(by.get("1", {}).get("settling_from_stamps_ms"), "ms")
+        print(f"| {build} | {rin} → {rout} | {clock(ppm)} | {cells[0]} | {cells[1]} | {settling} | {swings[0]} | {swings[1]} |")
     print()
     print("### Jitter: 48000/2 → 44100/2, a +0.05 % clock")
     print()
     print("| build | media | blocks | jitter | `smooth` | corrections a minute | blocks corrected | worst swing | "
-          "from the device | from stamps |")
-    print("|---|---|---|---|---|---:|---:|---:|---:|---:|")
+          "from the device | from stamps | settling: swing | settling: from the device |")
+    print("|---|---|---|---|---|---:|---:|---:|---:|---:|---:|---:|")
     jitter = [r for r in found if r["kind"] == "jitter" and "failed" not in r]
     for r in sorted(jitter, key=lambda r: (r["build"], float(r["media_s"]), float(r["block_ms"]), float(r["jitter_ms"]), r["smooth"])):
         print(f"| {r['build']} | {float(r['media_s']) / 3600:g} h | {r['block_ms']} ms | ±{r['jitter_ms']} ms | "
               f"{r['smooth']} | {r['corrections_per_min']} | {r['corrected_blocks_pct']} % | {r['worst_swing_ppm']} ppm | "
-              f"{r['worst_from_device_ms']} ms | {r['worst_from_stamps_ms']} ms |")
+              f"{r['worst_from_device_ms']} ms | {r['worst_from_stamps_ms']} ms | {r['settling_swing_ppm']} ppm | "
+              f"{r['settling_from_device_ms']} ms |")
     print()
     if failed:
         print(f"Runs that did not finish: {len(failed)} ({'; '.join(r['failed'] for r in failed[:3])}).")
