@@ -125,6 +125,13 @@ constexpr FilterDescription DescribeFilter(const char* shortName, const char* su
           pages.count, controls.rows, controls.count, medium, delivery,      statisticsParts};
 }
 
+// Checked where it is written: a filter may have no settings, page or control interface.
+namespace record_detail {
+inline constexpr FilterDescription kBare = DescribeFilter("Bare", "bare", L"Bare", nullptr, nullptr, nullptr, nullptr,
+                                                          TestMedium::Wave, Delivery::OnUpstreamThread, 0);
+static_assert(kBare.settingCount == 0 && kBare.pageCount == 0 && kBare.controlCount == 0 && !kBare.pages);
+}  // namespace record_detail
+
 // A setting's default, written once as decimal text: the filter's constructor takes the value,
 // the settings table and its readers the text.
 template <typename T>
