@@ -1,7 +1,7 @@
 // What a filter's record is made of: names, class identifier, pages, control interfaces, the
-// medium the tests drive it with, and its settings with name, type, unit, default, the values
-// the reliability suites set, and how to read and write each through the filter's own control
-// interface. Each filter keeps its record beside itself (filters/<name>/<name>_record.h); the
+// medium the tests drive it with, the statistics groups it fills, and its settings with name,
+// type, unit, default, the values the reliability suites set, and how to read and write each
+// through the filter's own control interface. Each filter keeps its record beside itself (filters/<name>/<name>_record.h); the
 // module, mivograph, the tests and the report scripts read from it (the build writes the lists
 // they take, see cmake/filter_profiles.cmake), and the filter's docs page shows its settings
 // table. Hosts need none of this: they use the control interfaces in include/mivo/.
@@ -102,18 +102,35 @@ struct FilterDescription {
   int controlCount;
   TestMedium medium;
   Delivery delivery;
+  DWORD statisticsParts;  // the MIVO_PART_ groups its IMivoStatistics fills, MIVO_PART_STREAM among them
+};
+
+// A record's rows of one kind: an array, or nullptr for a filter that has none (no page, no
+// control interface), since an array cannot be empty.
+template <typename Row>
+struct RecordRows {
+  const Row* rows = nullptr;
+  int count = 0;
+  constexpr RecordRows(std::nullptr_t) {}
+  template <size_t Count>
+  constexpr RecordRows(const Row (&r)[Count]) : rows(r), count(static_cast<int>(Count)) {}
 };
 
 // The counts come from the arrays, so a row added to a table is counted.
-template <size_t SettingCount, size_t PageCount, size_t ControlCount>
 constexpr FilterDescription DescribeFilter(const char* shortName, const char* suiteName, const wchar_t* displayName,
-                                           const CLSID* clsid, const FilterSetting (&settings)[SettingCount],
-                                           const FilterPage (&pages)[PageCount],
-                                           const FilterControl (&controls)[ControlCount], TestMedium medium,
-                                           Delivery delivery) {
-  return {shortName, suiteName,     displayName, clsid,  settings, static_cast<int>(SettingCount),
-          pages,     static_cast<int>(PageCount), controls, static_cast<int>(ControlCount), medium, delivery};
+                                           const CLSID* clsid, RecordRows<FilterSetting> settings,
+                                           RecordRows<FilterPage> pages, RecordRows<FilterControl> controls,
+                                           TestMedium medium, Delivery delivery, DWORD statisticsParts) {
+  return {shortName,   suiteName,     displayName,    clsid,  settings.rows, settings.count, pages.rows,
+          pages.count, controls.rows, controls.count, medium, delivery,      statisticsParts};
 }
+
+// Checked where it is written: a filter may have no settings, page or control interface.
+namespace record_detail {
+inline constexpr FilterDescription kBare = DescribeFilter("Bare", "bare", L"Bare", nullptr, nullptr, nullptr, nullptr,
+                                                          TestMedium::Wave, Delivery::OnUpstreamThread, 0);
+static_assert(kBare.settingCount == 0 && kBare.pageCount == 0 && kBare.controlCount == 0 && !kBare.pages);
+}  // namespace record_detail
 
 // A setting's default, written once as decimal text: the filter's constructor takes the value,
 // the settings table and its readers the text.

@@ -1,7 +1,8 @@
 """The library's filters as the win32 build wrote them from their records and mivo_filter()
 declarations (build/win32/profiles/mivo_filters.py), in the class table's order: each a dict of
 name (TimeOffset ...), suite (time-offset ...) and medium (wave or avi-yuy2). Run as
-`scripts/filter_profiles.py suites` it prints the suite names, space-separated, for the shell scripts."""
+`scripts/filter_profiles.py suites` (or `names`) it prints the suite names (or the names),
+space-separated, for the shell scripts."""
 import importlib.util
 import os
 import sys
@@ -16,6 +17,7 @@ _spec.loader.exec_module(_module)
 FILTERS = _module.FILTERS
 
 if __name__ == "__main__":
-    if sys.argv[1:] != ["suites"]:
-        sys.exit("usage: filter_profiles.py suites")
-    print(" ".join(f["suite"] for f in FILTERS))
+    if sys.argv[1:] not in (["suites"], ["names"]):
+        sys.exit("usage: filter_profiles.py suites|names")
+    key = "suite" if sys.argv[1] == "suites" else "name"
+    print(" ".join(f[key] for f in FILTERS))

@@ -2,6 +2,7 @@
 // settings through IAudioResample and IAudioResampleDrift, the medium the tests drive it with and how it delivers.
 #pragma once
 #include <filter_record.h>
+#include <mivo/imivostatistics.h>
 #include <mivo/iaudioresample.h>
 #include <mivo/iaudioresampledrift.h>
 
@@ -108,6 +109,6 @@ inline constexpr FilterControl kAudioResampleControls[] = {
 inline constexpr FilterDescription kAudioResampleRecord =
     DescribeFilter("AudioResample", "audio-resample", L"Mivo AudioResample", &CLSID_MivoAudioResample,
                    kAudioResampleSettings, kAudioResamplePages, kAudioResampleControls, TestMedium::Wave,
-                   Delivery::OnUpstreamThread);
+                   Delivery::OnUpstreamThread, MIVO_PART_STREAM | MIVO_PART_AUDIO_RESAMPLE);
 
 }  // namespace mivo

@@ -2,6 +2,7 @@
 // settings through IBufferFilter and IBufferFilter2, the medium the tests drive it with and how it delivers.
 #pragma once
 #include <filter_record.h>
+#include <mivo/imivostatistics.h>
 #include <mivo/ibufferfilter.h>
 
 namespace mivo {
@@ -59,8 +60,8 @@ inline constexpr FilterControl kBufferFilterControls[] = {
     {&IID_IBufferFilter2, "IBufferFilter2"},
 };
 
-inline constexpr FilterDescription kBufferFilterRecord =
-    DescribeFilter("BufferFilter", "buffer", L"Mivo BufferFilter", &CLSID_MivoBufferFilter, kBufferFilterSettings,
-                   kBufferFilterPages, kBufferFilterControls, TestMedium::Wave, Delivery::FromWorker);
+inline constexpr FilterDescription kBufferFilterRecord = DescribeFilter(
+    "BufferFilter", "buffer", L"Mivo BufferFilter", &CLSID_MivoBufferFilter, kBufferFilterSettings, kBufferFilterPages,
+    kBufferFilterControls, TestMedium::Wave, Delivery::FromWorker, MIVO_PART_STREAM | MIVO_PART_BUFFERING);
 
 }  // namespace mivo

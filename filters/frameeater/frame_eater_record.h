@@ -2,6 +2,7 @@
 // settings through IVideoFrameEater, the medium the tests drive it with and how it delivers.
 #pragma once
 #include <filter_record.h>
+#include <mivo/imivostatistics.h>
 #include <mivo/ivideoframeeater.h>
 
 namespace mivo {
@@ -41,6 +42,6 @@ inline constexpr FilterControl kFrameEaterControls[] = {
 inline constexpr FilterDescription kFrameEaterRecord =
     DescribeFilter("VideoFrameEater", "frame-eater", L"Mivo VideoFrameEater", &CLSID_MivoVideoFrameEater,
                    kFrameEaterSettings, kFrameEaterPages, kFrameEaterControls, TestMedium::AviYuy2,
-                   Delivery::OnUpstreamThread);
+                   Delivery::OnUpstreamThread, MIVO_PART_STREAM | MIVO_PART_PACER);
 
 }  // namespace mivo

@@ -2,6 +2,7 @@
 // settings through ITimeOffsetFilter, the medium the tests drive it with and how it delivers.
 #pragma once
 #include <filter_record.h>
+#include <mivo/imivostatistics.h>
 #include <mivo/itimeoffsetfilter.h>
 
 namespace mivo {
@@ -30,8 +31,8 @@ inline constexpr FilterControl kTimeOffsetControls[] = {
     {&IID_ITimeOffsetFilter, "ITimeOffsetFilter"},
 };
 
-inline constexpr FilterDescription kTimeOffsetRecord =
-    DescribeFilter("TimeOffset", "time-offset", L"Mivo TimeOffset", &CLSID_MivoTimeOffset, kTimeOffsetSettings,
-                   kTimeOffsetPages, kTimeOffsetControls, TestMedium::Wave, Delivery::OnUpstreamThread);
+inline constexpr FilterDescription kTimeOffsetRecord = DescribeFilter(
+    "TimeOffset", "time-offset", L"Mivo TimeOffset", &CLSID_MivoTimeOffset, kTimeOffsetSettings, kTimeOffsetPages,
+    kTimeOffsetControls, TestMedium::Wave, Delivery::OnUpstreamThread, MIVO_PART_STREAM | MIVO_PART_TIME_OFFSET);
 
 }  // namespace mivo

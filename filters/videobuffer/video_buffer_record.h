@@ -2,6 +2,7 @@
 // settings through IBufferFilter, the medium the tests drive it with and how it delivers.
 #pragma once
 #include <filter_record.h>
+#include <mivo/imivostatistics.h>
 #include <mivo/ibufferfilter.h>
 
 namespace mivo {
@@ -52,7 +53,7 @@ inline constexpr FilterControl kVideoBufferFilterControls[] = {
 
 inline constexpr FilterDescription kVideoBufferFilterRecord =
     DescribeFilter("VideoBufferFilter", "video-buffer", L"Mivo VideoBufferFilter", &CLSID_MivoVideoBufferFilter,
-                   kVideoBufferFilterSettings, kVideoBufferFilterPages, kVideoBufferFilterControls,
-                   TestMedium::AviYuy2, Delivery::FromWorker);
+                   kVideoBufferFilterSettings, kVideoBufferFilterPages, kVideoBufferFilterControls, TestMedium::AviYuy2,
+                   Delivery::FromWorker, MIVO_PART_STREAM | MIVO_PART_BUFFERING | MIVO_PART_PACER);
 
 }  // namespace mivo

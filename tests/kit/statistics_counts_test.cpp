@@ -444,14 +444,8 @@ SampleSpec SampleFor(const LibraryFilter& f, int k) {
 
 class StatisticsOfEveryFilter : public testing::TestWithParam<LibraryFilter> {};
 
-DWORD PartsOf(const LibraryFilter& f) {
-  const std::string name = f.name;
-  if (name == "TimeOffset") return MIVO_PART_STREAM | MIVO_PART_TIME_OFFSET;
-  if (name == "BufferFilter") return MIVO_PART_STREAM | MIVO_PART_BUFFERING;
-  if (name == "AudioResample") return MIVO_PART_STREAM | MIVO_PART_AUDIO_RESAMPLE;
-  if (name == "VideoFrameEater") return MIVO_PART_STREAM | MIVO_PART_PACER;
-  return MIVO_PART_STREAM | MIVO_PART_BUFFERING | MIVO_PART_PACER;
-}
+// The groups the filter's record says it fills.
+DWORD PartsOf(const LibraryFilter& f) { return f.record->statisticsParts; }
 
 // Zero everywhere but in the header and the queue.
 void ExpectZeroCounts(const MIVO_STATISTICS& s, LONGLONG queued = 0) {

@@ -6,31 +6,13 @@
 #include <string>
 #include <thread>
 
-#include <mivo/iaudioresample.h>
-#include <mivo/ibufferfilter.h>
-#include <mivo/itimeoffsetfilter.h>
-#include <mivo/ivideoframeeater.h>
-
 #include "library_filters.h"
+#include "statistics_feed.h"
 #include "statistics_fixture.h"
 
 using namespace mivo_test;
 
 namespace {
-
-constexpr int kFrameWidth = 32, kFrameHeight = 24;
-constexpr size_t kYuy2Bytes = kFrameWidth * kFrameHeight * 2;
-constexpr LONGLONG kOutputPicture = 320 * 240 * 3 / 2;
-constexpr int kMaxCopies = 30;  // the pacer's cap in both pacing filters
-
-// How one filter is fed in these tests: every sample of the same size and duration.
-struct Feed {
-  CMediaType type;
-  size_t bytes;           // per input sample
-  LONGLONG outBytes;      // per delivered sample
-  REFERENCE_TIME period;  // every sample lasts this long and starts on a multiple of it
-  LONGLONG inFlight;      // samples counted in but not yet out or not delivered, at most
-};
 
 // Input time of sample k in periods: mostly one period on, with a jump (repeats) and two frames
 // at the time before them (a drop), so the pacers decide all three ways.
@@ -41,35 +23,31 @@ LONGLONG PeriodsOf(LONGLONG k) {
   return t;
 }
 
-Feed FeedFor(const LibraryFilter& f) {
-  const std::string name = f.name;
-  const CMediaType video = VideoType(MEDIASUBTYPE_YUY2, kFrameWidth, kFrameHeight, 400000);
-  if (name == "VideoFrameEater") return {video, kYuy2Bytes, kYuy2Bytes, 400000, kMaxCopies};
-  if (name == "VideoBufferFilter") return {video, kYuy2Bytes, kOutputPicture, 400000, kMaxCopies + 1};
-  return {PcmType(32000, 1), 640, 640, 100000, name == "BufferFilter" ? 2 : 1};
+// The filter's own row, if its test folder has one (tests/<filter>/statistics_feed.cpp).
+const OwnFeed* OwnFeedOf(const LibraryFilter& f) {
+  for (const OwnFeed& own : OwnFeedRows()) {
+    if (*own.clsid == *f.clsid) return &own;
+  }
+  return nullptr;
 }
 
-void Configure(const LibraryFilter& f, const ComPtr<IBaseFilter>& filter) {
-  const std::string name = f.name;
-  if (name == "TimeOffset") {
-    ComPtr<ITimeOffsetFilter> control;
-    ASSERT_EQ(filter.As(IID_ITimeOffsetFilter, &control), S_OK);
-    EXPECT_EQ(control->SetTimeOffset(10 * 100000), S_OK);  // later, on the input's grid
-  } else if (name == "BufferFilter") {
-    ComPtr<IBufferFilter2> control;
-    ASSERT_EQ(filter.As(IID_IBufferFilter2, &control), S_OK);
-    EXPECT_EQ(control->SetSkipFirstFrames(3), S_OK);
-  } else if (name == "AudioResample") {
-    ComPtr<IAudioResample> control;
-    ASSERT_EQ(filter.As(IID_IAudioResample, &control), S_OK);
-    EXPECT_EQ(control->SetOutputFormat(32000, 1, 16), S_OK);
-    EXPECT_EQ(control->SetCompensate(FALSE), S_OK);
-    EXPECT_EQ(control->SetResample(FALSE), S_OK);
-  } else if (name == "VideoFrameEater") {
-    ComPtr<IVideoFrameEater> control;
-    ASSERT_EQ(filter.As(IID_IVideoFrameEater, &control), S_OK);
-    EXPECT_EQ(control->SetFrameRate(25.0), S_OK);  // copies 400 000 apart: on the input's grid
+// Its own feed, or its medium's: 32 kHz mono blocks of 10 ms, or 32 x 24 YUY2 frames at 25 fps,
+// one sample in flight, two for a filter that delivers from a queue of its own.
+Feed FeedFor(const LibraryFilter& f) {
+  const OwnFeed* own = OwnFeedOf(f);
+  if (own && own->feed) return *own->feed;
+  const LONGLONG inFlight = f.record->delivery == mivo::Delivery::FromWorker ? 2 : 1;
+  if (f.video) {
+    return {VideoType(MEDIASUBTYPE_YUY2, kFeedFrameWidth, kFeedFrameHeight, 400000), kFeedYuy2Bytes, kFeedYuy2Bytes,
+            400000, inFlight};
   }
+  return {PcmType(32000, 1), 640, 640, 100000, inFlight};
+}
+
+// Its own settings for these tests, if it has any.
+void Configure(const LibraryFilter& f, const ComPtr<IBaseFilter>& filter) {
+  const OwnFeed* own = OwnFeedOf(f);
+  if (own && own->configure) own->configure(filter);
 }
 
 // Runs at the end of a scope, also when an assertion leaves it early.

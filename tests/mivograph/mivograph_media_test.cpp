@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <filter_profiles.h>
+
+#include "cli_media_case.h"
 #include "run_mivograph.h"
 
 using namespace mivo_test;
@@ -174,11 +177,19 @@ TEST(CliMedia, EachStreamRunsIntoEachLibraryFilter) {
   struct FilterCase {
     const char* filter;
     bool video;
+    SamplesOut out;
   };
-  const FilterCase kFilters[] = {
-      {"VideoBufferFilter", true}, {"VideoFrameEater", true}, {"TimeOffset", true},     {"BufferFilter", true},
-      {"AudioResample", false},    {"TimeOffset", false},     {"BufferFilter", false},
-  };
+  // Each filter's kinds, from its own row or its profile's medium, in the class table's order.
+  std::vector<FilterCase> kFilters;
+  for (const mivo::FilterDescription* record : kFilterProfiles) {
+    const bool wave = record->medium == mivo::TestMedium::Wave;
+    CliMediaCase row = {record->shortName, !wave, wave, SamplesOut::Some};
+    for (const CliMediaCase& own : CliMediaCaseRows()) {
+      if (std::string(own.filter) == record->shortName) row = own;
+    }
+    if (row.video) kFilters.push_back({row.filter, true, row.out});
+    if (row.audio) kFilters.push_back({row.filter, false, row.out});
+  }
   for (const MediaFile& f : files) {
     for (const FilterCase& c : kFilters) {
       if (c.video ? !f.Video() : !f.audio) continue;
@@ -201,11 +212,10 @@ TEST(CliMedia, EachStreamRunsIntoEachLibraryFilter) {
       if (c.video && f.ExactFrames()) {
         EXPECT_EQ(row.In(), f.videoFrames) << r.out;
       }
-      const std::string filter = c.filter;
-      if (filter == "TimeOffset" || filter == "BufferFilter" || filter == "AudioResample") {
+      if (c.out == SamplesOut::OnePerIn) {
         // One sample out for every sample in (the resampler too: more channels are mixed down).
         EXPECT_EQ(row.Out(), row.In()) << r.out;
-      } else if (filter == "VideoBufferFilter") {
+      } else if (c.out == SamplesOut::Fewer) {
         // Paced to 15 fps from faster sources: fewer frames, and some.
         EXPECT_GT(row.Out(), 0) << r.out;
         EXPECT_LT(row.Out(), row.In()) << r.out;

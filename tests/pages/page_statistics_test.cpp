@@ -9,7 +9,10 @@
 #include <mivo/itimeoffsetfilter.h>
 #include <mivo/ivideoframeeater.h>
 
+#include <filter_profiles.h>
+
 #include "page_fixture.h"
+#include "page_rows_case.h"
 #include "statistics_resource.h"
 #include "test_sink.h"
 #include "test_source.h"
@@ -154,51 +157,28 @@ TEST(PageStatistics, TheFrameEaterPageShowsWhatThePacerDropped) {
 
 namespace {
 
-struct RowsCase {
-  const char* name;
-  const CLSID* filter;
-  const CLSID* page;
-  std::vector<int> shown;
-  std::vector<int> hidden;
-};
-
-const RowsCase kRowsCases[] = {
-    {"time offset",
-     &CLSID_MivoTimeOffset,
-     &CLSID_MivoTimeOffsetProperties,
-     {IDC_STATS_SAMPLES, IDC_STATS_LAST_START, IDC_STATS_CUT},
-     {}},
-    {"buffer: the shared dialog's pacer rows hidden",
-     &CLSID_MivoBufferFilter,
-     &CLSID_MivoBufferFilterProperties,
-     {IDC_STATS_SAMPLES, IDC_STATS_QUEUED, IDC_STATS_SKIPPED},
-     {IDC_STATS_PACED, IDC_STATS_PACED_LABEL, IDC_STATS_PACER_OFFSET, IDC_STATS_PACER_OFFSET_LABEL}},
-    {"video buffer, first page",
-     &CLSID_MivoVideoBufferFilter,
-     &CLSID_MivoVideoBufferFilterProperties,
-     {IDC_STATS_SAMPLES, IDC_STATS_QUEUED, IDC_STATS_PACED, IDC_STATS_PACER_OFFSET},
-     {}},
-    {"video buffer, second page",
-     &CLSID_MivoVideoBufferFilter,
-     &CLSID_MivoVideoBufferFilterProperties1,
-     {IDC_STATS_SAMPLES, IDC_STATS_QUEUED, IDC_STATS_PACED, IDC_STATS_PACER_OFFSET},
-     {}},
-    {"audio resample",
-     &CLSID_MivoAudioResample,
-     &CLSID_MivoAudioResampleProperties,
-     {IDC_STATS_SAMPLES, IDC_STATS_FRAMES, IDC_STATS_SILENCE, IDC_STATS_DRIFT, IDC_STATS_CORRECTIONS},
-     {}},
-    {"frame eater",
-     &CLSID_MivoVideoFrameEater,
-     &CLSID_MivoVideoFrameEaterProperties,
-     {IDC_STATS_SAMPLES, IDC_STATS_PACED, IDC_STATS_PACER_OFFSET},
-     {}},
-};
+// Every filter's pages, from its profile and its own row, in the class table's order.
+std::vector<RowsCase> RowsCases() {
+  std::vector<RowsCase> cases;
+  for (const mivo::FilterDescription* record : kFilterProfiles) {
+    const PageRowsCases* own = nullptr;
+    for (const PageRowsCases& o : PageRowsCaseRows()) {
+      if (!o.empty() && *o.front().filter == *record->clsid) own = &o;
+    }
+    if (own) {
+      cases.insert(cases.end(), own->begin(), own->end());
+      continue;
+    }
+    for (int i = 0; i < record->pageCount; ++i)
+      cases.push_back({record->shortName, record->clsid, record->pages[i].clsid, {IDC_STATS_SAMPLES}, {}});
+  }
+  return cases;
+}
 
 }  // namespace
 
 TEST(PageStatistics, EachPageShowsItsFiltersRowsAndHidesTheOthers) {
-  for (const RowsCase& c : kRowsCases) {
+  for (const RowsCase& c : RowsCases()) {
     SCOPED_TRACE(c.name);
     PageFixture f(*c.filter, *c.page);
     f.Open();

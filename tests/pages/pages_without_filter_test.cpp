@@ -2,7 +2,9 @@
 // the page goes away with every reference it took.
 #include <gtest/gtest.h>
 
-#include <mivo/mivo_clsids.h>
+#include <vector>
+
+#include <filter_profiles.h>
 
 #include "media_types.h"
 #include "mivo_module.h"
@@ -12,9 +14,11 @@ using namespace mivo_test;
 
 TEST(Pages, ApplyWithoutAFilterWritesNothingAndSucceeds) {
   ComInit com;
-  const CLSID* pages[] = {&CLSID_MivoVideoFrameEaterProperties,    &CLSID_MivoAudioResampleProperties,
-                          &CLSID_MivoBufferFilterProperties,       &CLSID_MivoVideoBufferFilterProperties,
-                          &CLSID_MivoVideoBufferFilterProperties1, &CLSID_MivoTimeOffsetProperties};
+  // Every filter's pages, from their records, in the class table's order.
+  std::vector<const CLSID*> pages;
+  for (const mivo::FilterDescription* record : kFilterProfiles) {
+    for (int i = 0; i < record->pageCount; ++i) pages.push_back(record->pages[i].clsid);
+  }
   for (const CLSID* clsid : pages) {
     SCOPED_TRACE(testing::Message() << clsid->Data1);
     IPropertyPage* page = nullptr;

@@ -17,25 +17,17 @@
 #include "channel_resampler.h"
 #include "expected_pictures.h"
 #include "paced_avi_frames.h"
+#include "platform_case_rows.h"
 #include "platform_graph.h"
 
 namespace mivo_test {
 
 constexpr REFERENCE_TIME kWaveBlock = 400000;  // the WAVE Parser's 40 ms blocks
 constexpr size_t kWaveBlockBytes = kShortWaveRate / 25 * kShortWaveChannels * 2;
-constexpr REFERENCE_TIME kOffset = 250000;  // the time offset filter's setting in these graphs
 
 struct ExpectedSample {
   REFERENCE_TIME start;
   std::vector<uint8_t> payload;
-};
-
-enum class Output { TimesShifted, Bytes, Resampled, Paced, PacedPictures };
-
-// A setting a case changes before the filter is connected, written through its record's table.
-struct CaseSetting {
-  const char* name;  // the row's name in the record's settings table
-  mivo::SettingValue value;
 };
 
 struct FilterCase {
@@ -50,27 +42,6 @@ struct FilterCase {
 
 namespace platform_cases {
 
-// What one filter's output must be in these graphs, and the settings it is run with, keyed by its
-// record's class: the expectation is the filter's own. A filter without a row runs with its
-// defaults and must pass its medium's bytes through as they came.
-struct OwnOutput {
-  const CLSID* clsid;
-  Output output;
-  const CaseSetting* settings;
-  int settingCount;
-};
-
-inline const CaseSetting kShifted[] = {{"offset", {kOffset, 0.0}}};
-inline const CaseSetting kPacedTo15[] = {{"rate", {0, 15.0}}};
-
-inline const OwnOutput kOwnOutputs[] = {
-    {mivo::kTimeOffsetRecord.clsid, Output::TimesShifted, kShifted, 1},
-    {mivo::kBufferFilterRecord.clsid, Output::Bytes, nullptr, 0},
-    {mivo::kAudioResampleRecord.clsid, Output::Resampled, nullptr, 0},
-    {mivo::kFrameEaterRecord.clsid, Output::Paced, kPacedTo15, 1},
-    {mivo::kVideoBufferFilterRecord.clsid, Output::PacedPictures, nullptr, 0},
-};
-
 inline FilterCase CaseFromRecord(const mivo::FilterDescription* record) {
   FilterCase c = {record->shortName,
                   record->clsid,
@@ -79,7 +50,7 @@ inline FilterCase CaseFromRecord(const mivo::FilterDescription* record) {
                   record,
                   nullptr,
                   0};
-  for (const OwnOutput& own : kOwnOutputs) {
+  for (const OwnOutput& own : OwnOutputRows()) {
     if (*own.clsid != *record->clsid) continue;
     c.output = own.output;
     c.settings = own.settings;

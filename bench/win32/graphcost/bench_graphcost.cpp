@@ -16,7 +16,9 @@
 
 #include <mivo/itimeoffsetfilter.h>
 
-#include "cost_cases.h"
+#include <filter_profiles.h>
+
+#include "cost_case.h"
 #include "media_types.h"
 #include "mivo_module.h"
 
@@ -71,6 +73,23 @@ Figures Measure(const CostCase& c, int rounds) {
   return {Best(without), Best(hop), Best(with), Best(kernels), Best(trips)};
 }
 
+// Every filter's cases, each filter's from its bench folder.
+std::vector<CostCase> AllCases() {
+  std::vector<CostCase> cases;
+  for (const FilterCostCases& filter : CostCaseRows()) cases.insert(cases.end(), filter.begin(), filter.end());
+  return cases;
+}
+
+// The filters whose bench folder has no cost case, so a filter added without one is named, not
+// silently left out of the table.
+void PrintFiltersWithoutCases(const std::vector<CostCase>& cases) {
+  for (const mivo::FilterDescription* record : kFilterProfiles) {
+    const bool measured =
+        std::any_of(cases.begin(), cases.end(), [&](const CostCase& c) { return c.clsid == *record->clsid; });
+    if (!measured) printf("No cost case for %s (bench/win32/<filter>/cost_case.cpp).\n", record->shortName);
+  }
+}
+
 void PrintRow(const CostCase& c, const Figures& f) {
   if (f.without < 0 || f.hop < 0 || f.with < 0 || f.kernels < 0 || f.trip < 0) {
     printf("| %s | %s | no pass completed:%s%s%s%s%s |\n", c.filter, c.data, f.without < 0 ? " without" : "",
@@ -107,7 +126,8 @@ int main(int argc, char** argv) {
       profile = argv[++i];
   }
   ComInit com;
-  std::vector<CostCase> cases = CostCases();
+  std::vector<CostCase> cases = AllCases();
+  PrintFiltersWithoutCases(cases);
   if (only) {
     cases.erase(std::remove_if(cases.begin(), cases.end(),
                                [&](const CostCase& c) {

@@ -9,14 +9,14 @@
 #include <cstring>
 #include <vector>
 
-#include <mivo/iaudioresample.h>
 #include <mivo/imivostatistics.h>
-#include <mivo/itimeoffsetfilter.h>
-#include <mivo/ivideoframeeater.h>
+
+#include <filter_profiles.h>
 
 #include "counting_sink.h"
 #include "media_types.h"
 #include "mivo_module.h"
+#include "statistics_case.h"
 #include "stream_statistics.h"
 #include "test_source.h"
 
@@ -70,37 +70,25 @@ class CounterReader {
   HANDLE m_hThread;
 };
 
-struct FilterCase {
-  const char* name;
-  const CLSID* clsid;
-  bool video;
-  const char* input;
-  int samples;  // about a quarter of a second of streaming each on a quiet machine
-};
+using FilterCase = StatisticsCase;
 
-const FilterCase kFilters[] = {
-    {"TimeOffset", &CLSID_MivoTimeOffset, false, "40 ms 44.1 kHz stereo, offset -10 ms", 6000},
-    {"BufferFilter", &CLSID_MivoBufferFilter, false, "40 ms 44.1 kHz stereo", 1500},
-    {"AudioResample", &CLSID_MivoAudioResample, false, "40 ms 44.1 kHz stereo -> 32 kHz mono, compensate", 2000},
-    {"VideoFrameEater", &CLSID_MivoVideoFrameEater, true, "320x240 YUY2 30 fps -> 15 fps", 1250},
-    {"VideoBufferFilter", &CLSID_MivoVideoBufferFilter, true, "320x240 YUY2 30 fps -> 15 fps", 1250},
-};
+// Every filter's case, its own or its medium's, in the class table's order.
+std::vector<FilterCase> FilterCases() {
+  std::vector<FilterCase> cases;
+  for (const mivo::FilterDescription* record : kFilterProfiles) {
+    const bool video = record->medium == mivo::TestMedium::AviYuy2;
+    const char* input = video ? "320x240 YUY2 30 fps" : "40 ms 44.1 kHz stereo";
+    FilterCase c = {record->shortName, record->clsid, video, input, video ? 1250 : 1500, nullptr};
+    for (const StatisticsCase& own : StatisticsCaseRows()) {
+      if (*own.clsid == *record->clsid) c = own;
+    }
+    cases.push_back(c);
+  }
+  return cases;
+}
 
 constexpr REFERENCE_TIME kBlock = 400000;
 constexpr REFERENCE_TIME k30fps = 333333;
-
-void Configure(const FilterCase& c, const ComPtr<IBaseFilter>& filter) {
-  if (c.clsid == &CLSID_MivoTimeOffset) {
-    ComPtr<ITimeOffsetFilter> control;
-    if (SUCCEEDED(filter.As(IID_ITimeOffsetFilter, &control))) control->SetTimeOffset(-100000);
-  } else if (c.clsid == &CLSID_MivoAudioResample) {
-    ComPtr<IAudioResample> control;
-    if (SUCCEEDED(filter.As(IID_IAudioResample, &control))) control->SetCompensate(TRUE);
-  } else if (c.clsid == &CLSID_MivoVideoFrameEater) {
-    ComPtr<IVideoFrameEater> control;
-    if (SUCCEEDED(filter.As(IID_IVideoFrameEater, &control))) control->SetFrameRate(15.0);
-  }
-}
 
 // Seconds per input sample from the first send to end of stream at the sink; -1 on a failure.
 enum class Beside { Nothing, Waker, Reader };
@@ -115,7 +103,7 @@ double GraphSecondsPerSample(const FilterCase& c, Beside beside, long* reads, do
   if (FAILED(CreateBesideExe(*c.clsid, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()))) return -1;
   ComPtr<IMivoStatistics> statistics;
   if (FAILED(filter.As(IID_IMivoStatistics, &statistics))) return -1;
-  Configure(c, filter);
+  if (c.configure) c.configure(filter);
   Graph graph;
   double result = -1;
   if (graph.Create() == S_OK && graph.AddChain(source.Get(), filter.Get(), L"filter", sink.Get(), &type) == S_OK &&
@@ -251,7 +239,7 @@ int main(int argc, char** argv) {
   const Beside kBeside[3] = {Beside::Nothing, Beside::Waker, Beside::Reader};
   printf("%-18s %-48s %10s %10s %10s %7s %7s %7s\n", "filter", "input", "us/sample", "+waker", "+reader", "ratio",
          "reads", "slowest");
-  for (const FilterCase& c : kFilters) {
+  for (const FilterCase& c : FilterCases()) {
     if (argc > 1 && _stricmp(argv[1], c.name) != 0) continue;
     long reads = 0;
     double slowest = 0;

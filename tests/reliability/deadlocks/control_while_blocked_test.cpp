@@ -6,12 +6,11 @@
 #include <functional>
 #include <string>
 
-#include <mivo/iaudioresample.h>
-#include <mivo/ibufferfilter.h>
-#include <mivo/itimeoffsetfilter.h>
-#include <mivo/ivideoframeeater.h>
-#include <mivo/mivo_clsids.h>
+#include <vector>
 
+#include <filter_profiles.h>
+
+#include "blocked_case.h"
 #include "bounded_calls.h"
 #include "media_types.h"
 #include "mivo_module.h"
@@ -25,66 +24,47 @@ namespace {
 constexpr DWORD kBound = 10000;
 constexpr REFERENCE_TIME kFrame = 666666;  // 15 fps: one copy per frame in both video filters
 
-// Every getter and setter a filter's page calls, each expected to succeed.
-void CallEveryControl(IBaseFilter* filter) {
-  ComPtr<ITimeOffsetFilter> offset;
-  if (SUCCEEDED(filter->QueryInterface(IID_ITimeOffsetFilter, offset.ReleaseAndGetVoidAddress()))) {
-    REFERENCE_TIME t = 0;
-    EXPECT_EQ(offset->GetTimeOffset(&t), S_OK);
-    EXPECT_EQ(offset->SetTimeOffset(t), S_OK);
-  }
-  ComPtr<IBufferFilter> buffers;
-  if (SUCCEEDED(filter->QueryInterface(IID_IBufferFilter, buffers.ReleaseAndGetVoidAddress()))) {
-    LONG n = 0;
-    EXPECT_EQ(buffers->GetBufferCount(&n), S_OK);
-    EXPECT_EQ(buffers->GetFreeBufferCount(&n), S_OK);
-    EXPECT_EQ(buffers->GetCopyBuffer(&n), S_OK);
-    EXPECT_EQ(buffers->SetCopyBuffer(n), S_OK);
-    EXPECT_EQ(buffers->SetDeliveryPriority(THREAD_PRIORITY_NORMAL), S_OK);
-  }
-  ComPtr<IBufferFilter2> skip;
-  if (SUCCEEDED(filter->QueryInterface(IID_IBufferFilter2, skip.ReleaseAndGetVoidAddress()))) {
-    LONG n = 0;
-    EXPECT_EQ(skip->GetSkipFirstFrames(&n), S_OK);
-    EXPECT_EQ(skip->SetSkipFirstFrames(n), S_OK);
-  }
-  ComPtr<IAudioResample> resample;
-  if (SUCCEEDED(filter->QueryInterface(IID_IAudioResample, resample.ReleaseAndGetVoidAddress()))) {
-    int rate = 0, channels = 0, bits = 0;
-    BOOL on = FALSE;
-    EXPECT_EQ(resample->GetInputFormat(&rate, &channels, &bits), S_OK);
-    EXPECT_EQ(resample->GetOutputFormat(&rate, &channels, &bits), S_OK);
-    EXPECT_EQ(resample->GetCompensate(&on), S_OK);
-    EXPECT_EQ(resample->SetCompensate(on), S_OK);
-    EXPECT_EQ(resample->GetResample(&on), S_OK);
-  }
-  ComPtr<IVideoFrameEater> eater;
-  if (SUCCEEDED(filter->QueryInterface(IID_IVideoFrameEater, eater.ReleaseAndGetVoidAddress()))) {
-    double rate = 0;
-    BOOL on = FALSE;
-    EXPECT_EQ(eater->GetFrameRate(&rate), S_OK);
-    EXPECT_EQ(eater->GetCompensate(&on), S_OK);
+// A filter without a row of its own: each of its record's getters, as a page that shows them reads.
+void CallRecordGetters(const mivo::FilterDescription& record, IBaseFilter* filter) {
+  for (int i = 0; i < record.settingCount; ++i) {
+    const mivo::FilterSetting& s = record.settings[i];
+    mivo::SettingValue value;
+    if (s.get != mivo::NotReadable) {
+      EXPECT_EQ(s.get(filter, &value), S_OK) << s.name;
+    }
   }
 }
 
-enum class Stuck { InReceive, InQueryAccept };
-
 struct FilterCase {
-  const char* name;
-  const CLSID* clsid;
-  bool video;
-  Stuck stuck;
-  int samples;  // sent before the calls: the last one gets stuck (a pool holds four buffers)
+  BlockedCase blocked;
+  const mivo::FilterDescription* record;
+  const OwnBlockedCases* own;  // null: from the record alone
 };
 
-const FilterCase kCases[] = {
-    {"time offset", &CLSID_MivoTimeOffset, false, Stuck::InReceive, 1},
-    {"buffer filter, pool full", &CLSID_MivoBufferFilter, false, Stuck::InReceive, 5},
-    {"audio resample", &CLSID_MivoAudioResample, false, Stuck::InReceive, 1},
-    {"audio resample, new output type", &CLSID_MivoAudioResample, false, Stuck::InQueryAccept, 1},
-    {"frame eater", &CLSID_MivoVideoFrameEater, true, Stuck::InReceive, 1},
-    {"video buffer filter, pool full", &CLSID_MivoVideoBufferFilter, true, Stuck::InReceive, 5},
-};
+// Every filter's cases, from its profile and its own row, in the class table's order.
+std::vector<FilterCase> Cases() {
+  std::vector<FilterCase> cases;
+  for (const mivo::FilterDescription* record : kFilterProfiles) {
+    const OwnBlockedCases* own = nullptr;
+    for (const OwnBlockedCases& o : BlockedCaseRows()) {
+      if (*o.clsid == *record->clsid) own = &o;
+    }
+    if (own) {
+      for (const BlockedCase& c : own->cases) cases.push_back({c, record, own});
+    } else {
+      const bool queued = record->delivery == mivo::Delivery::FromWorker;
+      cases.push_back({{record->shortName, Stuck::InReceive, queued ? 5 : 1, nullptr}, record, nullptr});
+    }
+  }
+  return cases;
+}
+
+void CallEveryControl(const FilterCase& c, IBaseFilter* filter) {
+  if (c.own)
+    c.own->callEveryControl(filter);
+  else
+    CallRecordGetters(*c.record, filter);
+}
 
 SampleSpec Sample(bool video, int i) {
   SampleSpec spec;
@@ -98,10 +78,12 @@ SampleSpec Sample(bool video, int i) {
 
 TEST(ControlWhileBlocked, EveryControlCallReturnsWhileTheStreamingThreadIsStuckDownstream) {
   ComInit com;
-  for (const FilterCase& c : kCases) {
+  for (const FilterCase& filterCase : Cases()) {
+    const BlockedCase& c = filterCase.blocked;
     SCOPED_TRACE(c.name);
-    CMediaType type = c.video ? VideoType(MEDIASUBTYPE_YUY2, 320, 240, kFrame) : PcmType(44100, 2);
-    auto source = ComPtr<CTestSource>::Adopt(CTestSource::Create(type, 4, c.video ? 320 * 240 * 2 : 65536));
+    const bool video = filterCase.record->medium == mivo::TestMedium::AviYuy2;
+    CMediaType type = video ? VideoType(MEDIASUBTYPE_YUY2, 320, 240, kFrame) : PcmType(44100, 2);
+    auto source = ComPtr<CTestSource>::Adopt(CTestSource::Create(type, 4, video ? 320 * 240 * 2 : 65536));
     auto sink = ComPtr<CTestSink>::Adopt(CTestSink::Create());
     CAMEvent inQueryAccept(TRUE), releaseQueryAccept(TRUE);
     std::atomic<bool> holdQueryAccept{false};
@@ -113,7 +95,7 @@ TEST(ControlWhileBlocked, EveryControlCallReturnsWhileTheStreamingThreadIsStuckD
       return true;
     };
     ComPtr<IBaseFilter> filter;
-    ASSERT_EQ(CreateBesideExe(*c.clsid, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()), S_OK);
+    ASSERT_EQ(CreateBesideExe(*filterCase.record->clsid, IID_IBaseFilter, filter.ReleaseAndGetVoidAddress()), S_OK);
     {
       Graph graph;
       ASSERT_EQ(graph.Create(), S_OK);
@@ -121,15 +103,12 @@ TEST(ControlWhileBlocked, EveryControlCallReturnsWhileTheStreamingThreadIsStuckD
       if (c.stuck == Stuck::InReceive) sink->Block();
       ASSERT_EQ(graph.control->Run(), S_OK);
       if (c.stuck == Stuck::InQueryAccept) {
-        // The data's format moves away from the output type: the next block asks downstream.
-        ComPtr<IAudioResample> resample;
-        ASSERT_EQ(filter.As(IID_IAudioResample, &resample), S_OK);
-        EXPECT_EQ(resample->SetResample(FALSE), S_OK);
+        ASSERT_NO_FATAL_FAILURE(c.newOutputType(filter.Get()));
         holdQueryAccept = true;
       }
 
       JobThread upstream;
-      for (int i = 0; i < c.samples; ++i) upstream.Post([&, i] { source->Send(Sample(c.video, i)); });
+      for (int i = 0; i < c.samples; ++i) upstream.Post([&, i] { source->Send(Sample(video, i)); });
       bool stuck;
       if (c.stuck == Stuck::InQueryAccept) {
         stuck = inQueryAccept.Wait(kBound);
@@ -141,7 +120,7 @@ TEST(ControlWhileBlocked, EveryControlCallReturnsWhileTheStreamingThreadIsStuckD
       }
       const std::string step = std::string("control calls while streaming is stuck: ") + c.name;
       for (int round = 0; stuck && round < 20; ++round)
-        CallBounded([&] { CallEveryControl(filter.Get()); }, kBound, step.c_str());
+        CallBounded([&] { CallEveryControl(filterCase, filter.Get()); }, kBound, step.c_str());
 
       releaseQueryAccept.Set();
       sink->Unblock();

@@ -12,10 +12,10 @@
 #include <filter_profiles.h>
 
 #include "graph_events.h"
+#include "hostile_own.h"
 #include "hostile_sample.h"
 #include "media_types.h"
 #include "mivo_module.h"
-#include "planar.h"
 #include "test_source.h"
 
 namespace mivo_test {
@@ -241,19 +241,9 @@ std::vector<uint8_t> Bytes(long n, uint32_t seed) {
 
 constexpr uint32_t kGoodSeed = 0x600d;
 
-std::vector<uint8_t> Unchanged(const std::vector<uint8_t>& in) { return in; }
-
-// The video buffer filter's picture of a 64 x 48 YUY2 frame: converted, scaled to 320 x 240, luma median.
-std::vector<uint8_t> VideoBufferPicture(const std::vector<uint8_t>& in) {
-  std::vector<uint8_t> planar(mivo::Yv12PictureBytes(64, 48)), scaled(mivo::Yv12PictureBytes(320, 240));
-  mivo::Yuy2ToYv12(in.data(), 2 * 64, planar.data(), 64, 48);
-  mivo::ScaleYv12(mivo::PackedYv12(planar.data(), 64, 48), 64, 48, scaled.data(), 320, 240);
-  std::vector<uint8_t> out(scaled);
-  mivo::Median3x3Luma(scaled.data(), out.data(), 320, 240);
-  return out;
-}
-
 }  // namespace
+
+std::vector<uint8_t> Unchanged(const std::vector<uint8_t>& in) { return in; }
 
 std::string HrName(HRESULT hr) {
   if (const char* name = KnownHrName(hr)) return name;
@@ -273,29 +263,8 @@ void HostileTally::Merge(const HostileTally& other) {
 
 const std::vector<HostileFilter>& HostileFilters() {
   static const std::vector<HostileFilter> filters = [] {
-    const std::vector<GUID> pcm = {MEDIASUBTYPE_PCM};
-    const std::vector<GUID> eater = {MEDIASUBTYPE_YUYV,  MEDIASUBTYPE_IYUV,  MEDIASUBTYPE_YVU9,   MEDIASUBTYPE_Y411,
-                                     MEDIASUBTYPE_Y41P,  MEDIASUBTYPE_YUY2,  MEDIASUBTYPE_UYVY,   MEDIASUBTYPE_YV12,
-                                     MEDIASUBTYPE_RGB24, MEDIASUBTYPE_RGB32, MEDIASUBTYPE_RGB565, MEDIASUBTYPE_RGB555,
-                                     MEDIASUBTYPE_ARGB32};
-    const std::vector<GUID> planar = {MEDIASUBTYPE_YV12, MEDIASUBTYPE_YUY2, MEDIASUBTYPE_UYVY};
     const CMediaType audio = PcmType(44100, 2, 16);
     const CMediaType video = VideoType(MEDIASUBTYPE_YUY2, 64, 48, 333333);
-    // What one filter's own cases take beyond its medium, keyed by its record's class: the subtypes
-    // its hostile types are drawn from and what its good sample must come out as. A filter without
-    // a row is driven with its medium's own subtype, and only the good sample's arrival is checked.
-    struct OwnCases {
-      const CLSID* clsid;
-      const std::vector<GUID>* subtypes;
-      std::vector<uint8_t> (*expected)(const std::vector<uint8_t>&);
-    };
-    const OwnCases own[] = {
-        {mivo::kTimeOffsetRecord.clsid, &pcm, Unchanged},
-        {mivo::kBufferFilterRecord.clsid, &pcm, Unchanged},
-        {mivo::kAudioResampleRecord.clsid, &pcm, nullptr},
-        {mivo::kFrameEaterRecord.clsid, &eater, Unchanged},
-        {mivo::kVideoBufferFilterRecord.clsid, &planar, VideoBufferPicture},
-    };
     std::vector<HostileFilter> filters;
     for (const mivo::FilterDescription* record : kFilterProfiles) {
       const bool wave = record->medium == mivo::TestMedium::Wave;
@@ -303,9 +272,9 @@ const std::vector<HostileFilter>& HostileFilters() {
       HostileFilter f = {record->suiteName, record->clsid, {good, {good.subtype}, !wave}, 0, 0, nullptr};
       f.goodBytes = wave ? 1764 : 64 * 48 * 2;  // 10 ms of 44.1 kHz stereo; one 64 x 48 YUY2 frame
       f.duration = wave ? 100000 : 333333;
-      for (const OwnCases& o : own) {
+      for (const HostileOwn& o : HostileOwnRows()) {
         if (*o.clsid != *record->clsid) continue;
-        f.family.subtypes = *o.subtypes;
+        f.family.subtypes = o.subtypes;
         f.expected = o.expected;
       }
       filters.push_back(f);

@@ -4,57 +4,17 @@
 #include <cstdlib>
 #include <iterator>
 
-#include <mivo/iaudioresample.h>
-#include <mivo/ibufferfilter.h>
-#include <mivo/itimeoffsetfilter.h>
-#include <mivo/ivideoframeeater.h>
 #include <mivo/mivo_clsids.h>
 
 #include <filter_profiles.h>
 
 #include "media_types.h"
+#include "sequence_own.h"
 
 namespace mivo_test {
 
-namespace {
-
-constexpr REFERENCE_TIME kAudioBlock = 400000;   // 40 ms, as the platform's WAVE Parser sends
-constexpr REFERENCE_TIME kFrameAt2997 = 333667;  // one output period of the frame eater's default
-constexpr REFERENCE_TIME kFrameAt15 = 666666;    // the video buffer filter's output rate
-
-template <typename Interface>
-ComPtr<Interface> Control(IBaseFilter* filter, REFIID iid) {
-  ComPtr<Interface> control;
-  filter->QueryInterface(iid, control.ReleaseAndGetVoidAddress());
-  return control;
-}
-
 std::vector<CMediaType> AudioTypes() {
   return {PcmType(44100, 2), PcmType(48000, 1), PcmType(22050, 2), PcmType(8000, 1)};
-}
-
-std::vector<CMediaType> FrameEaterTypes() {
-  return {VideoType(MEDIASUBTYPE_YUY2, 64, 48, kFrameAt2997), VideoType(MEDIASUBTYPE_YV12, 176, 144, kFrameAt2997),
-          VideoType(MEDIASUBTYPE_UYVY, 320, 240, 400000)};
-}
-
-std::vector<CMediaType> VideoBufferTypes() {
-  return {VideoType(MEDIASUBTYPE_YUY2, 64, 48, kFrameAt15), VideoType(MEDIASUBTYPE_YV12, 176, 144, kFrameAt15),
-          VideoType(MEDIASUBTYPE_UYVY, 320, 240, 333667)};
-}
-
-void ChangeTimeOffset(IBaseFilter* filter, SequenceRng& rng, const SettingCallResult& done) {
-  ComPtr<ITimeOffsetFilter> c = Control<ITimeOffsetFilter>(filter, IID_ITimeOffsetFilter);
-  if (!c) return done(E_NOINTERFACE);
-  static const REFERENCE_TIME kOffsets[] = {0, 400000, -400000, -30000000, 10000000000LL};
-  for (int calls = rng.Between(1, 3); calls > 0; --calls) {
-    if (rng.Chance(60)) {
-      done(c->SetTimeOffset(rng.Pick(kOffsets)));
-    } else {
-      REFERENCE_TIME offset = 0;
-      done(c->GetTimeOffset(&offset));
-    }
-  }
 }
 
 // The calls the buffer filter and the video buffer filter share through IBufferFilter.
@@ -80,107 +40,11 @@ void ChangeBuffers(IBufferFilter* c, SequenceRng& rng, bool copyBeyondOne, const
   }
 }
 
-void ChangeBufferFilter(IBaseFilter* filter, SequenceRng& rng, const SettingCallResult& done) {
-  ComPtr<IBufferFilter> c = Control<IBufferFilter>(filter, IID_IBufferFilter);
-  ComPtr<IBufferFilter2> c2 = Control<IBufferFilter2>(filter, IID_IBufferFilter2);
-  if (!c || !c2) return done(E_NOINTERFACE);
-  for (int calls = rng.Between(1, 3); calls > 0; --calls) {
-    if (rng.Chance(25)) {
-      LONG skip = 0;
-      done(rng.Chance(50) ? c2->SetSkipFirstFrames(rng.Between(0, 3)) : c2->GetSkipFirstFrames(&skip));
-    } else {
-      ChangeBuffers(c.Get(), rng, true, done);
-    }
-  }
-}
-
-void ChangeVideoBuffer(IBaseFilter* filter, SequenceRng& rng, const SettingCallResult& done) {
-  ComPtr<IBufferFilter> c = Control<IBufferFilter>(filter, IID_IBufferFilter);
-  if (!c) return done(E_NOINTERFACE);
-  for (int calls = rng.Between(1, 3); calls > 0; --calls) ChangeBuffers(c.Get(), rng, false, done);
-}
-
-void ChangeAudioResample(IBaseFilter* filter, SequenceRng& rng, const SettingCallResult& done) {
-  ComPtr<IAudioResample> c = Control<IAudioResample>(filter, IID_IAudioResample);
-  if (!c) return done(E_NOINTERFACE);
-  static const int kRates[] = {8000, 16000, 22050, 32000, 44100, 48000};
-  for (int calls = rng.Between(1, 3); calls > 0; --calls) {
-    int rate = 0, channels = 0, bits = 0;
-    BOOL on = FALSE;
-    switch (rng.Below(8)) {
-      case 0:
-        done(c->SetOutputFormat(rng.Pick(kRates), rng.Between(1, 2), 16));
-        break;
-      case 1:
-        done(c->SetCompensate(rng.Between(0, 1)));
-        break;
-      case 2:
-        done(c->SetResample(rng.Between(0, 1)));
-        break;
-      case 3:
-        done(c->SetInputFormat(rng.Pick(kRates), rng.Between(1, 2), 16));
-        break;
-      case 4:
-        done(c->GetInputFormat(&rate, &channels, &bits));
-        break;
-      case 5:
-        done(c->GetOutputFormat(&rate, &channels, &bits));
-        break;
-      case 6:
-        done(c->GetCompensate(&on));
-        break;
-      default:
-        done(c->GetResample(&on));
-    }
-  }
-}
-
-void ChangeFrameEater(IBaseFilter* filter, SequenceRng& rng, const SettingCallResult& done) {
-  ComPtr<IVideoFrameEater> c = Control<IVideoFrameEater>(filter, IID_IVideoFrameEater);
-  if (!c) return done(E_NOINTERFACE);
-  static const double kRates[] = {29.97, 15.0, 25.0, 59.94, 0.0, -1.0, 1e9};
-  for (int calls = rng.Between(1, 3); calls > 0; --calls) {
-    double rate = 0;
-    BOOL on = FALSE;
-    switch (rng.Below(4)) {
-      case 0:
-        done(c->SetFrameRate(rng.Pick(kRates)));
-        break;
-      case 1:
-        done(c->SetCompensate(rng.Between(0, 2)));
-        break;
-      case 2:
-        done(c->GetFrameRate(&rate));
-        break;
-      default:
-        done(c->GetCompensate(&on));
-    }
-  }
-}
+namespace {
 
 // A setting of a filter whose own changes are not written below: a row of its record, set to its
 // default or read, as a page that only shows the record's settings would.
 void ChangeFromRecord(IBaseFilter* filter, SequenceRng& rng, const SettingCallResult& done);
-
-// Each filter's own sequences, keyed by its record's class: the tag that keeps its seeds (and so
-// the figures recorded from them) as they are, its source's sample time and types, and its own
-// setting changes, in the order they draw from rng. A filter without a row here still runs, from
-// its record alone (SequenceFromRecord).
-struct OwnSequence {
-  const CLSID* clsid;
-  uint32_t tag;
-  REFERENCE_TIME frameTime;
-  std::vector<CMediaType> (*inputTypes)();
-  void (*changeSettings)(IBaseFilter* filter, SequenceRng& rng, const SettingCallResult& done);
-};
-
-const OwnSequence kOwnSequences[] = {
-    {mivo::kTimeOffsetRecord.clsid, 1, kAudioBlock, &AudioTypes, &ChangeTimeOffset},
-    {mivo::kBufferFilterRecord.clsid, 2, kAudioBlock, &AudioTypes, &ChangeBufferFilter},
-    {mivo::kAudioResampleRecord.clsid, 3, kAudioBlock, &AudioTypes, &ChangeAudioResample},
-    {mivo::kFrameEaterRecord.clsid, 4, kFrameAt2997, &FrameEaterTypes, &ChangeFrameEater},
-    {mivo::kVideoBufferFilterRecord.clsid, 5, kFrameAt15, &VideoBufferTypes, &ChangeVideoBuffer},
-};
 
 std::vector<CMediaType> RecordVideoTypes() { return {VideoType(MEDIASUBTYPE_YUY2, 64, 48, kFrameAt2997)}; }
 
@@ -188,7 +52,7 @@ std::vector<CMediaType> RecordVideoTypes() { return {VideoType(MEDIASUBTYPE_YUY2
 constexpr uint32_t kFirstRecordTag = 0x100;
 
 SequenceFilter SequenceFromRecord(const mivo::FilterDescription& record, uint32_t index) {
-  for (const OwnSequence& own : kOwnSequences) {
+  for (const OwnSequence& own : OwnSequenceRows()) {
     if (*own.clsid == *record.clsid)
       return {record.suiteName, record.clsid, own.tag, own.frameTime, own.inputTypes, own.changeSettings};
   }

@@ -1,4 +1,4 @@
-// The five filters as the state sequences drive them: the types our source connects with, what a
+// Every filter as the state sequences drive them: the types our source connects with, what a
 // sample of each holds, the random setting changes a page or host makes, and the way back to
 // the defaults before a sequence's last, clean run.
 #pragma once
