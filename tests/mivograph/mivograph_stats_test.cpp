@@ -138,7 +138,8 @@ TEST(CliStats, TheResampleFiltersSmoothSettingRuns) {
   ASSERT_EQ(r.exitCode, 0u) << r.err;
   ExpectLineWith(r.out, "AudioResample: ", {"compensate=1 (on) ", "smooth=1 (on) "}, "settings");
   ExpectLineWith(r.out, "  audioResample ",
-                 {"inputFrames=88200 ", "silenceFrames=0 skippedInputFrames=0 ", "correctionsSpread=0 correctionsAtOnce=0"},
+                 {"inputFrames=88200 ", "silenceFrames=0 skippedInputFrames=0 ",
+                  "correctionsSpread=0 correctionsAtOnce=0 audioRateErrorPpm="},
                  "audio resample");
 }
 

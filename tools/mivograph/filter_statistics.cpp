@@ -72,11 +72,11 @@ void PrintStatisticsBlock(FILE* out, const char* indent, const MIVO_STATISTICS& 
             Pair("samplesSkipped", s.buffering.samplesSkipped).c_str());
   if (s.parts & MIVO_PART_AUDIO_RESAMPLE) {
     const MIVO_AUDIO_RESAMPLE_STATISTICS& a = s.audioResample;
-    fprintf(out, "%saudioResample%s%s%s%s%s%s%s\n", indent, Pair("inputFrames", a.inputFrames).c_str(),
+    fprintf(out, "%saudioResample%s%s%s%s%s%s%s%s\n", indent, Pair("inputFrames", a.inputFrames).c_str(),
             Pair("outputFrames", a.outputFrames).c_str(), Pair("silenceFrames", a.silenceFrames).c_str(),
             Pair("skippedInputFrames", a.skippedInputFrames).c_str(),
             Pair("lastDriftFrames", a.lastDriftFrames).c_str(), Pair("correctionsSpread", a.correctionsSpread).c_str(),
-            Pair("correctionsAtOnce", a.correctionsAtOnce).c_str());
+            Pair("correctionsAtOnce", a.correctionsAtOnce).c_str(), Pair("audioRateErrorPpm", s.audioRateErrorPpm).c_str());
   }
   if (s.parts & MIVO_PART_PACER) {
     const MIVO_PACER_STATISTICS& p = s.pacer;
