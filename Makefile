@@ -6,7 +6,7 @@
 # make docs     each filter's settings table written into its docs page from its record (scripts/settings_docs)
 # make demo     build, register mivo.ax in the private Wine prefix, run the demo graphs
 # make bench    the native benchmarks against peer libraries
-# make stress   every filter's platform graph cycled 1000 times in 8 parallel processes; figures in docs/RELIABILITY.md
+# make stress   every filter's platform graph cycled 1000 times in 8 parallel processes, in both builds; figures in docs/RELIABILITY.md
 # make soak     hours of drifting, jittering audio through the audio resample filter in both builds; figures in docs/RELIABILITY.md
 # make fuzz     the long hostile-input runs (cores fuzzed; each filter's hostile input, failing neighbours,
 #               random state sequences); figures in docs/RELIABILITY.md

@@ -77,6 +77,7 @@ def per_cycle(value):
 def main():
     out, cycles, processes = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
     record = RunRecord(out)
+    builds = [b for b in ("win32", "win64") if os.path.isdir(os.path.join(out, b))]
     recorded, commit, dirty, cpu, load = record.recorded, record.commit, record.dirty, record.cpu, record.load
 
     print("## The platform graphs under stress\n")
@@ -93,17 +94,17 @@ def main():
     print(f"- Machine: {platform.node()}, {run('uname', '-srm')}, {cpu}, {os.cpu_count()} cores "
           f"(shared; load average {load('load_before')} before, {load('load_after')} after)")
     print(f"- Wine: {run('wine', '--version')}")
-    print(f"- Run: {processes} parallel processes per filter, {cycles} cycles per graph in each process\n")
+    print(f"- Run: {processes} parallel processes per filter and build ({', '.join(builds)}), {cycles} cycles per graph in each process\n")
 
-    print("| filter | processes | cycles run | hangs | crashes | failures | private bytes after first → last cycle "
+    print("| build | filter | processes | cycles run | hangs | crashes | failures | private bytes after first → last cycle "
           "(mean) | growth per cycle, bytes | baseline: first → last | baseline growth per cycle | DllCanUnloadNow S_OK "
           "| longest step |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|---|")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|---|")
     problems = []
-    for graph in GRAPHS:
-        path = os.path.join(out, graph + ".txt")
+    for build, graph in [(b, g) for b in builds for g in GRAPHS]:
+        path = os.path.join(out, build, graph + ".txt")
         if not os.path.exists(path):
-            print(f"| {graph} | not run | | | | | | | | | | |")
+            print(f"| {build} | {graph} | not run | | | | | | | | | | |")
             continue
         procs, summary = parse(path)
         ours = [p.get(graph, {}) for p in procs.values()]
@@ -112,7 +113,7 @@ def main():
         asked = [r for r in ours if "unload" in r]
         unload = sum(1 for r in asked if r["unload"] == "0x00000000")
         slowest = max(ours, key=lambda r: int(r.get("slowest_ms", "0") or 0), default={})
-        print(f"| {graph} | {summary.get('processes', '?')} | {summary.get('cycles', '?')} | {summary.get('hangs', '?')} "
+        print(f"| {build} | {graph} | {summary.get('processes', '?')} | {summary.get('cycles', '?')} | {summary.get('hangs', '?')} "
               f"| {summary.get('crashes', '?')} | {summary.get('failures', '?')} "
               f"| {kib(mean_of(ours, 'private_first'))} → {kib(mean_of(ours, 'private_last'))} "
               f"| {per_cycle(mean([growth(r) for r in ours]))} "
@@ -122,7 +123,7 @@ def main():
         for k, p in sorted(procs.items()):
             for name, r in p.items():
                 if r.get("result") != "ok":
-                    problems.append(f"- {graph}, process {k}: {name} {r.get('result')} after {r.get('cycles', '?')} "
+                    problems.append(f"- {build} {graph}, process {k}: {name} {r.get('result')} after {r.get('cycles', '?')} "
                                     f"cycles: {r.get('detail') or r.get('exit', '')}")
     print("\nPrivate bytes are the process's committed private memory (`GetProcessMemoryInfo`: `PrivateUsage`, or")
     print("`PagefileUsage` where Wine leaves `PrivateUsage` at zero). DllCanUnloadNow is asked of mivo.ax after the")
@@ -140,8 +141,8 @@ def main():
         print()
     print("## How to run\n")
     print("```sh")
-    print("make stress                          # 8 processes × 1000 cycles per filter, then this file")
-    print("CYCLES=200 PROCESSES=4 make stress   # a shorter run")
+    print("make stress                          # both builds, 8 processes × 1000 cycles per filter, then this file")
+    print("CYCLES=200 PROCESSES=4 BUILDS=win32 make stress   # a shorter run, one build")
     print("scripts/winerun build/win32/bin/platform_stress.exe audio-resample --cycles 100 --processes 2")
     print("```")
 
