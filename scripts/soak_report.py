@@ -77,6 +77,32 @@ def main():
               f"{r['worst_from_device_ms']} ms | {r['worst_from_stamps_ms']} ms | {r['settling_swing_ppm']} ppm | "
               f"{r['settling_from_device_ms']} ms |")
     print()
+    av = []
+    for path in sorted(glob.glob(os.path.join(folder, "av-win*.txt"))):
+        line = next((l for l in open(path) if l.startswith("av ")), None)
+        if line:
+            av.append((os.path.basename(path)[3:-4], dict(FIELD.findall(line))))
+    if av:
+        print("### A real-time recording")
+        print()
+        print("`mivograph run --clock` for the minutes given (scripts/soak_av): a live test pattern (30 fps, ±2 ms "
+              "jitter) through the video buffer filter, and a live 48 kHz tone (10 ms blocks, ±2 ms jitter, its "
+              "device clock 0.05 % fast) through the audio resample filter (`compensate=1 smooth=1`, to 32 kHz "
+              "mono), into one `avisink` file, stopped as a user stops a recording; ffprobe reads each stream's "
+              "start and end from the file.")
+        print()
+        print("| build | minutes | video frames | a frame | video start → end | audio start → end | "
+              "A/V offset at the start | at the end |")
+        print("|---|---:|---:|---:|---|---|---:|---:|")
+        for build, r in av:
+            if "failed" in r:
+                print(f"| {build} | {r.get('minutes')} | failed (exit {r.get('exit')}) | | | | | |")
+                failed.append({"failed": f"av {build}"})
+                continue
+            print(f"| {build} | {r['minutes']} | {r['video_frames']} | {r['frame_ms']} ms | {r['video_start_s']} → "
+                  f"{r['video_end_s']} s | {r['audio_start_s']} → {r['audio_end_s']} s | {r['start_offset_ms']} ms | "
+                  f"{r['end_offset_ms']} ms |")
+        print()
     if failed:
         print(f"Runs that did not finish: {len(failed)} ({'; '.join(r['failed'] for r in failed[:3])}).")
         print()
