@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <unistd.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,9 +28,18 @@ class FileSink : public mivo::avi::ByteSink {
     if (f_) std::fclose(f_);
   }
   bool ok() const { return f_ != nullptr; }
+  uint64_t failAfter = UINT64_MAX;  // as a full disk: what fits is written, then the write fails
+  bool truncatable = true;
+
   bool Write(const void* p, size_t size) override {
-    if (std::fseek(f_, 0, SEEK_END) != 0 || std::fwrite(p, 1, size, f_) != size) return false;
-    size_ += size;
+    const size_t n = size_t(std::min<uint64_t>(size, failAfter - std::min(failAfter, size_)));
+    if (std::fseek(f_, 0, SEEK_END) != 0 || std::fwrite(p, 1, n, f_) != n) return false;
+    size_ += n;
+    return n == size;
+  }
+  bool Truncate(uint64_t size) override {
+    if (!truncatable || std::fflush(f_) != 0 || ftruncate(fileno(f_), off_t(size)) != 0) return false;
+    size_ = size;
     return true;
   }
   bool WriteAt(uint64_t offset, const void* p, size_t size) override {
@@ -103,6 +113,10 @@ void CheckProbe(const std::string& path, const std::vector<Expect>& expected) {
   std::map<std::string, std::string> probe;
   ProbeFlat("-show_streams -count_frames", path, probe, text);
   ProbeFlat("-show_format", path, probe, text);
+  // ffprobe says nothing but the values: no error about the file.
+  size_t from = 0;
+  for (size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1)
+    EXPECT_NE(text.substr(from, nl - from).find('='), std::string::npos) << text.substr(from, nl - from);
   for (const Expect& e : expected) {
     const std::string key = "streams.stream." + std::to_string(e.stream) + "." + e.key;
     const auto it = probe.find(e.stream < 0 ? std::string("format.") + e.key : key);
@@ -212,6 +226,41 @@ TEST_F(AviFfprobe, GapsAndLateAudio) {
     if (p.pts == 8000) at = p.pts;
   EXPECT_EQ(at, 8000);
   EXPECT_EQ(AudioSamples(path), 16000);
+}
+
+// A disk full in the middle of the recording: ffprobe reads what the writer kept, with the
+// sizes cut off by the sink or covered by a JUNK chunk where it cannot.
+TEST_F(AviFfprobe, AFailedWriteLeavesAFileThatReads) {
+  for (bool truncatable : {true, false}) {
+    SCOPED_TRACE(truncatable ? "truncated" : "junk");
+    const std::string path = std::string("avi_ffprobe_failed_") + (truncatable ? "cut" : "junk") + ".avi";
+    uint64_t frames = 0, samples = 0;
+    {
+      FileSink sink(path);
+      ASSERT_TRUE(sink.ok());
+      sink.failAfter = 700001;
+      sink.truncatable = truncatable;
+      Options o;
+      o.riffLimit = 64 * 1024;
+      Writer w(sink, o);
+      ASSERT_EQ(w.AddVideo(Yv12(64, 48)), 0);
+      ASSERT_EQ(w.AddAudio(Pcm(16000, 1, 16)), 1);
+      Status s = Status::Ok;
+      for (int i = 0; i < 300 && s == Status::Ok; ++i) {
+        const std::vector<uint8_t> frame = Pattern(64 * 48 * 3 / 2, uint32_t(i));
+        s = w.WriteVideo(0, frame.data(), frame.size(), int64_t(i) * 10000000 / 30, true);
+        const std::vector<uint8_t> piece = Pattern(1066, uint32_t(i));
+        if (s == Status::Ok) s = w.WriteAudio(1, piece.data(), piece.size(), kNoTime);
+      }
+      EXPECT_EQ(s, Status::WriteFailed);
+      EXPECT_EQ(w.Finish(), Status::WriteFailed);
+      frames = w.chunks(0);
+      samples = w.bytes(1) / 2;
+      EXPECT_GT(frames, 100u);
+    }
+    CheckProbe(path, {{0, "nb_read_frames", std::to_string(frames)}, {1, "nb_frames", std::to_string(samples)}});
+    EXPECT_EQ(uint64_t(AudioSamples(path)), samples);
+  }
 }
 
 TEST_F(AviFfprobe, PictureAndSoundFormats) {
