@@ -84,7 +84,7 @@ class Writer {
 
   // What was written to the file (after Finish: what the file holds), for summaries and tests.
   uint64_t chunks(int stream) const;       // every chunk, the empty ones included
-  uint64_t emptyChunks(int stream) const;  // video: the empty chunks that fill gaps
+  uint64_t emptyChunks(int stream) const;  // video: the empty chunks (gaps filled, empty samples)
   uint64_t bytes(int stream) const;        // payload bytes, leading silence included
   uint64_t silenceBytes(int stream) const; // audio: the leading silence
   uint32_t riffCount() const;              // RIFF chunks: 1 + the AVIX ones

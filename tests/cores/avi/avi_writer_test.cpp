@@ -405,7 +405,9 @@ TEST(AviWriter, AFailingSinkLeavesAValidFile) {
       AviFile f;
       const std::string error = ReadAvi(sink.data, f);
       ASSERT_EQ(error, "");
-      if (truncatable) EXPECT_EQ(f.trailing, 0u);
+      if (truncatable) {
+        EXPECT_EQ(f.trailing, 0u);
+      }
       EXPECT_LT(f.trailing, 8u);
       EXPECT_EQ(f.streams[0].chunks.size(), counts[0]);
       EXPECT_EQ(f.streams[0].payload.size(), counts[1]);
