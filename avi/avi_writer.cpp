@@ -16,6 +16,7 @@ constexpr uint32_t kDeltaFrame = 0x80000000u;  // standard index: the size's top
 constexpr size_t kMaxChunk = 0x7FFFFFFEu;      // the standard index keeps 31 bits of size
 constexpr uint64_t kMinRiffLimit = 4096, kMaxRiffLimit = 0xF0000000u;
 constexpr int64_t kUnits = 10000000;  // 100 ns per second
+constexpr uint64_t kMaxEmptyRun = 1u << 20;  // empty chunks one gap may take, whatever the frame rate
 constexpr uint32_t kStrhSize = 56, kAvihSize = 56, kDmlhSize = 248;
 
 enum : uint8_t { kKey = 1, kEmpty = 2, kSilence = 4 };
@@ -593,7 +594,7 @@ Status Writer::WriteVideo(int stream, const uint8_t* data, size_t size, int64_t 
         MulDivRoundHalfDown(uint64_t(start), s.format.rate, uint64_t(s.format.scale) * kUnits);
     // A frame later than its slot by more than half a period leaves a gap of empty chunks; an
     // absurd jump does not fill hours with them.
-    if (wanted > slot && start - s.SlotTime(slot) <= m.options.maxGap) slot = wanted;
+    if (wanted > slot && start - s.SlotTime(slot) <= m.options.maxGap && wanted - slot <= kMaxEmptyRun) slot = wanted;
   }
   if (slot > s.nextSlot) {
     Pending gap;

@@ -58,8 +58,9 @@ struct Options {
   size_t maxBuffered = 64u << 20;   // bytes held for interleaving before writing regardless
   // Room in each stream's super index: one entry per RIFF chunk the stream has chunks in.
   uint32_t superIndexEntries = 4096;
-  // A video gap longer than this (100 ns) is not filled with empty chunks (the frame takes the
-  // next chunk); audio that starts later than this gets no leading silence.
+  // A video gap longer than this (100 ns), or of more than 2^20 chunks, is not filled with empty
+  // chunks (the frame takes the next chunk); audio that starts later than this gets no leading
+  // silence.
   int64_t maxGap = 36000000000ll;   // one hour
 };
 
