@@ -66,8 +66,8 @@ struct Options {
 
 class Writer {
  public:
-  Writer(ByteSink& sink, Options options = {});
-  ~Writer();
+  Writer(ByteSink& sink, Options options = {});  // the sink outlives the writer
+  ~Writer();  // does not Finish: an unfinished file's open RIFF keeps placeholder sizes
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
@@ -76,7 +76,7 @@ class Writer {
   int AddVideo(const VideoFormat&);
   int AddAudio(const AudioFormat&);
 
-  // start in 100 ns, or kNoTime.
+  // start in 100 ns, or kNoTime. The bytes are copied: the caller's buffer is free on return.
   Status WriteVideo(int stream, const uint8_t* data, size_t size, int64_t start, bool keyFrame);
   Status WriteAudio(int stream, const uint8_t* data, size_t size, int64_t start);
   Status EndOfStream(int stream);  // no more chunks on that stream
