@@ -24,6 +24,8 @@ class TestRng {
     return n > 0 ? static_cast<N>(Next() % static_cast<uint64_t>(n)) : N(0);
   }
   int Between(int lo, int hi) { return lo + Below(hi - lo + 1); }
+  // In [0, 1): the top 53 bits as a fraction.
+  double Unit() { return static_cast<double>(Next() >> 11) / 9007199254740992.0; }
   template <typename N>
   bool Chance(N percent) {
     return Below(N(100)) < percent;

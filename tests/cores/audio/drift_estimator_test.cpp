@@ -11,27 +11,21 @@
 
 #include "channel_resampler.h"
 #include "resample_plan.h"
+#include "test_rng.h"
 
 namespace mivo_test {
 namespace {
 
 using mivo::DriftEstimator;
 
-// Reproducible uniform jitter: splitmix64, the top 53 bits as a fraction.
+// Reproducible uniform jitter within +-seconds.
 class Jitter {
  public:
-  Jitter(uint64_t seed, double seconds) : m_state(seed), m_seconds(seconds) {}
-  double Next() {
-    uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    const double unit = static_cast<double>(z >> 11) / 9007199254740992.0;  // [0, 1)
-    return (2.0 * unit - 1.0) * m_seconds;
-  }
+  Jitter(uint64_t seed, double seconds) : m_rng(seed), m_seconds(seconds) {}
+  double Next() { return (2.0 * m_rng.Unit() - 1.0) * m_seconds; }
 
  private:
-  uint64_t m_state;
+  TestRng m_rng;
   double m_seconds;
 };
 
