@@ -14,7 +14,8 @@ void PrintElementHelp() {
     const HostElementDescription& e = kHostElements[i];
     printf("  %-13s %s\n", e.name, e.summary);
     for (int s = 0; s < e.settingCount; ++s)
-      printf("      %-10s %-15s default %-10s %s\n", e.settings[s].name, e.settings[s].type, e.settings[s].defaultValue,
+      if (!e.settings[s].hidden)
+        printf("      %-10s %-15s default %-10s %s\n", e.settings[s].name, e.settings[s].type, e.settings[s].defaultValue,
              e.settings[s].meaning);
   }
   printf("\nfilters of mivo.ax (by short name, any case, or by braced CLSID):\n");
