@@ -25,11 +25,12 @@ mivo() { MIVO_WINEARCH=$arch "$root/mivo" "$@"; }
 run() {
   local name=$1
   shift
-  if ! mivo run "$@" >"$name.out" 2>"$name.err"; then
+  if ! mivo run "$@" >"$name.crlf" 2>"$name.err"; then
     fail "$name: mivograph exited $? on: $*"
     cat "$name.err"
     return 1
   fi
+  tr -d '\r' <"$name.crlf" >"$name.out"
 }
 # One stream's entry from ffprobe, counting frames.
 probe() {  # FILE v|a ENTRIES
@@ -93,10 +94,7 @@ abytes=$(stat -c %s av_ref_a.raw)
 grep -q "^avisink: 'av.avi': stream 0 (Video YV12 .*): 151 chunks, 0 empty, 17395200 bytes; stream 1 (Audio PCM 32000 Hz 1 ch 16 bit .*): [0-9]* chunks, 0 empty, $abytes bytes$" av.out ||
   fail "av: the summary's avisink line: $(grep '^avisink' av.out)"
 expect "av.avi video" "$(probe av.avi v codec_name,r_frame_rate,nb_read_frames)" "rawvideo,15/1,151"
-expect "av.avi audio" "$(probe av.avi a codec_name,sample_rate,channels)" "pcm_s16le,32000,1"
-adur=$(probe av.avi a duration)
-awk -v d="$adur" -v b="$abytes" 'BEGIN { exit !(d - b / 64000 < 0.001 && b / 64000 - d < 0.001) }' ||
-  fail "av.avi: audio lasts $adur s, not $abytes bytes at 64000 a second"
+expect "av.avi audio" "$(probe av.avi a codec_name,sample_rate,channels,nb_frames)" "pcm_s16le,32000,1,$((abytes / 2))"
 run av_back "filesrc path=av.avi name=f  f.video ! rawsink path=av_back_v.raw log=av_back_v.csv  f.audio ! rawsink path=av_back_a.raw log=av_back_a.csv"
 grep -q "^filesrc: stream 1 of 2 (Audio PCM 32000 Hz 1 ch 16 bit .*), through AVI Splitter$" av_back.out ||
   fail "av_back: audio not through the AVI Splitter: $(grep '^filesrc' av_back.out)"
@@ -137,23 +135,34 @@ two="$small count=60 ! mux.  tonesrc seconds=2 ! mux.  avisink name=mux"
 run full "$two path=full.avi"
 run full_ref "$small count=60 ! rawsink path=full_ref_v.raw  tonesrc seconds=2 ! rawsink path=full_ref_a.raw"
 size=$(stat -c %s full.avi)
-for at in 3000 40000 $((size / 2 + 1)) $((size - 40)); do
+movi=$(grep -abo movi full.avi | head -1 | cut -d: -f1)
+# In the first chunks, mid-recording (the middle of a chunk, most likely) and in the indexes.
+for at in $((movi + 2000)) $((size / 2 + 1)) $((size - 40)); do
   f=full_$at.avi
   mivo run "$two path=$f failafter=$at" >"$f.out" 2>"$f.err"
   rc=$?
   expect "$f: exit" "$rc" "1"
-  grep -q "^mivograph: avisink: cannot write '$f': HRESULT_FROM_WIN32(ERROR_DISK_FULL) (0x80070070)" "$f.err" ||
+  grep -q "^mivograph: avisink: cannot write '$f': HRESULT_FROM_WIN32(ERROR_DISK_FULL) (0x80070070)" <(tr -d '\r' <"$f.err") ||
     fail "$f: the error: $(cat "$f.err")"
   [ "$(stat -c %s "$f")" -le "$at" ] || fail "$f: longer than the $at bytes the disk took"
   errors=$(ffprobe -v error -show_streams "$f" 2>&1 >/dev/null)
   [ -z "$errors" ] || fail "$f: ffprobe: $errors"
-  if ! mivo run "filesrc path=$f name=f  f.video ! rawsink path=$f.v  f.audio ! rawsink path=$f.a" >"$f.back" 2>&1; then
-    # Short of the first chunk of each stream, the file holds headers only.
-    [ "$at" -le 40000 ] || fail "$f: does not read back: $(cat "$f.back")"
-    continue
-  fi
-  cmp -s -n "$(stat -c %s "$f.v")" "$f.v" full_ref_v.raw || fail "$f: its frames are not the first ones recorded"
-  cmp -s -n "$(stat -c %s "$f.a")" "$f.a" full_ref_a.raw || fail "$f: its audio is not the first recorded"
+  # Each stream that holds chunks (early on, the audio may hold none yet).
+  for kind in video audio; do
+    : >"$f.$kind"
+    case $(probe "$f" "${kind:0:1}" nb_frames) in 0 | N/A | "") continue ;; esac
+    if ! mivo run "filesrc path=$f stream=$kind ! rawsink path=$f.$kind" >"$f.back" 2>&1; then
+      fail "$f: its $kind does not read back: $(cat "$f.back")"
+      continue
+    fi
+    grep -q "through AVI Splitter" "$f.back" || fail "$f: its $kind not through the AVI Splitter: $(grep filesrc "$f.back")"
+  done
+  cmp -s -n "$(stat -c %s "$f.video")" "$f.video" full_ref_v.raw || fail "$f: its frames are not the first ones recorded"
+  cmp -s -n "$(stat -c %s "$f.audio")" "$f.audio" full_ref_a.raw || fail "$f: its audio is not the first recorded"
+  echo "$f: $(stat -c %s "$f.video") bytes of video, $(stat -c %s "$f.audio") of audio read back"
 done
-[ $status -eq 0 ] && echo "avisink: every file read back"
+if [ $status -eq 0 ]; then
+  echo "avisink: every file read back"
+  rm -f ./*.avi ./*.raw ./*.audio ./*.video  # the disk is shared: only the logs stay
+fi
 exit $status
