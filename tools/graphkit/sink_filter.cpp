@@ -39,13 +39,6 @@ HRESULT CSinkInputPin::Active() {
   return CBaseInputPin::Active();
 }
 
-HRESULT CSinkInputPin::FinishStream(std::string* error, bool* all) {
-  HRESULT hr = m_pConsumer->Finish(error);
-  m_bFinished = true;
-  *all = m_pSink->AllConnectedFinished();
-  return hr;
-}
-
 HRESULT CSinkInputPin::Inactive() {
   HRESULT hr = CBaseInputPin::Inactive();
   // Waits for a sample being consumed, so none is consumed once Stop returns.
@@ -54,7 +47,7 @@ HRESULT CSinkInputPin::Inactive() {
     // Stopped before end of stream: a writer still leaves a file whose header matches its data.
     std::string error;
     bool all = false;
-    FinishStream(&error, &all);
+    m_pSink->FinishPin(this, &error, &all);
   }
   return hr;
 }
@@ -109,7 +102,7 @@ STDMETHODIMP CSinkInputPin::EndOfStream() {
     CAutoLock lock(&m_pSink->m_csReceive);
     if (IsFlushing() || m_bFinished) return S_OK;
     std::string error;
-    hr = FinishStream(&error, &all);
+    hr = m_pSink->FinishPin(this, &error, &all);
     if (FAILED(hr))
       m_pSink->m_error.Set(error);
     else if (all)
@@ -186,10 +179,13 @@ CBasePin* CSinkFilter::GetPin(int n) {
   return n >= 0 && n < m_pinCount.load(std::memory_order_acquire) ? m_pins[static_cast<size_t>(n)] : nullptr;
 }
 
-bool CSinkFilter::AllConnectedFinished() {
+HRESULT CSinkFilter::FinishPin(CSinkInputPin* pin, std::string* error, bool* all) {
+  HRESULT hr = pin->m_pConsumer->Finish(error);
+  pin->m_bFinished = true;
+  *all = true;
   for (int i = 0; i < GetPinCount(); ++i)
-    if (m_pins[static_cast<size_t>(i)]->IsConnected() && !m_pins[static_cast<size_t>(i)]->m_bFinished) return false;
-  return true;
+    if (m_pins[static_cast<size_t>(i)]->IsConnected() && !m_pins[static_cast<size_t>(i)]->m_bFinished) *all = false;
+  return hr;
 }
 
 std::string CSinkFilter::Summary() {

@@ -72,9 +72,6 @@ class CSinkInputPin : public CBaseInputPin {
 
  private:
   friend class CSinkFilter;
-  // Finishes this pin's stream once, under the receive lock; *all* says whether every connected
-  // pin has now finished.
-  HRESULT FinishStream(std::string* error, bool* all);
 
   CSinkFilter* m_pSink;
   SinkConsumer* const m_pConsumer;  // the filter's consumer for this pin
@@ -118,7 +115,8 @@ class CSinkFilter : public CBaseFilter, public IAMFilterMiscFlags {
   friend class CSinkInputPin;
   bool IsRenderer() const { return m_kind == SinkKind::Renderer; }
   void AddPin();  // under the filter lock
-  bool AllConnectedFinished() MIVO_REQUIRES(m_csReceive);
+  // Finishes the pin's stream; *all says whether every connected pin has now finished.
+  HRESULT FinishPin(CSinkInputPin* pin, std::string* error, bool* all) MIVO_REQUIRES(m_csReceive);
 
   // The most pins of a sink of one pin per stream: a file's two-digit stream numbers.
   static const int kMaxPins = 100;
