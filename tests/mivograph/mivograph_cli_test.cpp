@@ -281,6 +281,27 @@ TEST(CliRun, AviSinkGetsAPinForEachBranch) {
   EXPECT_EQ(two.out.find("Input 3"), std::string::npos) << two.out;
 }
 
+// The graph manager counts avisink once for its completion: with the platform's Null Renderer at
+// the end of another branch, the run ends when both have, the file holding both streams whole.
+TEST(CliRun, AviSinkAndAPlatformRendererEndTheRunTogether) {
+  const std::string path = TempDir() + "with_null.avi";
+  Result r = RunPipeline("tonesrc seconds=2 ! {C1F400A4-3F08-11D3-9F0B-006008039E37}  testvideosrc count=30 ! mux.  "
+                         "tonesrc ! mux.  avisink name=mux path=" + Quote(path));
+  ASSERT_TRUE(r.finished);
+  ASSERT_EQ(r.exitCode, 0u) << r.err;
+  const std::vector<std::string> lines = Lines(r.out);
+  auto line = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("avisink: ", 0) == 0; });
+  ASSERT_NE(line, lines.end()) << r.out;
+  EXPECT_NE(line->find("stream 0 (Video YUY2 640x480"), std::string::npos) << *line;
+  EXPECT_NE(line->find("30 chunks, 0 empty, 18432000 bytes; stream 1 (Audio PCM 44100 Hz 2 ch 16 bit"), std::string::npos)
+      << *line;
+  EXPECT_NE(line->find(" 0 empty, 176400 bytes"), std::string::npos) << *line;
+  std::vector<uint8_t> file = ReadFileBytes(path);
+  ASSERT_GT(file.size(), 18432000u + 176400u);
+  EXPECT_EQ(memcmp(&file[0], "RIFF", 4), 0);
+  EXPECT_EQ(memcmp(&file[8], "AVI ", 4), 0);
+}
+
 TEST(CliMistakes, EachGetsOneLineAndANonZeroExit) {
   const std::string t = TempDir();
   ASSERT_TRUE(WriteFileBytes(t + "text.txt", std::vector<uint8_t>(100, 'x')));
