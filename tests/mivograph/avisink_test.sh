@@ -117,17 +117,24 @@ run odml_back "filesrc path=odml.avi name=f  f.video ! rawsink path=odml_back_v.
 cmp -s av_ref_v.raw odml_back_v.raw || fail "odml.avi: the frames read back are not the filter's"
 cmp -s av_ref_a.raw odml_back_a.raw || fail "odml.avi: the audio read back is not the filter's"
 
-# 4. A recording stopped before its end (--timeout): the file is finished at the stop.
+# 4. A recording of two branches stopped before its end (--timeout): the file is finished at the
+# stop, both streams whole chunks from their start.
 small="testvideosrc format=YV12 width=16 height=16 fps=30"
-mivo run "$small count=100000000 ! avisink path=stopped.avi" --timeout 1 >stopped.out 2>stopped.err
+mivo run "$small count=100000000 ! mux.  tonesrc seconds=100000 ! mux.  avisink name=mux path=stopped.avi" --timeout 1 \
+  >stopped.out 2>stopped.err
 rc=$?
 expect "stopped: exit" "$rc" "3"
 n=$(probe stopped.avi v nb_read_frames)
 [ -n "$n" ] && [ "$n" -gt 0 ] || fail "stopped.avi: ffprobe reads no frames ($(ffprobe -v error stopped.avi 2>&1 | head -2))"
 expect "stopped.avi header" "$(probe stopped.avi v nb_frames)" "$n"
-run stopped_ref "$small count=$n ! rawsink path=stopped_ref.raw"
-run stopped_back "filesrc path=stopped.avi ! rawsink path=stopped_back.raw"
-cmp -s stopped_ref.raw stopped_back.raw || fail "stopped.avi: its $n frames read back are not the pattern's"
+samples=$(probe stopped.avi a nb_frames)
+[ -n "$samples" ] && [ "$samples" -gt 0 ] 2>/dev/null || fail "stopped.avi: no audio ($samples)"
+run stopped_ref "$small count=$n ! rawsink path=stopped_ref_v.raw  tonesrc seconds=$((samples / 44100 + 1)) ! rawsink path=stopped_ref_a.raw"
+run stopped_back "filesrc path=stopped.avi name=f  f.video ! rawsink path=stopped_back_v.raw  f.audio ! rawsink path=stopped_back_a.raw"
+cmp -s stopped_ref_v.raw stopped_back_v.raw || fail "stopped.avi: its $n frames read back are not the pattern's"
+expect "stopped.avi audio read back" "$(stat -c %s stopped_back_a.raw)" "$((samples * 4))"
+cmp -s -n "$((samples * 4))" stopped_ref_a.raw stopped_back_a.raw || fail "stopped.avi: its audio is not the tone's"
+echo "stopped.avi: $n frames and $samples audio frames read back"
 
 # 5. A disk that fills up: the run stops with the path and the Win32 error, and what was written
 # reads back as whole chunks, the first ones of the recording, wherever the disk ran out.

@@ -170,7 +170,10 @@ void CSinkFilter::AddPin() {
   if (n >= static_cast<int>(m_pins.capacity())) return;  // the last pin stays the last free one
   HRESULT hr = S_OK;
   std::wstring name = m_inputs == SinkInputs::One ? std::wstring(L"Input") : L"Input " + std::to_wstring(n);
-  m_pins.push_back(new CSinkInputPin(this, &m_csFilter, &hr, name.c_str(), m_pConsumer->ForPin(n)));
+  // A sink of one pin is often its own consumer, not yet built here: only a sink of a pin per
+  // stream asks its consumer for the pin's.
+  SinkConsumer* consumer = m_inputs == SinkInputs::One ? m_pConsumer : m_pConsumer->ForPin(n);
+  m_pins.push_back(new CSinkInputPin(this, &m_csFilter, &hr, name.c_str(), consumer));
   m_pinCount.store(n + 1, std::memory_order_release);
   IncrementPinVersion();
 }

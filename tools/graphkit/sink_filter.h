@@ -33,7 +33,7 @@ class SinkConsumer {
   virtual void Note(SinkEvent) {}
   virtual void NoteSegment(REFERENCE_TIME, REFERENCE_TIME, double) {}
   // A sink of one pin per stream hands pin n's stream to ForPin(n), which lives as long as this
-  // consumer; the calls of all pins are serialised under the one receive lock, so the consumers
+  // consumer (the filter asks as each pin is made); the calls of all pins are serialised under the one receive lock, so the consumers
   // of the pins may share a writer without a lock of their own.
   virtual SinkConsumer* ForPin(int) { return this; }
   // A line for the run's summary once stopped (what went into the file); empty for none.
@@ -108,7 +108,8 @@ class CSinkFilter : public CBaseFilter, public IAMFilterMiscFlags {
   bool WaitUntilBlocked(DWORD timeoutMs);  // true once a Receive waits in the block
 
  protected:
-  // For a sink that is its own consumer: consumer must outlive the filter's streaming.
+  // For a sink that is its own consumer: consumer must outlive the filter's streaming. With a pin
+  // per stream the consumer must be whole before this runs (its ForPin makes the first pin).
   CSinkFilter(const wchar_t* name, SinkKind kind, SinkConsumer* consumer, SinkInputs inputs = SinkInputs::One);
 
  private:

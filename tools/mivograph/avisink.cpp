@@ -106,8 +106,10 @@ bool BitmapInfo(const AM_MEDIA_TYPE& mt, std::vector<uint8_t>* bmi, REFERENCE_TI
   if (!mt.pbFormat) return false;
   BITMAPINFOHEADER h;
   memcpy(&h, mt.pbFormat + at, sizeof h);
-  if (h.biSize < sizeof h || h.biSize > mt.cbFormat - at || h.biWidth <= 0 || h.biHeight == 0 ||
-      h.biBitCount == 0)
+  // Sizes a picture can have, so no frame size computed from them overflows.
+  const int64_t rows = h.biHeight < 0 ? -static_cast<int64_t>(h.biHeight) : h.biHeight;
+  if (h.biSize < sizeof h || h.biSize > mt.cbFormat - at || h.biWidth <= 0 || h.biWidth > 65536 || rows == 0 ||
+      rows > 65536 || h.biBitCount == 0)
     return false;
   bmi->assign(mt.pbFormat + at, mt.pbFormat + mt.cbFormat);
   return true;
@@ -171,7 +173,6 @@ class AviStream : public mivo::SinkConsumer {
  public:
   AviStream(AviFile* file, int pin) : m_file(file), m_pin(pin) {}
   bool Accepts(const CMediaType& mt) const override;
-  std::string Takes() const override;
   HRESULT Begin(const CMediaType& mt, std::string* error) override;
   HRESULT Consume(IMediaSample* sample, std::string* error) override;
   HRESULT Finish(std::string* error) override;
@@ -186,9 +187,11 @@ class AviStream : public mivo::SinkConsumer {
   std::string m_refused;          // the writer refused the stream's format: why
 };
 
-// The file and its writer, shared by the pins. Every call comes under the sink's one receive
-// lock (the pins' streaming threads, their activation and the stop), which therefore guards all
-// of this; nothing here waits or takes another lock.
+// The file and its writer, shared by the pins. Every call but ForPin comes under the sink's one
+// receive lock (the pins' streaming threads, their activation, their end and the stop), which
+// therefore guards all of this; nothing here waits or takes another lock. ForPin adds a pin's
+// stream under the filter lock, only while stopped (a pin connects only then), when no call
+// under the receive lock runs.
 class AviFile : public mivo::SinkConsumer {
  public:
   AviFile(const std::string& path, HANDLE file, const AviSinkOptions& options)
@@ -202,7 +205,7 @@ class AviFile : public mivo::SinkConsumer {
   }
   std::string Takes() const override {
     return "Video uncompressed (YV12, I420, NV12, YUY2, UYVY, RGB ...) with a VIDEOINFOHEADER or VIDEOINFOHEADER2, "
-           "or Audio PCM with a WAVEFORMATEX";
+           "(without AvgTimePerFrame: give fps=), or Audio PCM with a WAVEFORMATEX";
   }
   std::string Summary() const override;
 
@@ -229,8 +232,6 @@ bool AviStream::Accepts(const CMediaType& mt) const {
   }
   return IsEqualGUID(mt.majortype, MEDIATYPE_Audio) && IsPcm(mt);
 }
-
-std::string AviStream::Takes() const { return m_file->Takes() + " (a video type without AvgTimePerFrame needs fps=)"; }
 
 HRESULT AviStream::Begin(const CMediaType& mt, std::string* error) { return m_file->AddStream(*this, mt, error); }
 
