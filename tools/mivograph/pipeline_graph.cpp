@@ -249,8 +249,13 @@ void PipelineGraph::ConnectPair(Element& from, Element& to) {
 }
 
 std::string PipelineGraph::StreamingFailure() const {
+  // A sink's failure first: it is the cause (a full disk), a source's "downstream refused" its echo.
   for (const auto& e : m_elements) {
-    std::string error = e->source ? e->source->StreamingError() : e->sink ? e->sink->StreamingError() : std::string();
+    std::string error = e->sink ? e->sink->StreamingError() : std::string();
+    if (!error.empty()) return e->label + ": " + error;
+  }
+  for (const auto& e : m_elements) {
+    std::string error = e->source ? e->source->StreamingError() : std::string();
     if (!error.empty()) return e->label + ": " + error;
   }
   return std::string();
