@@ -9,6 +9,12 @@ namespace mivograph {
 
 // Straight from the tables the elements are built from, so help never disagrees with them.
 void PrintElementHelp() {
+  printf(
+      "\nbranches: a branch ends where an element is not followed by '!'; name=ID names an element and\n"
+      "ID. is its next free pin: an input at a branch's end, an output at its start (filesrc: ID.video,\n"
+      "ID.audio, ID.N for its streams):\n"
+      "  'testvideosrc ! VideoBufferFilter ! mux.  tonesrc ! AudioResample ! mux.  avisink name=mux path=a.avi'\n"
+      "  'filesrc path=in.mp4 name=f  f.video ! y4msink path=v.y4m  f.audio ! wavsink path=a.wav'\n");
   printf("\nsources and sinks of mivograph:\n");
   for (int i = 0; i < kHostElementCount; ++i) {
     const HostElementDescription& e = kHostElements[i];
