@@ -16,6 +16,7 @@ constexpr uint32_t kDeltaFrame = 0x80000000u;  // standard index: the size's top
 constexpr size_t kMaxChunk = 0x7FFFFFFEu;      // the standard index keeps 31 bits of size
 constexpr uint64_t kMinRiffLimit = 4096, kMaxRiffLimit = 0xF0000000u;
 constexpr int64_t kUnits = 10000000;  // 100 ns per second
+constexpr uint64_t kMaxEmptyRun = 1u << 20;  // empty chunks one gap may take, whatever the frame rate
 constexpr uint32_t kStrhSize = 56, kAvihSize = 56, kDmlhSize = 248;
 
 enum : uint8_t { kKey = 1, kEmpty = 2, kSilence = 4 };
@@ -69,6 +70,13 @@ struct Writer::Impl {
       return int64_t(std::min<uint64_t>(MulDivFloor(pos, kUnits, format.avgBytesPerSec), INT64_MAX));
     }
     int64_t Frontier() const { return format.video ? SlotTime(nextSlot) : PositionTime(position); }
+    // The largest chunk; before there is one, a picture's or a block's size, so that a reader
+    // sizing its buffers by it never gets 0.
+    uint32_t Suggested() const {
+      if (maxChunk) return maxChunk;
+      if (!format.video) return format.blockAlign;
+      return format.strf.size() >= 24 ? Get32(&format.strf[20]) : 0;  // biSizeImage
+    }
     uint64_t Ticks(uint64_t chunkCount, uint64_t byteCount) const {
       return format.video ? chunkCount : byteCount / format.blockAlign;
     }
@@ -116,21 +124,6 @@ struct Writer::Impl {
     }
     pos += size;
     return true;
-  }
-
-  bool PutAt(uint64_t offset, const std::vector<uint8_t>& bytes) {
-    if (bytes.empty()) return true;
-    if (!sink.WriteAt(offset, bytes.data(), bytes.size())) {
-      Fail();
-      return false;
-    }
-    return true;
-  }
-
-  bool Patch32(uint64_t offset, uint32_t value) {
-    std::vector<uint8_t> v;
-    Put32(v, value);
-    return PutAt(offset, v);
   }
 
   static void PutChunkHeader(std::vector<uint8_t>& v, uint32_t fcc, uint32_t size) {
@@ -480,7 +473,7 @@ struct Writer::Impl {
     for (const Stream& s : streams) {
       maxBytesPerSec += s.format.video ? MulDivFloor(s.maxChunk, s.format.rate, s.format.scale) + 1
                                        : s.format.avgBytesPerSec;
-      suggested = std::max(suggested, s.maxChunk);
+      suggested = std::max(suggested, s.Suggested());
     }
     Put32(a, video ? Clamp32(MulDivFloor(video->format.scale, 1000000, video->format.rate)) : 0);
     Put32(a, Clamp32(maxBytesPerSec));
@@ -508,7 +501,7 @@ struct Writer::Impl {
     Put32(h, s.format.rate);
     Put32(h, 0);  // dwStart: every stream starts at time 0
     Put32(h, Clamp32(s.Ticks(s.chunks, s.bytes)));
-    Put32(h, s.maxChunk);
+    Put32(h, s.Suggested());
     Put32(h, 0xFFFFFFFFu);  // dwQuality: default
     Put32(h, s.format.sampleSize);
     Put16(h, 0);
@@ -521,8 +514,8 @@ struct Writer::Impl {
   // Every header from what is written so far: avih, strh, the super indexes, dmlh.
   void PatchHeaders() {
     if (!headerDone) return;
-    const uint64_t hdrEnd = moviStartFirst();
-    std::vector<uint8_t> h(size_t(hdrEnd), 0);  // a scratch image of the header region
+    // A scratch image of the header region; every patched field lies before the first movi list.
+    std::vector<uint8_t> h(size_t(dmlhOffset + 8 + kDmlhSize), 0);
     WriteMainHeader(h);
     WriteSubRange(h, avihOffset + 8, kAvihSize);
     for (const Stream& s : streams) {
@@ -549,11 +542,6 @@ struct Writer::Impl {
     std::vector<uint8_t> d;
     Put32(d, Clamp32(TotalChunksOfMain(false)));
     WriteAtRaw(dmlhOffset + 8, d);
-  }
-
-  uint64_t moviStartFirst() const {
-    // The first movi list follows the header region; every patched field lies before it.
-    return dmlhOffset + 8 + kDmlhSize;
   }
 
   void WriteSubRange(const std::vector<uint8_t>& image, uint64_t offset, size_t size) {
@@ -606,7 +594,7 @@ Status Writer::WriteVideo(int stream, const uint8_t* data, size_t size, int64_t 
         MulDivRoundHalfDown(uint64_t(start), s.format.rate, uint64_t(s.format.scale) * kUnits);
     // A frame later than its slot by more than half a period leaves a gap of empty chunks; an
     // absurd jump does not fill hours with them.
-    if (wanted > slot && start - s.SlotTime(slot) <= m.options.maxGap) slot = wanted;
+    if (wanted > slot && start - s.SlotTime(slot) <= m.options.maxGap && wanted - slot <= kMaxEmptyRun) slot = wanted;
   }
   if (slot > s.nextSlot) {
     Pending gap;

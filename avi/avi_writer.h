@@ -58,15 +58,16 @@ struct Options {
   size_t maxBuffered = 64u << 20;   // bytes held for interleaving before writing regardless
   // Room in each stream's super index: one entry per RIFF chunk the stream has chunks in.
   uint32_t superIndexEntries = 4096;
-  // A video gap longer than this (100 ns) is not filled with empty chunks (the frame takes the
-  // next chunk); audio that starts later than this gets no leading silence.
+  // A video gap longer than this (100 ns), or of more than 2^20 chunks, is not filled with empty
+  // chunks (the frame takes the next chunk); audio that starts later than this gets no leading
+  // silence.
   int64_t maxGap = 36000000000ll;   // one hour
 };
 
 class Writer {
  public:
-  Writer(ByteSink& sink, Options options = {});
-  ~Writer();
+  Writer(ByteSink& sink, Options options = {});  // the sink outlives the writer
+  ~Writer();  // does not Finish: an unfinished file's open RIFF keeps placeholder sizes
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
@@ -75,7 +76,7 @@ class Writer {
   int AddVideo(const VideoFormat&);
   int AddAudio(const AudioFormat&);
 
-  // start in 100 ns, or kNoTime.
+  // start in 100 ns, or kNoTime. The bytes are copied: the caller's buffer is free on return.
   Status WriteVideo(int stream, const uint8_t* data, size_t size, int64_t start, bool keyFrame);
   Status WriteAudio(int stream, const uint8_t* data, size_t size, int64_t start);
   Status EndOfStream(int stream);  // no more chunks on that stream
@@ -84,7 +85,7 @@ class Writer {
 
   // What was written to the file (after Finish: what the file holds), for summaries and tests.
   uint64_t chunks(int stream) const;       // every chunk, the empty ones included
-  uint64_t emptyChunks(int stream) const;  // video: the empty chunks that fill gaps
+  uint64_t emptyChunks(int stream) const;  // video: the empty chunks (gaps filled, empty samples)
   uint64_t bytes(int stream) const;        // payload bytes, leading silence included
   uint64_t silenceBytes(int stream) const; // audio: the leading silence
   uint32_t riffCount() const;              // RIFF chunks: 1 + the AVIX ones

@@ -82,7 +82,9 @@ bool CheckAudio(const AudioFormat& in, StreamFormat& out) {
   out.sampleSize = blockAlign;
   out.avgBytesPerSec = avgBytesPerSec;
   out.blockAlign = blockAlign;
-  out.silenceKnown = sub == kWavePcm || sub == kWaveFloat;
+  // Silence is written by the byte rate: only where it is the sample rate's blocks.
+  out.silenceKnown = (sub == kWavePcm || sub == kWaveFloat) &&
+                     uint64_t(avgBytesPerSec) == uint64_t(samplesPerSec) * blockAlign;
   out.silenceByte = sub == kWavePcm && bits == 8 ? 0x80 : 0;
   return true;
 }

@@ -228,6 +228,33 @@ TEST_F(AviFfprobe, GapsAndLateAudio) {
   EXPECT_EQ(AudioSamples(path), 16000);
 }
 
+// Video that starts after the audio begins with empty chunks: its first picture keeps its time.
+TEST_F(AviFfprobe, LateVideo) {
+  const std::string path = "avi_ffprobe_late_video.avi";
+  {
+    FileSink sink(path);
+    ASSERT_TRUE(sink.ok());
+    Writer w(sink);
+    ASSERT_EQ(w.AddVideo(Yv12(64, 48)), 0);
+    ASSERT_EQ(w.AddAudio(Pcm(16000, 1, 16)), 1);
+    const std::vector<uint8_t> second = Pattern(32000, 2);
+    ASSERT_EQ(w.WriteAudio(1, second.data(), second.size(), 0), Status::Ok);
+    const std::vector<uint8_t> frame = Pattern(64 * 48 * 3 / 2, 1);
+    for (int i = 15; i < 30; ++i)
+      ASSERT_EQ(w.WriteVideo(0, frame.data(), frame.size(), int64_t(i) * 10000000 / 30, true), Status::Ok);
+    ASSERT_EQ(w.Finish(), Status::Ok);
+    EXPECT_EQ(w.emptyChunks(0), 15u);
+  }
+  CheckProbe(path, {{0, "nb_frames", "30"}, {0, "nb_read_frames", "15"}, {0, "start_time", "0.000000"},
+                    {1, "start_time", "0.000000"}, {-1, "duration", "1.000000"}});
+  std::vector<int64_t> pictures;
+  for (const Packet& p : Packets(path, 'v'))
+    if (p.size) pictures.push_back(p.pts);
+  ASSERT_FALSE(pictures.empty());
+  EXPECT_EQ(pictures.front(), 15);
+  EXPECT_EQ(pictures.size(), 15u);
+}
+
 // A disk full in the middle of the recording: ffprobe reads what the writer kept, with the
 // sizes cut off by the sink or covered by a JUNK chunk where it cannot.
 TEST_F(AviFfprobe, AFailedWriteLeavesAFileThatReads) {

@@ -60,7 +60,8 @@ constexpr int kWidth = 64, kHeight = 48;
 constexpr int64_t kPeriod = 333333;
 
 // 30 frames of YUY2 with frames 10 to 14 dropped; 0.8 s of 44.1 kHz stereo starting at 0.2 s.
-Recording Record(const std::wstring& path, const Options& options, uint64_t failAfter = UINT64_MAX) {
+Recording Record(const std::wstring& path, const Options& options, uint64_t failAfter = UINT64_MAX,
+                 int firstFrame = 0) {
   Recording r;
   FileSink sink(path);
   sink.failAfter = failAfter;
@@ -74,7 +75,7 @@ Recording Record(const std::wstring& path, const Options& options, uint64_t fail
   r.audio.assign(8820 * 4, 0);
   for (int i = 0; i < 30; ++i) {
     r.frames.emplace_back();
-    if (i < 10 || i >= 15) {
+    if (i >= firstFrame && (i < 10 || i >= 15)) {
       r.frames.back() = Pattern(kWidth * kHeight * 2, uint32_t(i));
       w.WriteVideo(0, r.frames.back().data(), r.frames.back().size(), i * kPeriod, true);
     }
@@ -167,6 +168,20 @@ TEST(AviSplitterReadsTheWriter, OpenDml) {
   CountingGrabberCallback grabbed[2];
   ReadBack(path, grabbed);
   CheckReadBack(r, grabbed);
+  DeleteFileW(path.c_str());
+}
+
+// Video that starts after the sound: leading empty chunks, its first picture at its time.
+TEST(AviSplitterReadsTheWriter, LateVideo) {
+  ComInit com;
+  const std::wstring path = TempFilePath(L"mivo_avi_writer_late_video.avi");
+  const Recording r = Record(path, Options{}, UINT64_MAX, 5);
+  CountingGrabberCallback grabbed[2];
+  ReadBack(path, grabbed);
+  CheckReadBack(r, grabbed);
+  const std::vector<GrabbedSample> video = grabbed[0].Samples();
+  ASSERT_FALSE(video.empty());
+  EXPECT_EQ(video[0].start, 5 * kPeriod);
   DeleteFileW(path.c_str());
 }
 

@@ -178,6 +178,27 @@ TEST(AviWriter, GapsBecomeEmptyChunks) {
   EXPECT_EQ(w.emptyChunks(0), 5u);
 }
 
+// However high the frame rate, one gap takes at most 2^20 empty chunks.
+TEST(AviWriter, AGapIsBoundedInChunks) {
+  for (const int64_t jump : {int64_t(1) << 20, (int64_t(1) << 20) + 1}) {
+    SCOPED_TRACE(jump);
+    MemorySink sink;
+    Writer w(sink);
+    VideoFormat vf = Yv12(4, 2);
+    vf.rate = vf.scale = 0;
+    vf.framePeriod = 1;  // 10 MHz
+    ASSERT_EQ(w.AddVideo(vf), 0);
+    const std::vector<uint8_t> frame = Pattern(12, 1);
+    ASSERT_EQ(w.WriteVideo(0, frame.data(), frame.size(), 0, true), Status::Ok);
+    ASSERT_EQ(w.WriteVideo(0, frame.data(), frame.size(), 1 + jump, true), Status::Ok);
+    ASSERT_EQ(w.Finish(), Status::Ok);
+    EXPECT_EQ(w.emptyChunks(0), jump == int64_t(1) << 20 ? uint64_t(jump) : 0u);
+    AviFile f;
+    ASSERT_EQ(ReadAvi(sink.data, f), "");
+    EXPECT_EQ(f.streams[0].chunks.size(), w.chunks(0));
+  }
+}
+
 TEST(AviWriter, AudioIsPlacedOnTheCommonTimeBase) {
   struct Case {
     const char* what;
@@ -196,6 +217,11 @@ TEST(AviWriter, AudioIsPlacedOnTheCommonTimeBase) {
       {"at zero", WaveFormat(1, 1, 8000, 16), 0, 0, 0, 0},
       {"no time", WaveFormat(1, 1, 8000, 16), kNoTime, 0, 0, 0},
       {"compressed: as delivered", WaveFormat(0x55, 1, 8000, 8), 2500000, 0, 0, 0},
+      {"a byte rate that is not the sample rate's: as delivered", [] {
+         std::vector<uint8_t> w = WaveFormat(1, 1, 8000, 16);
+         Le(w, 8, 0xFFFFFFF0u, 4);  // would be hours of silence a second
+         return w;
+       }(), 2500000, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -405,7 +431,9 @@ TEST(AviWriter, AFailingSinkLeavesAValidFile) {
       AviFile f;
       const std::string error = ReadAvi(sink.data, f);
       ASSERT_EQ(error, "");
-      if (truncatable) EXPECT_EQ(f.trailing, 0u);
+      if (truncatable) {
+        EXPECT_EQ(f.trailing, 0u);
+      }
       EXPECT_LT(f.trailing, 8u);
       EXPECT_EQ(f.streams[0].chunks.size(), counts[0]);
       EXPECT_EQ(f.streams[0].payload.size(), counts[1]);
