@@ -93,8 +93,8 @@ PipelineSpec ParsePipeline(const std::string& text) {
         if (eq == std::string::npos || eq == 0) FailUsage(element.name + ": '" + w + "' is not key=value");
         std::string key = w.substr(0, eq), value = w.substr(eq + 1);
         if (key == "name") {
-          if (value.empty() || value.find_first_of(".!") != std::string::npos)
-            FailUsage(element.name + ": name='" + value + "' is not a name (no '.' or '!', not empty)");
+          if (value.empty() || value.find_first_of(".! \t\r\n'\"=") != std::string::npos)
+            FailUsage(element.name + ": name='" + value + "' is not a name (one word without '.', '!' or '=')");
           auto seen = ids.find(value);
           if (seen != ids.end() && seen->second != static_cast<int>(spec.elements.size()))
             FailUsage("pipeline: the name '" + value + "' is given twice (" + spec.elements[seen->second].name +
