@@ -81,6 +81,18 @@ video_times vb_ref.csv 15 >vb_want.txt
 starts vb_back.csv >vb_got.txt
 same_times "vb.avi" vb_got.txt vb_want.txt
 
+# The same at the input's 30 fps (fps=): the frames the filter drops leave gaps, which empty
+# chunks fill, so every frame reads back at the very time it was delivered.
+run vb30 "$pattern count=90 ! $vbf ! avisink path=vb30.avi fps=30"
+grep -q "^avisink: 'vb30.avi': stream 0 (Video YV12 320x240 .*): 89 chunks, 43 empty, 5299200 bytes$" vb30.out ||
+  fail "vb30: the summary's avisink line: $(grep '^avisink' vb30.out)"
+expect "vb30.avi video" "$(probe vb30.avi v r_frame_rate,nb_frames,nb_read_frames)" "30/1,89,46"
+run vb30_back "filesrc path=vb30.avi ! rawsink path=vb30_back.raw log=vb30_back.csv"
+cmp -s vb_ref.raw vb30_back.raw || fail "vb30.avi: the frames read back are not the filter's"
+starts vb_ref.csv >vb30_want.txt
+starts vb30_back.csv >vb30_got.txt
+same_times "vb30.avi" vb30_got.txt vb30_want.txt
+
 # 2. One graph, two branches: 151 frames of the video buffer filter and 10 s of 32 kHz mono from the
 # audio resample filter in one file; read back through one filesrc into two rawsinks.
 video="$pattern count=300 ! $vbf"
@@ -170,6 +182,6 @@ for at in $((movi + 2000)) $((size / 2 + 1)) $((size - 40)); do
 done
 if [ $status -eq 0 ]; then
   echo "avisink: every file read back"
-  rm -f ./*.avi ./*.raw ./*.audio ./*.video  # the disk is shared: only the logs stay
+  rm -f ./*.avi ./*.raw ./*.audio ./*.video # the disk is shared: only the logs stay
 fi
 exit $status
