@@ -270,12 +270,15 @@ TEST(CliRun, AviSinkGetsAPinForEachBranch) {
   Result alone = RunMivograph({"inspect", "avisink path=" + Quote(t + "pins0.avi")});
   ASSERT_EQ(alone.exitCode, 0u) << alone.err;
   EXPECT_NE(alone.out.find("Input 0 (input): not connected"), std::string::npos) << alone.out;
-  Result two = RunMivograph({"inspect", "testvideosrc count=2 ! mux.  tonesrc seconds=0.2 ! mux.  avisink name=mux path=" +
-                                            Quote(t + "pins2.avi")});
+  Result two =
+      RunMivograph({"inspect", "testvideosrc count=2 ! mux.  tonesrc seconds=0.2 ! mux.  avisink name=mux path=" +
+                                   Quote(t + "pins2.avi")});
   ASSERT_EQ(two.exitCode, 0u) << two.err;
-  EXPECT_NE(two.out.find("Input 0 (input): connected to 1 testvideosrc / Output, Video YUY2 640x480"), std::string::npos)
+  EXPECT_NE(two.out.find("Input 0 (input): connected to 1 testvideosrc / Output, Video YUY2 640x480"),
+            std::string::npos)
       << two.out;
-  EXPECT_NE(two.out.find("Input 1 (input): connected to 2 tonesrc / Output, Audio PCM 44100 Hz 2 ch"), std::string::npos)
+  EXPECT_NE(two.out.find("Input 1 (input): connected to 2 tonesrc / Output, Audio PCM 44100 Hz 2 ch"),
+            std::string::npos)
       << two.out;
   EXPECT_NE(two.out.find("Input 2 (input): not connected"), std::string::npos) << two.out;
   EXPECT_EQ(two.out.find("Input 3"), std::string::npos) << two.out;
@@ -285,15 +288,19 @@ TEST(CliRun, AviSinkGetsAPinForEachBranch) {
 // the end of another branch, the run ends when both have, the file holding both streams whole.
 TEST(CliRun, AviSinkAndAPlatformRendererEndTheRunTogether) {
   const std::string path = TempDir() + "with_null.avi";
-  Result r = RunPipeline("tonesrc seconds=2 ! {C1F400A4-3F08-11D3-9F0B-006008039E37}  testvideosrc count=30 ! mux.  "
-                         "tonesrc ! mux.  avisink name=mux path=" + Quote(path));
+  Result r = RunPipeline(
+      "tonesrc seconds=2 ! {C1F400A4-3F08-11D3-9F0B-006008039E37}  testvideosrc count=30 ! mux.  "
+      "tonesrc ! mux.  avisink name=mux path=" +
+      Quote(path));
   ASSERT_TRUE(r.finished);
   ASSERT_EQ(r.exitCode, 0u) << r.err;
   const std::vector<std::string> lines = Lines(r.out);
-  auto line = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("avisink: ", 0) == 0; });
+  auto line =
+      std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("avisink: ", 0) == 0; });
   ASSERT_NE(line, lines.end()) << r.out;
   EXPECT_NE(line->find("stream 0 (Video YUY2 640x480"), std::string::npos) << *line;
-  EXPECT_NE(line->find("30 chunks, 0 empty, 18432000 bytes; stream 1 (Audio PCM 44100 Hz 2 ch 16 bit"), std::string::npos)
+  EXPECT_NE(line->find("30 chunks, 0 empty, 18432000 bytes; stream 1 (Audio PCM 44100 Hz 2 ch 16 bit"),
+            std::string::npos)
       << *line;
   EXPECT_NE(line->find(" 0 empty, 176400 bytes"), std::string::npos) << *line;
   std::vector<uint8_t> file = ReadFileBytes(path);

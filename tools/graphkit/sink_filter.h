@@ -33,8 +33,8 @@ class SinkConsumer {
   virtual void Note(SinkEvent) {}
   virtual void NoteSegment(REFERENCE_TIME, REFERENCE_TIME, double) {}
   // A sink of one pin per stream hands pin n's stream to ForPin(n), which lives as long as this
-  // consumer (the filter asks as each pin is made); the calls of all pins are serialised under the one receive lock, so the consumers
-  // of the pins may share a writer without a lock of their own.
+  // consumer (the filter asks as each pin is made); the calls of all pins are serialised under the one receive lock, so
+  // the consumers of the pins may share a writer without a lock of their own.
   virtual SinkConsumer* ForPin(int) { return this; }
   // A line for the run's summary once stopped (what went into the file); empty for none.
   virtual std::string Summary() const { return std::string(); }

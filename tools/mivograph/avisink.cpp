@@ -78,11 +78,10 @@ class FileBytes : public mivo::avi::ByteSink {
 
 // Uncompressed video the way a decoder or our filters deliver it, by subtype.
 bool IsUncompressedVideo(const GUID& subtype) {
-  static const GUID* const kTypes[] = {&MEDIASUBTYPE_YV12,   &MEDIASUBTYPE_IYUV,   &MEDIASUBTYPE_NV12,
-                                       &MEDIASUBTYPE_YUY2,   &MEDIASUBTYPE_UYVY,   &MEDIASUBTYPE_YVYU,
-                                       &MEDIASUBTYPE_AYUV,   &MEDIASUBTYPE_RGB8,   &MEDIASUBTYPE_RGB555,
-                                       &MEDIASUBTYPE_RGB565, &MEDIASUBTYPE_RGB24,  &MEDIASUBTYPE_RGB32,
-                                       &MEDIASUBTYPE_ARGB32, &MEDIASUBTYPE_Y41P};
+  static const GUID* const kTypes[] = {
+      &MEDIASUBTYPE_YV12,  &MEDIASUBTYPE_IYUV,  &MEDIASUBTYPE_NV12,   &MEDIASUBTYPE_YUY2,   &MEDIASUBTYPE_UYVY,
+      &MEDIASUBTYPE_YVYU,  &MEDIASUBTYPE_AYUV,  &MEDIASUBTYPE_RGB8,   &MEDIASUBTYPE_RGB555, &MEDIASUBTYPE_RGB565,
+      &MEDIASUBTYPE_RGB24, &MEDIASUBTYPE_RGB32, &MEDIASUBTYPE_ARGB32, &MEDIASUBTYPE_Y41P};
   static const GUID kI420 = {0x30323449, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
   if (IsEqualGUID(subtype, kI420)) return true;
   for (const GUID* g : kTypes)
@@ -156,12 +155,18 @@ std::vector<uint8_t> WaveFormat(const AM_MEDIA_TYPE& mt) {
 
 std::string StatusText(mivo::avi::Status s) {
   switch (s) {
-    case mivo::avi::Status::Ok: return "ok";
-    case mivo::avi::Status::WriteFailed: return "a write failed";
-    case mivo::avi::Status::BadFormat: return "a format the writer refuses";
-    case mivo::avi::Status::BadStream: return "a chunk the writer refuses";
-    case mivo::avi::Status::Finished: return "the file is finished";
-    case mivo::avi::Status::Full: return "the file's index is full";
+    case mivo::avi::Status::Ok:
+      return "ok";
+    case mivo::avi::Status::WriteFailed:
+      return "a write failed";
+    case mivo::avi::Status::BadFormat:
+      return "a format the writer refuses";
+    case mivo::avi::Status::BadStream:
+      return "a chunk the writer refuses";
+    case mivo::avi::Status::Finished:
+      return "the file is finished";
+    case mivo::avi::Status::Full:
+      return "the file's index is full";
   }
   return "?";
 }
@@ -261,7 +266,8 @@ HRESULT AviFile::AddStream(AviStream& s, const CMediaType& mt, std::string*) {
       FrameRateOfDuration(period, &num, &den);
     }
     f.framePeriod = static_cast<int64_t>(10000000ull * den / num);
-    if (num <= 0xffffffffull && den <= 0xffffffffull) f.rate = static_cast<uint32_t>(num), f.scale = static_cast<uint32_t>(den);
+    if (num <= 0xffffffffull && den <= 0xffffffffull)
+      f.rate = static_cast<uint32_t>(num), f.scale = static_cast<uint32_t>(den);
     s.m_stream = m_writer->AddVideo(f);
   } else {
     mivo::avi::AudioFormat f;
@@ -364,8 +370,8 @@ std::string AviFile::Summary() const {
   for (const auto& s : m_streams) {
     if (s->m_stream < 0) continue;
     const int i = s->m_stream;
-    line += std::string(first ? ": " : "; ") + "stream " + std::to_string(i) + " (" + s->m_type + "): " +
-            std::to_string(m_writer->chunks(i)) + " chunks, " + std::to_string(m_writer->emptyChunks(i)) +
+    line += std::string(first ? ": " : "; ") + "stream " + std::to_string(i) + " (" + s->m_type +
+            "): " + std::to_string(m_writer->chunks(i)) + " chunks, " + std::to_string(m_writer->emptyChunks(i)) +
             " empty, " + std::to_string(m_writer->bytes(i)) + " bytes";
     first = false;
   }

@@ -12,9 +12,9 @@
 namespace mivograph {
 
 struct AviSinkOptions {
-  Rational fps{0, 1};            // num 0: each video stream's rate from its AvgTimePerFrame
+  Rational fps{0, 1};                // num 0: each video stream's rate from its AvgTimePerFrame
   unsigned long long riffLimit = 0;  // 0: the writer's own (1 GiB); tests make it small
-  long long failAfter = -1;      // a test's failing disk: appends past this many bytes fail
+  long long failAfter = -1;          // a test's failing disk: appends past this many bytes fail
 };
 
 // Opens (creates) the file; throws a runtime Failure naming the path and the Win32 error.

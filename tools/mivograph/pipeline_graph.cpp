@@ -118,13 +118,13 @@ namespace {
 
 const int kAny = 1 << 30;  // pins enough for any number of branches; the connection tells
 
-int InputPins(const Element& e) {
+int InputsAllowed(const Element& e) {
   if (e.IsSource()) return 0;
   if (e.kind == Element::Kind::Filter) return e.description ? 1 : kAny;
   return e.host && e.host->oneInputPerStream ? kAny : 1;
 }
 
-int OutputPins(const Element& e) {
+int OutputsAllowed(const Element& e) {
   if (e.IsSink()) return 0;
   if (e.kind == Element::Kind::FileSource) return kAny;
   if (e.kind == Element::Kind::Filter) return e.description ? 1 : kAny;
@@ -147,24 +147,29 @@ void PipelineGraph::CheckShape(bool requireSourceAndSink) {
       if (in[i] == 0 && !m_elements[i]->IsSource())
         FailUsage("pipeline: '" + m_elements[i]->label +
                   "' cannot start a pipeline: start with a source (wavsrc, tonesrc, rawvideosrc, testvideosrc, "
-                  "filesrc)" + (m_elements[i]->IsSink() ? " or end a branch with its name ('... ! NAME.')" : ""));
+                  "filesrc)" +
+                  (m_elements[i]->IsSink() ? " or end a branch with its name ('... ! NAME.')" : ""));
     for (size_t i = 0; i < n; ++i)
       if (out[i] == 0 && !m_elements[i]->CanEnd())
-        FailUsage("pipeline: '" + m_elements[i]->label +
-                  "' cannot end a pipeline: end with a sink (wavsink, rawsink, y4msink, avisink, nullsink, render) or a "
-                  "filter by braced CLSID" + (m_elements[i]->IsSource() ? " (or start a branch with its name: NAME. ! ...)" : ""));
+        FailUsage(
+            "pipeline: '" + m_elements[i]->label +
+            "' cannot end a pipeline: end with a sink (wavsink, rawsink, y4msink, avisink, nullsink, render) or a "
+            "filter by braced CLSID" +
+            (m_elements[i]->IsSource() ? " (or start a branch with its name: NAME. ! ...)" : ""));
   }
   std::vector<int> fed(n, 0), feeding(n, 0);
   for (const Link& l : m_links) {
     const Element& from = *m_elements[static_cast<size_t>(l.from)];
     const Element& to = *m_elements[static_cast<size_t>(l.to)];
     if (to.IsSource()) {
-      if (l.toReference) FailUsage("pipeline: '" + l.toText + "' ends a branch, but the source '" + to.label + "' has no input pin");
+      if (l.toReference)
+        FailUsage("pipeline: '" + l.toText + "' ends a branch, but the source '" + to.label + "' has no input pin");
       FailUsage("pipeline: the source '" + to.label + "' can only be the first element");
     }
     if (from.IsSink()) {
       if (l.fromReference)
-        FailUsage("pipeline: '" + l.fromText + "' starts a branch, but the sink '" + from.label + "' has no output pin");
+        FailUsage("pipeline: '" + l.fromText + "' starts a branch, but the sink '" + from.label +
+                  "' has no output pin");
       FailUsage("pipeline: the sink '" + from.label + "' can only be the last element");
     }
     if (l.fromReference && !l.fromPin.empty()) {
@@ -175,10 +180,10 @@ void PipelineGraph::CheckShape(bool requireSourceAndSink) {
       if (!ParseStreamChoice(l.fromPin, &choice))
         FailUsage("pipeline: '" + l.fromText + "': filesrc's streams are video, audio or a stream number from 0");
     }
-    if (++feeding[static_cast<size_t>(l.from)] > OutputPins(from))
+    if (++feeding[static_cast<size_t>(l.from)] > OutputsAllowed(from))
       FailUsage("pipeline: '" + l.fromText + "': " + from.label +
                 " has one output pin, and it feeds an element already (one branch leaves it)");
-    if (++fed[static_cast<size_t>(l.to)] > InputPins(to))
+    if (++fed[static_cast<size_t>(l.to)] > InputsAllowed(to))
       FailUsage("pipeline: '" + l.toText + "': " + to.label +
                 " has one input pin, and an element feeds it already (one branch goes into it)");
   }
@@ -272,7 +277,8 @@ Element* PipelineGraph::FindLibraryFilter(const std::string& name) {
 
 void PipelineGraph::ApplySettingsWhileRunning() {
   for (const auto& e : m_elements) {
-    for (const CheckedFilterSetting& s : e->settingsWhileRunning) ApplyFilterSetting(*e->description, e->input.Get(), s);
+    for (const CheckedFilterSetting& s : e->settingsWhileRunning)
+      ApplyFilterSetting(*e->description, e->input.Get(), s);
   }
 }
 
@@ -428,8 +434,10 @@ void PipelineGraph::PrintSummary(FILE* out) const {
     const ElementStats* next = nullptr;
     bool hasPrev = false, hasNext = false;
     for (const Link& l : m_links) {
-      if (l.to == static_cast<int>(i) && !hasPrev) prev = m_elements[static_cast<size_t>(l.from)]->Stats(), hasPrev = true;
-      if (l.from == static_cast<int>(i) && !hasNext) next = m_elements[static_cast<size_t>(l.to)]->Stats(), hasNext = true;
+      if (l.to == static_cast<int>(i) && !hasPrev)
+        prev = m_elements[static_cast<size_t>(l.from)]->Stats(), hasPrev = true;
+      if (l.from == static_cast<int>(i) && !hasNext)
+        next = m_elements[static_cast<size_t>(l.to)]->Stats(), hasNext = true;
     }
     std::string in, outSamples, outBytes;
     if (e.source) {

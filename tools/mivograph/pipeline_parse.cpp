@@ -82,8 +82,8 @@ PipelineSpec ParsePipeline(const std::string& text) {
       if (dot == 0) FailUsage("pipeline: '" + head + "' names no element before the '.'");
       ++i;
       if (i < words.size() && !words[i].bang && IsSetting(words[i]))
-        FailUsage("pipeline: '" + head + "' stands for a pin of " + head.substr(0, dot) + ", which takes no settings ('" +
-                  words[i].text + "')");
+        FailUsage("pipeline: '" + head + "' stands for a pin of " + head.substr(0, dot) +
+                  ", which takes no settings ('" + words[i].text + "')");
     } else {
       ElementSpec element;
       element.name = head;
@@ -124,17 +124,18 @@ PipelineSpec ParsePipeline(const std::string& text) {
       if (!item.reference) continue;
       std::string id = item.text.substr(0, item.text.find('.'));
       auto found = ids.find(id);
-      if (found == ids.end()) FailUsage("pipeline: '" + item.text + "': no element is named '" + id + "' (name=" + id + ")");
+      if (found == ids.end())
+        FailUsage("pipeline: '" + item.text + "': no element is named '" + id + "' (name=" + id + ")");
       item.element = found->second;
       if (items.size() == 1)
-        FailUsage("pipeline: the branch '" + item.text + "' ends nowhere: a pin of " + id +
-                  " starts a branch ('" + id + ". ! ...') or ends one ('... ! " + id + ".')");
+        FailUsage("pipeline: the branch '" + item.text + "' ends nowhere: a pin of " + id + " starts a branch ('" + id +
+                  ". ! ...') or ends one ('... ! " + id + ".')");
       if (k != 0 && k + 1 != items.size())
         FailUsage("pipeline: '" + item.text + "' in the middle of a branch: a pin of " + id +
                   " can only start or end one");
       if (k + 1 == items.size() && !item.pin.empty())
-        FailUsage("pipeline: '" + item.text + "' ends a branch: it stands for " + id + "'s next free input pin ('" + id +
-                  ".'), which has no name");
+        FailUsage("pipeline: '" + item.text + "' ends a branch: it stands for " + id + "'s next free input pin ('" +
+                  id + ".'), which has no name");
     }
   }
   return spec;
