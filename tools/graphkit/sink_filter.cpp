@@ -19,8 +19,14 @@ STDMETHODIMP CSinkInputPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pProp
 
 HRESULT CSinkInputPin::CompleteConnect(IPin* pReceivePin) {
   HRESULT hr = CBaseInputPin::CompleteConnect(pReceivePin);
-  // Called under the filter lock: the next stream gets a free pin of its own.
-  if (SUCCEEDED(hr) && m_pSink->m_inputs == SinkInputs::OnePerStream) m_pSink->AddPin();
+  // Called under the filter lock: the next stream gets a free pin of its own, unless one is
+  // free already (a pin disconnected and connected again).
+  if (FAILED(hr) || m_pSink->m_inputs != SinkInputs::OnePerStream) return hr;
+  for (int i = 0; i < m_pSink->GetPinCount(); ++i) {
+    CBasePin* pin = m_pSink->GetPin(i);
+    if (pin != this && !pin->IsConnected()) return hr;
+  }
+  m_pSink->AddPin();
   return hr;
 }
 
