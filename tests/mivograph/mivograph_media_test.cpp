@@ -338,4 +338,15 @@ TEST(CliMedia, AFilesVideoAndAudioRecordIntoOneAviFile) {
     ++recorded;
   }
   EXPECT_GE(recorded, 2) << "no file of video and audio to record";
+  // Each stream feeds one branch: a second branch from it finds it taken, before anything runs.
+  for (const MediaFile& f : files) {
+    if (!f.Video() || !f.audio) continue;
+    Result twice = RunPipeline("filesrc path=" + Path(f) + " name=f  f.video ! nullsink  f.video ! nullsink");
+    EXPECT_EQ(twice.exitCode, 1u) << twice.err;
+    EXPECT_NE(twice.err.find("cannot connect filesrc to nullsink: the first video stream of '"), std::string::npos)
+        << twice.err;
+    EXPECT_NE(twice.err.find("' is connected already"), std::string::npos) << twice.err;
+    EXPECT_EQ(twice.out.find("wall time"), std::string::npos) << "nothing ran";
+    break;
+  }
 }

@@ -196,8 +196,11 @@ bool ConnectStream(IGraphBuilder* graph, Element& e, Element& to, std::string* f
              ", offers " + OfferedTypes(out);
   }
   if (tried.empty()) {
-    *failure = "cannot connect " + e.label + " to " + to.label + ": its " + DescribeStreamChoice(e.stream) +
-               " is connected already";
+    // Each stream feeds one branch.
+    *failure = "cannot connect " + e.label + " to " + to.label + ": " +
+               (e.stream.kind == StreamChoice::Kind::FirstTaken
+                    ? "every stream of " + Quoted(e) + " is connected already"
+                    : DescribeStreamChoice(e.stream) + " of " + Quoted(e) + " is connected already");
   } else if (to.kind == Element::Kind::Render && order.size() == 1) {
     *failure = RenderFailure(pins[order[0]].Get(), e.label, first);
   } else if (to.kind == Element::Kind::Render) {
