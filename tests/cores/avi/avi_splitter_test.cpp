@@ -61,7 +61,7 @@ constexpr int64_t kPeriod = 333333;
 
 // 30 frames of YUY2 with frames 10 to 14 dropped; 0.8 s of 44.1 kHz stereo starting at 0.2 s.
 Recording Record(const std::wstring& path, const Options& options, uint64_t failAfter = UINT64_MAX,
-                 int firstFrame = 0) {
+                 int firstFrame = 0, bool sound = true) {
   Recording r;
   FileSink sink(path);
   sink.failAfter = failAfter;
@@ -72,7 +72,7 @@ Recording Record(const std::wstring& path, const Options& options, uint64_t fail
   vf.framePeriod = kPeriod;
   EXPECT_EQ(w.AddVideo(vf), 0);
   EXPECT_EQ(w.AddAudio(Pcm(44100, 2, 16)), 1);
-  r.audio.assign(8820 * 4, 0);
+  if (sound) r.audio.assign(8820 * 4, 0);
   for (int i = 0; i < 30; ++i) {
     r.frames.emplace_back();
     if (i >= firstFrame && (i < 10 || i >= 15)) {
@@ -80,7 +80,7 @@ Recording Record(const std::wstring& path, const Options& options, uint64_t fail
       w.WriteVideo(0, r.frames.back().data(), r.frames.back().size(), i * kPeriod, true);
     }
     // The splitter ends every stream with the video's last frame: the sound ends with it too.
-    if (i % 3 == 0 && i < 24) {
+    if (sound && i % 3 == 0 && i < 24) {
       const std::vector<uint8_t> piece = Pattern(17640, uint32_t(100 + i));
       r.audio.insert(r.audio.end(), piece.begin(), piece.end());
       w.WriteAudio(1, piece.data(), piece.size(), i == 0 ? 2000000 : kNoTime);
@@ -95,14 +95,14 @@ Recording Record(const std::wstring& path, const Options& options, uint64_t fail
 }
 
 // File Source, AVI Splitter, and on each of its outputs a recording grabber and a Null Renderer.
-void ReadBack(const std::wstring& path, CountingGrabberCallback (&grabbed)[2]) {
+void ReadBack(const std::wstring& path, CountingGrabberCallback (&grabbed)[2], int pins = 2) {
   Graph g;
   ASSERT_EQ(g.Create(), S_OK);
   ComPtr<IBaseFilter> reader, parser;
   ASSERT_EQ(g.AddFileSource(path, CLSID_AviSplitter, reader.ReleaseAndGetAddressOf(), parser.ReleaseAndGetAddressOf()),
             S_OK);
   const wchar_t* names[2][2] = {{L"video grabber", L"video renderer"}, {L"audio grabber", L"audio renderer"}};
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < pins; ++i) {
     CountingGrabberCallback& cb = grabbed[i];
     cb.RecordSamples();
     ComPtr<IBaseFilter> grabber, renderer;
@@ -143,8 +143,10 @@ void CheckReadBack(const Recording& r, CountingGrabberCallback (&grabbed)[2]) {
   for (const GrabbedSample& s : audio) sound.insert(sound.end(), s.payload.begin(), s.payload.end());
   EXPECT_EQ(sound.size(), r.audio.size());
   EXPECT_TRUE(sound == r.audio);
-  ASSERT_FALSE(audio.empty());
-  EXPECT_EQ(audio[0].start, 0);
+  if (!r.audio.empty()) {
+    ASSERT_FALSE(audio.empty());
+    EXPECT_EQ(audio[0].start, 0);
+  }
 }
 
 TEST(AviSplitterReadsTheWriter, PlainFile) {
@@ -182,6 +184,19 @@ TEST(AviSplitterReadsTheWriter, LateVideo) {
   const std::vector<GrabbedSample> video = grabbed[0].Samples();
   ASSERT_FALSE(video.empty());
   EXPECT_EQ(video[0].start, 5 * kPeriod);
+  DeleteFileW(path.c_str());
+}
+
+// A branch that never delivered: its stream has no chunk and no standard index. The splitter
+// (GStreamer's under Wine) offers no pin for it, as for ffmpeg's files, and plays the other to
+// its end.
+TEST(AviSplitterReadsTheWriter, AStreamWithoutChunks) {
+  ComInit com;
+  const std::wstring path = TempFilePath(L"mivo_avi_writer_silent_branch.avi");
+  const Recording r = Record(path, Options{}, UINT64_MAX, 0, false);
+  CountingGrabberCallback grabbed[2];
+  ReadBack(path, grabbed, 1);
+  CheckReadBack(r, grabbed);
   DeleteFileW(path.c_str());
 }
 
