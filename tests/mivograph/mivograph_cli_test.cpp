@@ -471,8 +471,13 @@ TEST(CliMistakes, SettingsAreCheckedBeforeAnythingIsBuilt) {
        {"run", "tonesrc ! TimeOffset ! rawsink path='{T}early6.raw' log="},
        2,
        {"rawsink: log= is required"}},
+      {"an avisink rate of more than a frame each 100 ns",
+       {"run", "tonesrc ! avisink path='{T}early7.avi' fps=100000000"},
+       2,
+       {"avisink: fps='100000000' is not a rate of at most 10000000 frames a second"}},
   };
-  const char* const kFiles[] = {"early1.wav", "early2.y4m", "early3.wav", "early4.raw", "early5.csv", "early6.raw"};
+  const char* const kFiles[] = {"early1.wav", "early2.y4m", "early3.wav", "early4.raw",
+                                "early5.csv", "early6.raw", "early7.avi"};
   for (const MistakeCase& c : kCases) {
     std::vector<std::string> args;
     for (std::string a : c.args) {

@@ -249,8 +249,8 @@ const HostSetting kAviSink[] = {
     {"path", "path", "(required)",
      "AVI file (OpenDML past 1 GB), a stream for each branch that ends in it: uncompressed video, PCM audio",
      HostValue::Path, 0, 0, true},
-    {"fps", "N or N/D", "from AvgTimePerFrame", "the video streams' rate, for types that keep the source's or have none",
-     HostValue::PositiveRational},
+    {"fps", "N or N/D", "from AvgTimePerFrame",
+     "the video streams' rate, for types that keep the source's or have none", HostValue::PositiveRational},
     // Tests' knobs: a small RIFF chunk size, so a short file takes the OpenDML path, and a disk
     // that fills up after so many bytes.
     {"riff", "integer", "1 GiB", "bytes a RIFF chunk holds before an AVIX one begins", HostValue::Integer, 4096,
@@ -259,14 +259,21 @@ const HostSetting kAviSink[] = {
      false, true},
 };
 
+// A frame period of at least one 100-ns unit: the file's chunks are placed by it.
+void CheckAviSink(const HostSettings& s) {
+  Rational fps = s.Ratio("fps", Rational{0, 1});
+  if (fps.num && 10000000ull * fps.den / fps.num == 0)
+    s.Bad("fps", s.Text("fps"), "a rate of at most 10000000 frames a second");
+}
+
 void BuildAviSink(const HostSettings& s, Element* e) {
   AviSinkOptions options;
   options.fps = s.Ratio("fps", Rational{0, 1});
   options.riffLimit = static_cast<unsigned long long>(s.Integer("riff", 0));
   options.failAfter = s.Integer("failafter", -1);
-  e->sink = ComPtr<mivo::CSinkFilter>::Adopt(mivo::CSinkFilter::Create(
-      Widen(e->label).c_str(), mivo::SinkKind::Renderer, MakeAviWriter(s.Text("path"), options),
-      mivo::SinkInputs::OnePerStream));
+  e->sink = ComPtr<mivo::CSinkFilter>::Adopt(
+      mivo::CSinkFilter::Create(Widen(e->label).c_str(), mivo::SinkKind::Renderer,
+                                MakeAviWriter(s.Text("path"), options), mivo::SinkInputs::OnePerStream));
   e->input = e->output = ComPtr<IBaseFilter>(e->sink.Get());
 }
 
@@ -282,10 +289,8 @@ using K = Element::Kind;
 }  // namespace
 
 const HostElementDescription kHostElements[] = {
-    {"wavsrc", K::HostSource, "pushes a PCM WAV file's data in blocks", kWavSrc, COUNT(kWavSrc), nullptr,
-     BuildWavSrc},
-    {"tonesrc", K::HostSource, "pushes a generated 16-bit sine", kToneSrc, COUNT(kToneSrc), CheckToneSrc,
-     BuildToneSrc},
+    {"wavsrc", K::HostSource, "pushes a PCM WAV file's data in blocks", kWavSrc, COUNT(kWavSrc), nullptr, BuildWavSrc},
+    {"tonesrc", K::HostSource, "pushes a generated 16-bit sine", kToneSrc, COUNT(kToneSrc), CheckToneSrc, BuildToneSrc},
     {"rawvideosrc", K::HostSource, "pushes frames of a raw video file", kRawVideoSrc, COUNT(kRawVideoSrc),
      CheckVideoSize, BuildRawVideoSrc},
     {"testvideosrc", K::HostSource, "pushes a generated moving test pattern (colour bars, a grey square)",
@@ -294,12 +299,12 @@ const HostElementDescription kHostElements[] = {
      "the platform's source and parser for a file, its decoders inserted by intelligent connect", kFileSrc,
      COUNT(kFileSrc), nullptr, BuildFileSrc},
     {"wavsink", K::HostSink, "writes a WAV file", kWavSink, COUNT(kWavSink), nullptr, BuildWavSink},
-    {"rawsink", K::HostSink, "writes every sample's payload, and a CSV log of the samples", kRawSink,
-     COUNT(kRawSink), nullptr, BuildRawSink},
+    {"rawsink", K::HostSink, "writes every sample's payload, and a CSV log of the samples", kRawSink, COUNT(kRawSink),
+     nullptr, BuildRawSink},
     {"y4msink", K::HostSink, "writes YUV4MPEG2 from YV12, YUY2 or UYVY", kY4mSink, COUNT(kY4mSink), nullptr,
      BuildY4mSink},
     {"avisink", K::HostSink, "writes one AVI file from every branch that ends in it ('... ! NAME.')", kAviSink,
-     COUNT(kAviSink), nullptr, BuildAviSink, true},
+     COUNT(kAviSink), CheckAviSink, BuildAviSink, true},
     {"nullsink", K::HostSink, "discards", nullptr, 0, nullptr, BuildNullSink},
     {"render", K::Render,
      "the graph manager's intelligent connect finds the platform's renderer (IGraphBuilder::Render)", nullptr, 0,
