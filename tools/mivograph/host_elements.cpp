@@ -289,8 +289,10 @@ using K = Element::Kind;
 }  // namespace
 
 const HostElementDescription kHostElements[] = {
-    {"wavsrc", K::HostSource, "pushes a PCM WAV file's data in blocks", kWavSrc, COUNT(kWavSrc), nullptr, BuildWavSrc},
-    {"tonesrc", K::HostSource, "pushes a generated 16-bit sine", kToneSrc, COUNT(kToneSrc), CheckToneSrc, BuildToneSrc},
+    {"wavsrc", K::HostSource, "pushes a PCM WAV file's data in blocks", kWavSrc, COUNT(kWavSrc), nullptr,
+     BuildWavSrc},
+    {"tonesrc", K::HostSource, "pushes a generated 16-bit sine", kToneSrc, COUNT(kToneSrc), CheckToneSrc,
+     BuildToneSrc},
     {"rawvideosrc", K::HostSource, "pushes frames of a raw video file", kRawVideoSrc, COUNT(kRawVideoSrc),
      CheckVideoSize, BuildRawVideoSrc},
     {"testvideosrc", K::HostSource, "pushes a generated moving test pattern (colour bars, a grey square)",
@@ -299,8 +301,8 @@ const HostElementDescription kHostElements[] = {
      "the platform's source and parser for a file, its decoders inserted by intelligent connect", kFileSrc,
      COUNT(kFileSrc), nullptr, BuildFileSrc},
     {"wavsink", K::HostSink, "writes a WAV file", kWavSink, COUNT(kWavSink), nullptr, BuildWavSink},
-    {"rawsink", K::HostSink, "writes every sample's payload, and a CSV log of the samples", kRawSink, COUNT(kRawSink),
-     nullptr, BuildRawSink},
+    {"rawsink", K::HostSink, "writes every sample's payload, and a CSV log of the samples", kRawSink,
+     COUNT(kRawSink), nullptr, BuildRawSink},
     {"y4msink", K::HostSink, "writes YUV4MPEG2 from YV12, YUY2 or UYVY", kY4mSink, COUNT(kY4mSink), nullptr,
      BuildY4mSink},
     {"avisink", K::HostSink, "writes one AVI file from every branch that ends in it ('... ! NAME.')", kAviSink,
