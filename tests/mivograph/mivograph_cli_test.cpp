@@ -447,6 +447,10 @@ TEST(CliMistakes, EachGetsOneLineAndANonZeroExit) {
 TEST(CliMistakes, SettingsAreCheckedBeforeAnythingIsBuilt) {
   const std::string t = TempDir();
   const MistakeCase kCases[] = {
+      {"an avisink rate of more than a frame each 100 ns",
+       {"run", "tonesrc ! avisink path='{T}early_fps.avi' fps=100000000"},
+       2,
+       {"avisink: fps='100000000' is not a rate of at most 10000000 frames a second"}},
       {"a priority, applied only while running",
        {"run", "tonesrc ! BufferFilter priority=bogus ! wavsink path='{T}early1.wav'"},
        2,
@@ -471,13 +475,8 @@ TEST(CliMistakes, SettingsAreCheckedBeforeAnythingIsBuilt) {
        {"run", "tonesrc ! TimeOffset ! rawsink path='{T}early6.raw' log="},
        2,
        {"rawsink: log= is required"}},
-      {"an avisink rate of more than a frame each 100 ns",
-       {"run", "tonesrc ! avisink path='{T}early7.avi' fps=100000000"},
-       2,
-       {"avisink: fps='100000000' is not a rate of at most 10000000 frames a second"}},
   };
-  const char* const kFiles[] = {"early1.wav", "early2.y4m", "early3.wav", "early4.raw",
-                                "early5.csv", "early6.raw", "early7.avi"};
+  const char* const kFiles[] = {"early1.wav", "early2.y4m", "early3.wav", "early4.raw", "early5.csv", "early6.raw"};
   for (const MistakeCase& c : kCases) {
     std::vector<std::string> args;
     for (std::string a : c.args) {
@@ -497,6 +496,9 @@ TEST(CliMistakes, SettingsAreCheckedBeforeAnythingIsBuilt) {
     EXPECT_EQ(f, nullptr) << name << ": created by a pipeline that had a bad setting";
     if (f) fclose(f);
   }
+  FILE* avi = fopen((t + "early_fps.avi").c_str(), "rb");
+  EXPECT_EQ(avi, nullptr) << "avisink created its file with a bad setting";
+  if (avi) fclose(avi);
 }
 
 // In a prefix of its own (see CMakeLists.txt): the filter mapper's list needs registration.
