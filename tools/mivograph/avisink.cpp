@@ -321,7 +321,7 @@ HRESULT AviStream::Consume(IMediaSample* sample, std::string* error) {
     std::vector<uint8_t> format;
     REFERENCE_TIME period = 0;
     bool same = m_video ? BitmapInfo(*changed, &format, &period) && format == m_format
-                        : changed->pbFormat && WaveFormat(*changed) == m_format;
+                        : IsPcm(*changed) && WaveFormat(*changed) == m_format;
     std::string type = DescribeMediaType(*changed);
     DeleteMediaType(changed);
     if (!same) {
