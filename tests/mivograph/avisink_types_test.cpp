@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "avisink.h"
+#include "media_types.h"
+#include "mivo_module.h"
+#include "test_source.h"
 
 #include <dvdmedia.h>
 #include <mmreg.h>
@@ -143,4 +146,62 @@ TEST(AviSinkTypes, UncompressedVideoAndPcmInTheRestOut) {
   EXPECT_NE(withRate->ForPin(1), withRate->ForPin(0));
   EXPECT_NE(file->Takes().find("uncompressed"), std::string::npos);
   EXPECT_NE(file->Takes().find("PCM"), std::string::npos);
+}
+
+// What flows through the pins: a frame shorter than its type or a type attached mid-stream that
+// the stream cannot hold fails the sample, with the reason (the graph then stops); the same type
+// attached again, and an empty sample, pass. A hostile attached type is never read past its size.
+TEST(AviSinkTypes, SamplesThatTheStreamCannotHoldFailWithTheReason) {
+  mivo_test::ComInit com;
+  const std::string path = TempPath("avisink_samples.avi");
+  auto sink = ComPtr<mivo::CSinkFilter>::Adopt(mivo::CSinkFilter::Create(
+      L"avisink", mivo::SinkKind::Renderer, MakeAviWriter(path, AviSinkOptions()), mivo::SinkInputs::OnePerStream));
+  Video small{MEDIASUBTYPE_YUY2};
+  small.width = 16, small.height = 8, small.bits = 16, small.compression = MAKEFOURCC('Y', 'U', 'Y', '2');
+  const CMediaType video = VideoType(small), audio = AudioType(WAVE_FORMAT_PCM, nullptr);
+  auto v = ComPtr<mivo_test::CTestSource>::Adopt(mivo_test::CTestSource::Create(video));
+  auto a = ComPtr<mivo_test::CTestSource>::Adopt(mivo_test::CTestSource::Create(audio));
+  mivo_test::Graph graph;
+  ASSERT_EQ(graph.Create(), S_OK);
+  ASSERT_EQ(graph.Add(v->Filter(), L"video"), S_OK);
+  ASSERT_EQ(graph.Add(a->Filter(), L"audio"), S_OK);
+  ASSERT_EQ(graph.Add(sink->Filter(), L"avisink"), S_OK);
+  ASSERT_EQ(graph.Connect(v->Filter(), sink->Filter()), S_OK);
+  ASSERT_EQ(graph.Connect(a->Filter(), sink->Filter()), S_OK);
+  ASSERT_EQ(graph.control->Run(), S_OK);
+  mivo_test::SampleSpec frame;
+  frame.payload.assign(16 * 8 * 2, 0x80);
+  frame.stop = 333333;
+  EXPECT_EQ(v->Send(frame), S_OK);
+  mivo_test::SampleSpec same = frame;
+  same.start = 333333, same.stop = 666666;
+  same.attachedType = &video;
+  EXPECT_EQ(v->Send(same), S_OK) << "the connection's own type attached again";
+  mivo_test::SampleSpec empty;
+  empty.start = 666666, empty.stop = 1000000;
+  EXPECT_EQ(v->Send(empty), S_OK) << "an emptied sample writes nothing";
+  // Audio: another rate attached fails the sample with the reason; a WAVEFORMATEX cut to 8
+  // bytes the pin refuses before it is read.
+  CMediaType otherRate = AudioType(WAVE_FORMAT_PCM, nullptr);
+  reinterpret_cast<WAVEFORMATEX*>(otherRate.pbFormat)->nSamplesPerSec = 44100;
+  reinterpret_cast<WAVEFORMATEX*>(otherRate.pbFormat)->nAvgBytesPerSec = 44100 * 4;
+  mivo_test::SampleSpec block;
+  block.payload.assign(400, 0x11);
+  block.stop = 250000;
+  block.attachedType = &otherRate;
+  EXPECT_EQ(a->Send(block), E_FAIL);
+  EXPECT_NE(sink->StreamingError().find("input 1 changed its type mid-stream to Audio PCM 44100 Hz"), std::string::npos)
+      << sink->StreamingError();
+  CMediaType hostile = audio;
+  hostile.cbFormat = 8;
+  block.attachedType = &hostile;
+  EXPECT_EQ(a->Send(block), VFW_E_INVALIDMEDIATYPE) << "the pin refuses a type it does not take";
+  ASSERT_EQ(graph.control->Stop(), S_OK);
+  // A new run, a new file: a frame short of its type fails, naming both sizes.
+  ASSERT_EQ(graph.control->Run(), S_OK);
+  mivo_test::SampleSpec shortFrame = frame;
+  shortFrame.payload.resize(100);
+  EXPECT_EQ(v->Send(shortFrame), E_FAIL);
+  ASSERT_EQ(graph.control->Stop(), S_OK);
+  EXPECT_NE(sink->Summary().find("'" + path + "': stream 0 (Video YUY2 16x8"), std::string::npos) << sink->Summary();
 }
