@@ -226,6 +226,89 @@ struct MistakeCase {
   std::vector<std::string> message;  // every part must be in the one line
 };
 
+// Branches: two sources into two sinks in one graph give each sink exactly what a pipeline of
+// its own gives it, whichever way the branches are written (in order, or through names), and
+// the run ends only when both sinks have ended; the summary shows each branch.
+TEST(CliRun, BranchesRunSideBySideAsTheirOwnPipelinesWould) {
+  const std::string t = TempDir();
+  const std::string tone = "tonesrc freq=500 seconds=3 ! TimeOffset offset=-20ms";
+  const std::string video = "testvideosrc format=UYVY width=64 height=32 count=5";
+  Result a = RunPipeline(tone + " ! wavsink path=" + Quote(t + "alone.wav"));
+  ASSERT_EQ(a.exitCode, 0u) << a.err;
+  Result b = RunPipeline(video + " ! rawsink path=" + Quote(t + "alone.raw") + " log=" + Quote(t + "alone.csv"));
+  ASSERT_EQ(b.exitCode, 0u) << b.err;
+  const std::string kLines[] = {
+      // Written in order: a branch ends where an element is not followed by '!'.
+      video + " ! rawsink path=" + Quote(t + "b1.raw") + " log=" + Quote(t + "b1.csv") + "  " + tone +
+          " ! wavsink path=" + Quote(t + "b1.wav"),
+      // Through names, the sinks first, a source's branch starting at its pin.
+      "wavsink name=w path=" + Quote(t + "b2.wav") + "  rawsink name=r path=" + Quote(t + "b2.raw") +
+          " log=" + Quote(t + "b2.csv") + "  " + video + " name=v  " + tone + " ! w.  v. ! r.",
+  };
+  for (int i = 0; i < 2; ++i) {
+    const std::string n = "b" + std::to_string(i + 1);
+    Result r = RunPipeline(kLines[i]);
+    ASSERT_EQ(r.exitCode, 0u) << kLines[i] << ": " << r.err;
+    EXPECT_TRUE(ReadFileBytes(t + n + ".wav") == ReadFileBytes(t + "alone.wav")) << kLines[i];
+    EXPECT_TRUE(ReadFileBytes(t + n + ".raw") == ReadFileBytes(t + "alone.raw")) << kLines[i];
+    EXPECT_TRUE(ReadFileBytes(t + n + ".csv") == ReadFileBytes(t + "alone.csv")) << kLines[i];
+    const std::vector<std::string> lines = Lines(r.out);
+    auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+    EXPECT_TRUE(has(i == 0 ? "branch 1: testvideosrc ! rawsink" : "branch 1: tonesrc ! TimeOffset ! wavsink")) << r.out;
+    EXPECT_TRUE(has(i == 0 ? "branch 2: tonesrc ! TimeOffset ! wavsink" : "branch 2: testvideosrc ! rawsink")) << r.out;
+    // The media time is the furthest sink's: the tone's 3 s, 20 ms earlier.
+    EXPECT_NE(r.out.find("media time 2.980 s"), std::string::npos) << r.out;
+  }
+  // A single line has no branch lines.
+  EXPECT_EQ(a.out.find("branch "), std::string::npos) << a.out;
+}
+
+// avisink's pins: one free pin at first, a new free one each time a branch connects, named by
+// number, as the graph manager and inspect see them.
+TEST(CliRun, AviSinkGetsAPinForEachBranch) {
+  const std::string t = TempDir();
+  Result alone = RunMivograph({"inspect", "avisink path=" + Quote(t + "pins0.avi")});
+  ASSERT_EQ(alone.exitCode, 0u) << alone.err;
+  EXPECT_NE(alone.out.find("Input 0 (input): not connected"), std::string::npos) << alone.out;
+  Result two =
+      RunMivograph({"inspect", "testvideosrc count=2 ! mux.  tonesrc seconds=0.2 ! mux.  avisink name=mux path=" +
+                                   Quote(t + "pins2.avi")});
+  ASSERT_EQ(two.exitCode, 0u) << two.err;
+  EXPECT_NE(two.out.find("Input 0 (input): connected to 1 testvideosrc / Output, Video YUY2 640x480"),
+            std::string::npos)
+      << two.out;
+  EXPECT_NE(two.out.find("Input 1 (input): connected to 2 tonesrc / Output, Audio PCM 44100 Hz 2 ch"),
+            std::string::npos)
+      << two.out;
+  EXPECT_NE(two.out.find("Input 2 (input): not connected"), std::string::npos) << two.out;
+  EXPECT_EQ(two.out.find("Input 3"), std::string::npos) << two.out;
+}
+
+// The graph manager counts avisink once for its completion: with the platform's Null Renderer at
+// the end of another branch, the run ends when both have, the file holding both streams whole.
+TEST(CliRun, AviSinkAndAPlatformRendererEndTheRunTogether) {
+  const std::string path = TempDir() + "with_null.avi";
+  Result r = RunPipeline(
+      "tonesrc seconds=2 ! {C1F400A4-3F08-11D3-9F0B-006008039E37}  testvideosrc count=30 ! mux.  "
+      "tonesrc ! mux.  avisink name=mux path=" +
+      Quote(path));
+  ASSERT_TRUE(r.finished);
+  ASSERT_EQ(r.exitCode, 0u) << r.err;
+  const std::vector<std::string> lines = Lines(r.out);
+  auto line =
+      std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("avisink: ", 0) == 0; });
+  ASSERT_NE(line, lines.end()) << r.out;
+  EXPECT_NE(line->find("stream 0 (Video YUY2 640x480"), std::string::npos) << *line;
+  EXPECT_NE(line->find("30 chunks, 0 empty, 18432000 bytes; stream 1 (Audio PCM 44100 Hz 2 ch 16 bit"),
+            std::string::npos)
+      << *line;
+  EXPECT_NE(line->find(" 0 empty, 176400 bytes"), std::string::npos) << *line;
+  std::vector<uint8_t> file = ReadFileBytes(path);
+  ASSERT_GT(file.size(), 18432000u + 176400u);
+  EXPECT_EQ(memcmp(&file[0], "RIFF", 4), 0);
+  EXPECT_EQ(memcmp(&file[8], "AVI ", 4), 0);
+}
+
 TEST(CliMistakes, EachGetsOneLineAndANonZeroExit) {
   const std::string t = TempDir();
   ASSERT_TRUE(WriteFileBytes(t + "text.txt", std::vector<uint8_t>(100, 'x')));
@@ -303,6 +386,51 @@ TEST(CliMistakes, EachGetsOneLineAndANonZeroExit) {
        1,
        {"cannot connect tonesrc to y4msink"}},
       {"unknown command", {"play"}, 2, {"unknown command"}},
+      // Branches: every mistake of their names and pins before anything runs.
+      {"a pin of a name nobody has", {"run", "tonesrc ! mux."}, 2, {"'mux.': no element is named 'mux'"}},
+      {"a name given twice",
+       {"run", "tonesrc name=a ! nullsink  tonesrc ! avisink name=a path='{T}twice.avi'"},
+       2,
+       {"the name 'a' is given twice (tonesrc and avisink)"}},
+      {"an input pin that is not free",
+       {"run", "tonesrc ! nullsink name=n  tonesrc ! n."},
+       2,
+       {"'n.': nullsink has one input pin, and an element feeds it already"}},
+      {"an output pin that is not free",
+       {"run", "tonesrc ! TimeOffset name=t ! nullsink  t. ! nullsink"},
+       2,
+       {"'t.': TimeOffset has one output pin, and it feeds an element already"}},
+      {"a branch ending nowhere", {"run", "tonesrc name=t ! nullsink  t."}, 2, {"the branch 't.' ends nowhere"}},
+      {"a branch whose last filter ends nowhere",
+       {"run", "tonesrc ! avisink name=m path='{T}nowhere.avi'  tonesrc ! TimeOffset"},
+       2,
+       {"'TimeOffset' cannot end a pipeline"}},
+      {"a sink nothing goes into",
+       {"run", "tonesrc ! nullsink  avisink name=m path='{T}unfed.avi'"},
+       2,
+       {"'avisink' cannot start a pipeline", "'... ! NAME.'"}},
+      {"a pin in the middle of a branch",
+       {"run", "tonesrc ! m. ! nullsink  avisink name=m path='{T}middle.avi'"},
+       2,
+       {"'m.' in the middle of a branch"}},
+      {"a branch out of a sink",
+       {"run", "tonesrc ! avisink name=m path='{T}out.avi'  m. ! nullsink"},
+       2,
+       {"'m.' starts a branch, but the sink 'avisink' has no output pin"}},
+      {"a stream name on an element other than filesrc",
+       {"run", "tonesrc name=t  t.video ! nullsink"},
+       2,
+       {"'t.video': only filesrc's streams have names"}},
+      {"a stream name filesrc does not know",
+       {"run", "filesrc path='{T}text.txt' name=f  f.subtitles ! nullsink"},
+       2,
+       {"'f.subtitles': filesrc's streams are video, audio or a stream number from 0"}},
+      {"a named input pin", {"run", "tonesrc ! m.in  avisink name=m path='{T}pin.avi'"}, 2, {"'m.in' ends a branch"}},
+      {"a reference with settings", {"run", "tonesrc name=t  t. rate=8000 ! nullsink"}, 2, {"'t.' stands for a pin"}},
+      {"an AVI file that cannot be created",
+       {"run", "tonesrc ! avisink path='{T}no\\such\\dir\\a.avi'"},
+       1,
+       {"avisink: cannot create", "a.avi", "ERROR_PATH_NOT_FOUND"}},
   };
   for (const MistakeCase& c : kCases) {
     std::vector<std::string> args;
@@ -327,6 +455,10 @@ TEST(CliMistakes, EachGetsOneLineAndANonZeroExit) {
 TEST(CliMistakes, SettingsAreCheckedBeforeAnythingIsBuilt) {
   const std::string t = TempDir();
   const MistakeCase kCases[] = {
+      {"an avisink rate of more than a frame each 100 ns",
+       {"run", "tonesrc ! avisink path='{T}early_fps.avi' fps=100000000"},
+       2,
+       {"avisink: fps='100000000' is not a rate of at most 10000000 frames a second"}},
       {"a priority, applied only while running",
        {"run", "tonesrc ! BufferFilter priority=bogus ! wavsink path='{T}early1.wav'"},
        2,
@@ -402,6 +534,9 @@ TEST(CliMistakes, SettingsAreCheckedBeforeAnythingIsBuilt) {
     EXPECT_EQ(f, nullptr) << name << ": created by a pipeline that had a bad setting";
     if (f) fclose(f);
   }
+  FILE* avi = fopen((t + "early_fps.avi").c_str(), "rb");
+  EXPECT_EQ(avi, nullptr) << "avisink created its file with a bad setting";
+  if (avi) fclose(avi);
 }
 
 // In a prefix of its own (see CMakeLists.txt): the filter mapper's list needs registration.

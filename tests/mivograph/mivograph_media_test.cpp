@@ -308,3 +308,55 @@ TEST(CliMedia, InspectNumbersTheStreamsAndNamesTheirTypes) {
     EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
   EXPECT_EQ(r.out.find("{30323449-"), std::string::npos) << "I420 by its GUID:\n" << r.out;
 }
+
+// The recording: a file's video through the video buffer filter and its audio through the
+// audio resample filter, two branches from one filesrc into one avisink. What the platform
+// decoded and the filters delivered is in the file byte for byte: read back through the
+// platform's AVI Splitter, the video equals the same branch into rawsink, and the audio (which
+// the platform's AAC decoding does not give twice alike) is every byte the file's line counts.
+TEST(CliMedia, AFilesVideoAndAudioRecordIntoOneAviFile) {
+  REQUIRE_MEDIA(files);
+  const std::string t = TempDir();
+  int recorded = 0;
+  for (const MediaFile& f : files) {
+    if (!f.Video() || !f.audio || !f.ExactFrames()) continue;
+    SCOPED_TRACE(f.name);
+    const std::string avi = t + f.name + ".avi";
+    auto branches = [&](const std::string& video, const std::string& audio) {
+      return "filesrc path=" + Path(f) + " name=f  f.video ! VideoBufferFilter ! " + video +
+             "  f.audio ! AudioResample ! " + audio;
+    };
+    Result ref = RunPipeline(branches("rawsink path='" + t + "v.raw'", "rawsink path='" + t + "a.raw'"));
+    ASSERT_EQ(ref.exitCode, 0u) << ref.err;
+    Result rec = RunPipeline(branches("mux.", "mux.  avisink name=mux path='" + avi + "'"));
+    ASSERT_EQ(rec.exitCode, 0u) << rec.err;
+    EXPECT_NE(rec.out.find("avisink: '" + avi + "': stream 0 (Video YV12 "), std::string::npos) << rec.out;
+    EXPECT_NE(rec.out.find("stream 1 (Audio PCM 32000 Hz 1 ch 16 bit"), std::string::npos) << rec.out;
+    Result back = RunPipeline("filesrc path='" + avi + "' name=g  g.video ! rawsink path='" + t +
+                              "bv.raw'  g.audio ! rawsink path='" + t + "ba.raw'");
+    ASSERT_EQ(back.exitCode, 0u) << back.err;
+    EXPECT_NE(back.out.find("through AVI Splitter"), std::string::npos) << back.out;
+    const std::vector<uint8_t> video = ReadFileBytes(t + "v.raw"), audio = ReadFileBytes(t + "a.raw");
+    EXPECT_GT(video.size(), 0u);
+    EXPECT_GT(audio.size(), 0u);
+    EXPECT_TRUE(ReadFileBytes(t + "bv.raw") == video) << "the frames read back are not the filter's";
+    const size_t at = rec.out.find("stream 1 (Audio PCM 32000 Hz 1 ch 16 bit");
+    ASSERT_NE(at, std::string::npos) << rec.out;
+    const size_t end = rec.out.find(" bytes", at);
+    const size_t begin = rec.out.rfind(' ', end - 1) + 1;
+    EXPECT_EQ(std::to_string(ReadFileBytes(t + "ba.raw").size()), rec.out.substr(begin, end - begin)) << rec.out;
+    ++recorded;
+  }
+  EXPECT_GE(recorded, 2) << "no file of video and audio to record";
+  // Each stream feeds one branch: a second branch from it finds it taken, before anything runs.
+  for (const MediaFile& f : files) {
+    if (!f.Video() || !f.audio) continue;
+    Result twice = RunPipeline("filesrc path=" + Path(f) + " name=f  f.video ! nullsink  f.video ! nullsink");
+    EXPECT_EQ(twice.exitCode, 1u) << twice.err;
+    EXPECT_NE(twice.err.find("cannot connect filesrc to nullsink: the first video stream of '"), std::string::npos)
+        << twice.err;
+    EXPECT_NE(twice.err.find("' is connected already"), std::string::npos) << twice.err;
+    EXPECT_EQ(twice.out.find("wall time"), std::string::npos) << "nothing ran";
+    break;
+  }
+}

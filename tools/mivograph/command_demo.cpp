@@ -54,6 +54,7 @@ int CommandDemo(const std::string& dirArgument) {
   printf("  aplay %s/NAME.wav           (or: sox %s/NAME.wav -n stat)\n", dir.c_str(), dir.c_str());
   printf("  ffplay %s/NAME.y4m          (or mpv, vlc: YUV4MPEG2 opens in any player)\n", dir.c_str());
   printf("  column -s, -t %s/NAME.csv   (sample times in 100-ns units)\n", dir.c_str());
+  printf("  ffplay %s/recording.avi     (or mpv, vlc: video and sound in one AVI file)\n", dir.c_str());
   return kExitOk;
 }
 

@@ -166,7 +166,7 @@ bool ParseBraced(const std::string& text, CLSID* clsid) {
 }  // namespace
 
 int CommandInspect(const std::string& what) {
-  std::vector<ElementSpec> specs = ParsePipeline(what);
+  const PipelineSpec specs = ParsePipeline(what);
   CLSID clsid;
   // A class that is no filter (a property page) is inspected as a plain object.
   if (specs.size() == 1 && specs[0].settings.empty() && ParseBraced(specs[0].name, &clsid) && !FindFilter(clsid)) {

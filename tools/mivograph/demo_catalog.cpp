@@ -54,6 +54,15 @@ const DemoStep kDemoSteps[] = {
      "videobuffer.y4m",
      "the pattern as 320x240 YV12 at 15 fps, luma median-filtered: 46 frames (input 0, 1, 2, then every "
      "second one)"},
+
+    // Both filters into one file, a branch each, as a camera and a microphone are recorded.
+    {"VideoBufferFilter",
+     "testvideosrc format=YUY2 width=640 height=480 fps=30 count=90 ! VideoBufferFilter buffers=4 copy=1 ! mux.  "
+     "tonesrc freq=440 rate=44100 channels=2 seconds=3 ! AudioResample ! mux.  avisink name=mux "
+     "path={DIR}/recording.avi",
+     "recording.avi",
+     "the pattern through the video buffer filter (320x240 YV12, 15 fps, 46 frames) and the tone through the "
+     "audio resample filter (32 kHz mono), 3 s in one AVI file (ffplay, mpv, vlc or any player)"},
 };
 
 const int kDemoStepCount = sizeof kDemoSteps / sizeof kDemoSteps[0];

@@ -93,6 +93,8 @@ struct HostElementDescription {
   void (*check)(const HostSettings& settings);
   // Opens the element's files and creates its filter; throws a runtime Failure.
   void (*build)(const HostSettings& settings, Element* element);
+  // A sink with a new input pin for each branch that goes into it (avisink).
+  bool oneInputPerStream = false;
 };
 extern const HostElementDescription kHostElements[];
 extern const int kHostElementCount;

@@ -26,7 +26,8 @@ HostSettings::HostSettings(const char* element, const HostSetting* table, int co
       if (kv.first == table[i].name) row = i;
     if (row < 0) {
       std::string names = count == 0 ? "it has none" : "it has:";
-      for (int i = 0; i < count; ++i) names += std::string(" ") + table[i].name;
+      for (int i = 0; i < count; ++i)
+        if (!table[i].hidden) names += std::string(" ") + table[i].name;
       FailUsage(std::string(element) + ": unknown setting '" + kv.first + "' (" + names + ")");
     }
     m_values[static_cast<size_t>(row)].given = true;

@@ -31,6 +31,7 @@ struct HostSetting {
   HostValue value;
   long long min = 0, max = 0;  // Integer, Double and Time: the values accepted
   bool required = false;
+  bool hidden = false;  // a test's knob: read like the others, left out of help and the lists
 };
 
 // One element's settings, read and checked against its table; what its build reads.

@@ -185,7 +185,8 @@ bool ConnectStream(IGraphBuilder* graph, Element& e, Element& to, std::string* f
         to.through = FilterNames(to.added);
       } else {
         for (const ComPtr<IBaseFilter>& f : ChainTo(out, to.input.Get())) through.push_back(f);
-        e.added = std::move(added);
+        // Kept with what earlier streams of the file brought, so all of it leaves the graph again.
+        for (const ComPtr<IBaseFilter>& f : added) e.added.push_back(f);
       }
       e.through = FilterNames(through);
       return true;
@@ -195,8 +196,11 @@ bool ConnectStream(IGraphBuilder* graph, Element& e, Element& to, std::string* f
              ", offers " + OfferedTypes(out);
   }
   if (tried.empty()) {
-    *failure = "cannot connect " + e.label + " to " + to.label + ": its " + DescribeStreamChoice(e.stream) +
-               " is connected already";
+    // Each stream feeds one branch.
+    *failure = "cannot connect " + e.label + " to " + to.label + ": " +
+               (e.stream.kind == StreamChoice::Kind::FirstTaken
+                    ? "every stream of " + Quoted(e) + " is connected already"
+                    : DescribeStreamChoice(e.stream) + " of " + Quoted(e) + " is connected already");
   } else if (to.kind == Element::Kind::Render && order.size() == 1) {
     *failure = RenderFailure(pins[order[0]].Get(), e.label, first);
   } else if (to.kind == Element::Kind::Render) {
@@ -232,8 +236,10 @@ void OpenFileSource(IGraphBuilder* graph, Element& e, const std::wstring& name) 
 
 void ConnectFileSource(IGraphBuilder* graph, Element& e, Element& to) {
   std::string failure;
+  const bool anotherStreamConnected = e.streamIndex >= 0;
   if (ConnectStream(graph, e, to, &failure)) return;
-  if (!e.usingRiffParser) Fail(failure);
+  // Another stream of the file is connected through its parser already: that parser stays.
+  if (!e.usingRiffParser || anotherStreamConnected) Fail(failure);
   // What the WAVE Parser or AVI Splitter gives, the next element does not take: the platform's
   // own parser may decode it into something it does.
   RemoveSplitter(graph, e);

@@ -10,6 +10,7 @@
 #include "exact_time.h"
 #include "hresult_names.h"
 #include "media_format.h"
+#include "avisink.h"
 #include "sinks.h"
 #include "sources.h"
 
@@ -284,6 +285,38 @@ void BuildY4mSink(const HostSettings& s, Element* e) {
   MakeSink(e, MakeY4mWriter(OpenOutput("y4msink", s.Text("path")), s.Ratio("fps", Rational{0, 1})));
 }
 
+const HostSetting kAviSink[] = {
+    {"path", "path", "(required)",
+     "AVI file (OpenDML past 1 GB), a stream for each branch that ends in it: uncompressed video, PCM audio",
+     HostValue::Path, 0, 0, true},
+    {"fps", "N or N/D", "from AvgTimePerFrame",
+     "the video streams' rate, for types that keep the source's or have none", HostValue::PositiveRational},
+    // Tests' knobs: a small RIFF chunk size, so a short file takes the OpenDML path, and a disk
+    // that fills up after so many bytes.
+    {"riff", "integer", "1 GiB", "bytes a RIFF chunk holds before an AVIX one begins", HostValue::Integer, 4096,
+     1ll << 40, false, true},
+    {"failafter", "integer", "never", "appends past this many bytes fail (disk full)", HostValue::Integer, 0, 1ll << 40,
+     false, true},
+};
+
+// A frame period of at least one 100-ns unit: the file's chunks are placed by it.
+void CheckAviSink(const HostSettings& s) {
+  Rational fps = s.Ratio("fps", Rational{0, 1});
+  if (fps.num && 10000000ull * fps.den / fps.num == 0)
+    s.Bad("fps", s.Text("fps"), "a rate of at most 10000000 frames a second");
+}
+
+void BuildAviSink(const HostSettings& s, Element* e) {
+  AviSinkOptions options;
+  options.fps = s.Ratio("fps", Rational{0, 1});
+  options.riffLimit = static_cast<unsigned long long>(s.Integer("riff", 0));
+  options.failAfter = s.Integer("failafter", -1);
+  e->sink = ComPtr<mivo::CSinkFilter>::Adopt(
+      mivo::CSinkFilter::Create(Widen(e->label).c_str(), mivo::SinkKind::Renderer,
+                                MakeAviWriter(s.Text("path"), options), mivo::SinkInputs::OnePerStream));
+  e->input = e->output = ComPtr<IBaseFilter>(e->sink.Get());
+}
+
 void BuildNullSink(const HostSettings&, Element* e) { MakeSink(e, MakeDiscard()); }
 
 // render: the graph manager adds what it finds when the pipeline connects.
@@ -312,6 +345,8 @@ const HostElementDescription kHostElements[] = {
      COUNT(kRawSink), nullptr, BuildRawSink},
     {"y4msink", K::HostSink, "writes YUV4MPEG2 from YV12, YUY2 or UYVY", kY4mSink, COUNT(kY4mSink), nullptr,
      BuildY4mSink},
+    {"avisink", K::HostSink, "writes one AVI file from every branch that ends in it ('... ! NAME.')", kAviSink,
+     COUNT(kAviSink), CheckAviSink, BuildAviSink, true},
     {"nullsink", K::HostSink, "discards", nullptr, 0, nullptr, BuildNullSink},
     {"render", K::Render,
      "the graph manager's intelligent connect finds the platform's renderer (IGraphBuilder::Render)", nullptr, 0,

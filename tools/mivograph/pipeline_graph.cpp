@@ -65,30 +65,32 @@ void PipelineGraph::TearDown() {
   m_elements.clear();
 }
 
-void PipelineGraph::Create(const std::vector<ElementSpec>& specs, bool requireSourceAndSink) {
+void PipelineGraph::Create(const PipelineSpec& spec, bool requireSourceAndSink) {
   // Every element's settings are read and checked before any element is built.
-  for (size_t i = 0; i < specs.size(); ++i) {
+  for (size_t i = 0; i < spec.elements.size(); ++i) {
     auto e = std::make_unique<Element>();
-    CheckElement(specs[i], e.get());
+    CheckElement(spec.elements[i], e.get());
     m_elements.push_back(std::move(e));
   }
-  if (requireSourceAndSink) {
-    if (m_elements.size() < 2) FailUsage("pipeline: needs a source and a sink, at least two elements");
-    if (!m_elements.front()->IsSource())
-      FailUsage("pipeline: '" + m_elements.front()->label +
-                "' cannot start a pipeline: start with a source (wavsrc, tonesrc, rawvideosrc, testvideosrc, "
-                "filesrc)");
-    if (!m_elements.back()->CanEnd())
-      FailUsage("pipeline: '" + m_elements.back()->label +
-                "' cannot end a pipeline: end with a sink (wavsink, rawsink, y4msink, nullsink, render) or a "
-                "filter by braced CLSID");
+  for (size_t b = 0; b < spec.branches.size(); ++b) {
+    const std::vector<BranchItem>& items = spec.branches[b];
+    if (items.size() > 1) ++m_branchCount;
+    for (size_t k = 0; k + 1 < items.size(); ++k) {
+      Link link;
+      link.branch = m_branchCount;
+      link.from = items[k].element;
+      link.to = items[k + 1].element;
+      link.fromReference = items[k].reference;
+      link.fromPin = items[k].pin;
+      link.fromText = items[k].text;
+      link.toText = items[k + 1].text;
+      link.toReference = items[k + 1].reference;
+      m_links.push_back(link);
+    }
   }
-  for (size_t i = 0; i < m_elements.size(); ++i) {
-    if (i > 0 && m_elements[i]->IsSource())
-      FailUsage("pipeline: the source '" + m_elements[i]->label + "' can only be the first element");
-    if (i + 1 < m_elements.size() && m_elements[i]->IsSink())
-      FailUsage("pipeline: the sink '" + m_elements[i]->label + "' can only be the last element");
-  }
+  if (requireSourceAndSink && m_elements.size() < 2)
+    FailUsage("pipeline: needs a source and a sink, at least two elements");
+  CheckShape(requireSourceAndSink);
   for (const auto& e : m_elements) BuildElement(e.get());
 
   HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
@@ -112,8 +114,121 @@ void PipelineGraph::Create(const std::vector<ElementSpec>& specs, bool requireSo
   }
 }
 
+namespace {
+
+const int kAny = 1 << 30;  // pins enough for any number of branches; the connection tells
+
+int InputsAllowed(const Element& e) {
+  if (e.IsSource()) return 0;
+  if (e.kind == Element::Kind::Filter) return e.description ? 1 : kAny;
+  return e.host && e.host->oneInputPerStream ? kAny : 1;
+}
+
+int OutputsAllowed(const Element& e) {
+  if (e.IsSink()) return 0;
+  if (e.kind == Element::Kind::FileSource) return kAny;
+  if (e.kind == Element::Kind::Filter) return e.description ? 1 : kAny;
+  return 1;
+}
+
+}  // namespace
+
+// The pipeline's shape, before anything is built: every element fed and feeding as its pins
+// allow, every branch starting at a source and ending at a sink.
+void PipelineGraph::CheckShape(bool requireSourceAndSink) {
+  const size_t n = m_elements.size();
+  std::vector<int> in(n, 0), out(n, 0);
+  for (const Link& l : m_links) {
+    ++out[static_cast<size_t>(l.from)];
+    ++in[static_cast<size_t>(l.to)];
+  }
+  if (requireSourceAndSink) {
+    for (size_t i = 0; i < n; ++i)
+      if (in[i] == 0 && !m_elements[i]->IsSource())
+        FailUsage("pipeline: '" + m_elements[i]->label +
+                  "' cannot start a pipeline: start with a source (wavsrc, tonesrc, rawvideosrc, testvideosrc, "
+                  "filesrc)" +
+                  (m_elements[i]->IsSink() ? " or end a branch with its name ('... ! NAME.')" : ""));
+    for (size_t i = 0; i < n; ++i)
+      if (out[i] == 0 && !m_elements[i]->CanEnd())
+        FailUsage(
+            "pipeline: '" + m_elements[i]->label +
+            "' cannot end a pipeline: end with a sink (wavsink, rawsink, y4msink, avisink, nullsink, render) or a "
+            "filter by braced CLSID" +
+            (m_elements[i]->IsSource() ? " (or start a branch with its name: NAME. ! ...)" : ""));
+  }
+  std::vector<int> fed(n, 0), feeding(n, 0);
+  for (const Link& l : m_links) {
+    const Element& from = *m_elements[static_cast<size_t>(l.from)];
+    const Element& to = *m_elements[static_cast<size_t>(l.to)];
+    if (to.IsSource()) {
+      if (l.toReference)
+        FailUsage("pipeline: '" + l.toText + "' ends a branch, but the source '" + to.label + "' has no input pin");
+      FailUsage("pipeline: the source '" + to.label + "' can only be the first element");
+    }
+    if (from.IsSink()) {
+      if (l.fromReference)
+        FailUsage("pipeline: '" + l.fromText + "' starts a branch, but the sink '" + from.label +
+                  "' has no output pin");
+      FailUsage("pipeline: the sink '" + from.label + "' can only be the last element");
+    }
+    if (l.fromReference && !l.fromPin.empty()) {
+      StreamChoice choice;
+      if (from.kind != Element::Kind::FileSource)
+        FailUsage("pipeline: '" + l.fromText + "': only filesrc's streams have names; '" +
+                  l.fromText.substr(0, l.fromText.find('.') + 1) + "' is " + from.label + "'s next free output pin");
+      if (!ParseStreamChoice(l.fromPin, &choice))
+        FailUsage("pipeline: '" + l.fromText + "': filesrc's streams are video, audio or a stream number from 0");
+    }
+    if (++feeding[static_cast<size_t>(l.from)] > OutputsAllowed(from))
+      FailUsage("pipeline: '" + l.fromText + "': " + from.label +
+                " has one output pin, and it feeds an element already (one branch leaves it)");
+    if (++fed[static_cast<size_t>(l.to)] > InputsAllowed(to))
+      FailUsage("pipeline: '" + l.toText + "': " + to.label +
+                " has one input pin, and an element feeds it already (one branch goes into it)");
+  }
+  for (size_t i = 0; i < n; ++i)
+    if (out[i] == 0 && m_elements[i]->kind != Element::Kind::HostSink) m_hostEnds = false;
+}
+
 void PipelineGraph::Connect() {
-  for (size_t i = 0; i + 1 < m_elements.size(); ++i) ConnectPair(*m_elements[i], *m_elements[i + 1]);
+  for (Link& l : m_links) ConnectLink(l);
+}
+
+namespace {
+
+std::string PinName(IPin* pin) {
+  PIN_INFO info = {};
+  if (!pin || FAILED(pin->QueryPinInfo(&info))) return std::string();
+  if (info.pFilter) info.pFilter->Release();
+  return Narrow(info.achName);
+}
+
+}  // namespace
+
+void PipelineGraph::ConnectLink(Link& l) {
+  Element& from = *m_elements[static_cast<size_t>(l.from)];
+  Element& to = *m_elements[static_cast<size_t>(l.to)];
+  // The pin it goes into: the one ConnectPair takes, the next free one.
+  if (to.input && to.host && to.host->oneInputPerStream) {
+    ComPtr<IPin> in = mivo::FindPin(to.input.Get(), PINDIR_INPUT);
+    l.toPinName = PinName(in.Get());
+  }
+  if (from.kind == Element::Kind::FileSource) {
+    // A reference picks the stream by its pin (f.video, f.1, f. for the next free one); the
+    // element itself by its stream= setting.
+    StreamChoice choice;
+    if (!l.fromReference)
+      choice = from.hostSettings->Stream("stream");
+    else if (!l.fromPin.empty())
+      ParseStreamChoice(l.fromPin, &choice);
+    from.stream = choice;
+    ConnectPair(from, to);
+    l.fileLine = FileSourceLine(from);
+    l.fromPinName = "stream " + std::to_string(from.streamIndex);
+    return;
+  }
+  ConnectPair(from, to);
 }
 
 void PipelineGraph::ConnectPair(Element& from, Element& to) {
@@ -139,8 +254,13 @@ void PipelineGraph::ConnectPair(Element& from, Element& to) {
 }
 
 std::string PipelineGraph::StreamingFailure() const {
+  // A sink's failure first: it is the cause (a full disk), a source's "downstream refused" its echo.
   for (const auto& e : m_elements) {
-    std::string error = e->source ? e->source->StreamingError() : e->sink ? e->sink->StreamingError() : std::string();
+    std::string error = e->sink ? e->sink->StreamingError() : std::string();
+    if (!error.empty()) return e->label + ": " + error;
+  }
+  for (const auto& e : m_elements) {
+    std::string error = e->source ? e->source->StreamingError() : std::string();
     if (!error.empty()) return e->label + ": " + error;
   }
   return std::string();
@@ -157,7 +277,8 @@ Element* PipelineGraph::FindLibraryFilter(const std::string& name) {
 
 void PipelineGraph::ApplySettingsWhileRunning() {
   for (const auto& e : m_elements) {
-    for (const CheckedFilterSetting& s : e->settingsWhileRunning) ApplyFilterSetting(*e->description, e->input.Get(), s);
+    for (const CheckedFilterSetting& s : e->settingsWhileRunning)
+      ApplyFilterSetting(*e->description, e->input.Get(), s);
   }
 }
 
@@ -170,12 +291,18 @@ void PipelineGraph::Pause() {
 }
 
 bool PipelineGraph::WaitForEndOfStream(DWORD timeoutMs) {
-  mivo::CSinkFilter* sink = m_elements.back()->sink.Get();
-  if (!sink) return false;
-  // The done event (manual-reset) is set at the end of stream, after the flag, or at a failure,
-  // which ends the wait without one; the bound keeps a stalled graph from holding us.
-  WaitForSingleObject(sink->DoneEvent(), timeoutMs);
-  return sink->stats.endOfStream;
+  if (!m_hostEnds) return false;
+  const DWORD begin = GetTickCount();
+  bool all = true;
+  for (const auto& e : m_elements) {
+    if (!e->sink) continue;
+    // The done event (manual-reset) is set at the end of stream, after the flag, or at a failure,
+    // which ends the wait without one; the bound keeps a stalled graph from holding us.
+    DWORD spent = GetTickCount() - begin;
+    WaitForSingleObject(e->sink->DoneEvent(), spent < timeoutMs ? timeoutMs - spent : 0);
+    all = all && e->sink->stats.endOfStream;
+  }
+  return all;
 }
 
 // GetStatistics waits on no lock of the filter, so this never holds up streaming, a stop or the run's end.
@@ -226,7 +353,7 @@ bool PipelineGraph::Run(const RunOptions& options) {
   }
   // A platform end (render, a filter by CLSID) says it is done through the graph's
   // completion event, which the graph manager sends once every renderer has finished.
-  const bool hostEnd = static_cast<bool>(m_elements.back()->sink);
+  const bool hostEnd = m_hostEnds;
   bool graphComplete = false;
   bool toldToClose = false;
   // Progress at the last sink, or at the host's source when the platform's filters end the pipeline.
@@ -318,8 +445,16 @@ void PipelineGraph::PrintSummary(FILE* out) const {
   for (size_t i = 0; i < m_elements.size(); ++i) {
     Element& e = *m_elements[i];
     const ElementStats* own = e.Stats();
-    const ElementStats* prev = i > 0 ? m_elements[i - 1]->Stats() : nullptr;
-    const ElementStats* next = i + 1 < m_elements.size() ? m_elements[i + 1]->Stats() : nullptr;
+    // Its neighbours in its branch: what feeds it and what it feeds first.
+    const ElementStats* prev = nullptr;
+    const ElementStats* next = nullptr;
+    bool hasPrev = false, hasNext = false;
+    for (const Link& l : m_links) {
+      if (l.to == static_cast<int>(i) && !hasPrev)
+        prev = m_elements[static_cast<size_t>(l.from)]->Stats(), hasPrev = true;
+      if (l.from == static_cast<int>(i) && !hasNext)
+        next = m_elements[static_cast<size_t>(l.to)]->Stats(), hasNext = true;
+    }
     std::string in, outSamples, outBytes;
     if (e.source) {
       in = "-";
@@ -328,7 +463,7 @@ void PipelineGraph::PrintSummary(FILE* out) const {
     } else if (e.sink) {
       in = std::to_string(own->samplesIn.load());
       outSamples = outBytes = "-";
-      mediaTime = own->lastStop.load();
+      if (own->lastStop.load() > mediaTime) mediaTime = own->lastStop.load();
     } else if (MIVO_STATISTICS s; e.description && ReadStatistics(e.input.Get(), &s)) {
       in = std::to_string(s.stream.samplesIn);
       outSamples = std::to_string(s.stream.samplesOut);
@@ -341,15 +476,34 @@ void PipelineGraph::PrintSummary(FILE* out) const {
     }
     fprintf(out, "%-16s %12s %12s %14s\n", e.label.c_str(), in.c_str(), outSamples.c_str(), outBytes.c_str());
   }
-  if (m_elements.back()->sink)
+  if (m_hostEnds)
     fprintf(out, "wall time %.3f s, media time %.3f s\n", m_wallSeconds, mediaTime < 0 ? 0.0 : Seconds(mediaTime));
   else
     fprintf(out, "wall time %.3f s\n", m_wallSeconds);  // the platform's end counts nothing for us
-  const Element& end = *m_elements.back();
-  const Element& start = *m_elements.front();
-  if (start.kind == Element::Kind::FileSource)
-    fprintf(out, "%s: %s\n", start.label.c_str(), FileSourceLine(start).c_str());
-  if (end.kind == Element::Kind::Render) fprintf(out, "render: through %s\n", end.through.c_str());
+  // Each branch, by the elements it passes and the pins where branches meet.
+  if (m_branchCount > 1) {
+    for (int b = 1; b <= m_branchCount; ++b) {
+      std::string line;
+      for (const Link& l : m_links) {
+        if (l.branch != b) continue;
+        if (line.empty()) {
+          line = m_elements[static_cast<size_t>(l.from)]->label;
+          if (!l.fromPinName.empty()) line += " (" + l.fromPinName + ")";
+        }
+        line += " ! " + m_elements[static_cast<size_t>(l.to)]->label;
+        if (!l.toPinName.empty()) line += " (" + l.toPinName + ")";
+      }
+      fprintf(out, "branch %d: %s\n", b, line.c_str());
+    }
+  }
+  for (const Link& l : m_links)
+    if (!l.fileLine.empty())
+      fprintf(out, "%s: %s\n", m_elements[static_cast<size_t>(l.from)]->label.c_str(), l.fileLine.c_str());
+  for (const auto& e : m_elements) {
+    if (e->kind == Element::Kind::Render) fprintf(out, "render: through %s\n", e->through.c_str());
+    std::string line = e->sink ? e->sink->Summary() : std::string();
+    if (!line.empty()) fprintf(out, "%s: %s\n", e->label.c_str(), line.c_str());
+  }
   // The library filters' settings at the end, as a page or a setting left them.
   for (const auto& e : m_elements) {
     if (e->description)

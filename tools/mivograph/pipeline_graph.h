@@ -1,5 +1,5 @@
-// A pipeline as a platform filter graph: its elements created, added, connected in order,
-// run to end of stream and stopped. The destructor always stops and empties the graph, so no
+// A pipeline as a platform filter graph: its elements created, added, connected branch by
+// branch in the order written, run until every sink has ended and stopped. The destructor always stops and empties the graph, so no
 // failure leaves a graph running.
 #pragma once
 #include "streams.h"
@@ -32,22 +32,35 @@ class PipelineGraph {
   ~PipelineGraph();
 
   // Each step throws a Failure with its one-line message.
-  void Create(const std::vector<ElementSpec>& specs, bool requireSourceAndSink);
+  void Create(const PipelineSpec& spec, bool requireSourceAndSink);
   void Connect();
   // True when options.stopEvent ended the run before end of stream; the graph is stopped either way.
   bool Run(const RunOptions& options);
   double WallSeconds() const { return m_wallSeconds; }
   // Paused: pins active, buffering filters' queues and workers alive, as while running.
   void Pause();
-  // While paused: true once the last host sink had end of stream within timeoutMs; false at
-  // once when the pipeline ends in the platform's filters (a renderer holds its first sample).
+  // While paused: true once every host sink had end of stream within timeoutMs; false at once
+  // when the pipeline ends in the platform's filters (a renderer holds its first sample).
   bool WaitForEndOfStream(DWORD timeoutMs);
   void PrintSummary(FILE* out) const;
 
   std::vector<std::unique_ptr<Element>>& Elements() { return m_elements; }
 
  private:
+  // One connection of a branch: an element's output into the next one's input.
+  struct Link {
+    int branch = 0;
+    int from = 0, to = 0;       // element indexes
+    bool fromReference = false;  // written as ID.PIN
+    bool toReference = false;    // written as ID.
+    std::string fromPin;         // that PIN: "" for the next free one
+    std::string fromText, toText;        // as written, for messages
+    std::string fromPinName, toPinName;  // the pins connected, as they name themselves
+    std::string fileLine;                // filesrc: the stream it took, for the summary
+  };
+  void CheckShape(bool requireSourceAndSink);
   void ConnectPair(Element& from, Element& to);
+  void ConnectLink(Link& link);
   Element* FindLibraryFilter(const std::string& name);
   void ApplySettingsWhileRunning();
   void UseGraphClock();
@@ -56,6 +69,9 @@ class PipelineGraph {
   void TearDown();
 
   std::vector<std::unique_ptr<Element>> m_elements;
+  std::vector<Link> m_links;  // in the order written
+  int m_branchCount = 0;
+  bool m_hostEnds = true;     // every element that ends a branch is one of our sinks
   ComPtr<IGraphBuilder> m_graph;
   ComPtr<IMediaControl> m_control;
   ComPtr<IMediaEvent> m_events;
