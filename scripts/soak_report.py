@@ -88,10 +88,11 @@ def main():
         print("`mivograph run --clock` for the minutes given (scripts/soak_av): a live test pattern (30 fps, ±2 ms "
               "jitter) through the video buffer filter, and a live 48 kHz tone (10 ms blocks, ±2 ms jitter, its "
               "device clock 0.05 % fast) through the audio resample filter (`compensate=1 smooth=1`, to 32 kHz "
-              "mono), into one `avisink` file, stopped as a user stops a recording; ffprobe reads each stream's "
-              "start and end from the file.")
+              "mono), into one `avisink` file, stopped as a user stops a recording. From the file (ffprobe, ffmpeg): "
+              "the first picture (the first chunk that is not empty) against the first sound (the first sample "
+              "that is not silence), the last picture against the audio's end.")
         print()
-        print("| build | minutes | video frames | a frame | video start → end | audio start → end | "
+        print("| build | minutes | pictures | a frame | first picture → last | first sound → audio's end | "
               "A/V offset at the start | at the end |")
         print("|---|---:|---:|---:|---|---|---:|---:|")
         for build, r in av:
@@ -99,8 +100,8 @@ def main():
                 print(f"| {build} | {r.get('minutes')} | failed (exit {r.get('exit')}) | | | | | |")
                 failed.append({"failed": f"av {build}"})
                 continue
-            print(f"| {build} | {r['minutes']} | {r['video_frames']} | {r['frame_ms']} ms | {r['video_start_s']} → "
-                  f"{r['video_end_s']} s | {r['audio_start_s']} → {r['audio_end_s']} s | {r['start_offset_ms']} ms | "
+            print(f"| {build} | {r['minutes']} | {r['pictures']} | {r['frame_ms']} ms | {r['first_picture_s']} → "
+                  f"{r['last_picture_s']} s | {r['first_sound_s']} → {r['audio_end_s']} s | {r['start_offset_ms']} ms | "
                   f"{r['end_offset_ms']} ms |")
         print()
     if failed:
