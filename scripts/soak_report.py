@@ -46,8 +46,10 @@ def main():
           "fast or slow, each block's start moved by seeded uniform jitter (its stop is the next block's start), "
           "into the audio resample filter with `compensate` on, as fast as it goes. *From stamps*: the furthest "
           "the audio produced (counted from the first block's stamp) got from a block's stamp; *from the device*: "
-          "from the device's true, unjittered time line; *swing*: the produced rate against the device's own, "
-          "fitted through each half second of blocks, at its worst. The first second is left out (the resampler's "
+          "from the device's true, unjittered time line. The produced rate in each half second is fitted through "
+          "its blocks against the device's own: *rate off the device* (and *swing* in the drift table) is the "
+          "furthest it got from it, *rate step* the most it moved from one half second to the next (a held "
+          "tone's pitch moving), *rate range* its highest less its lowest over the run. The first second is left out (the resampler's "
           "delay); the first minute, the estimate settling, has columns of its own (*settling*). With `smooth` the "
           "resampler is steered on every block and only corrections made at once are counted.")
     print()
@@ -67,15 +69,17 @@ def main():
     print()
     print("### Jitter: 48000/2 → 44100/2, a +0.05 % clock")
     print()
-    print("| build | media | blocks | jitter | `smooth` | corrections a minute | blocks corrected | worst swing | "
-          "from the device | from stamps | settling: swing | settling: from the device |")
-    print("|---|---|---|---|---|---:|---:|---:|---:|---:|---:|---:|")
+    print("| build | media | blocks | jitter | `smooth` | corrections a minute | blocks corrected | rate step | "
+          "rate off the device | rate range | from the device | from stamps | settling: rate step | "
+          "settling: rate off | settling: from the device |")
+    print("|---|---|---|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     jitter = [r for r in found if r["kind"] == "jitter" and "failed" not in r]
     for r in sorted(jitter, key=lambda r: (r["build"], float(r["media_s"]), float(r["block_ms"]), float(r["jitter_ms"]), r["smooth"])):
         print(f"| {r['build']} | {float(r['media_s']) / 3600:g} h | {r['block_ms']} ms | ±{r['jitter_ms']} ms | "
-              f"{r['smooth']} | {r['corrections_per_min']} | {r['corrected_blocks_pct']} % | {r['worst_swing_ppm']} ppm | "
-              f"{r['worst_from_device_ms']} ms | {r['worst_from_stamps_ms']} ms | {r['settling_swing_ppm']} ppm | "
-              f"{r['settling_from_device_ms']} ms |")
+              f"{r['smooth']} | {r['corrections_per_min']} | {r['corrected_blocks_pct']} % | "
+              f"{unit(r.get('step_ppm'), 'ppm')} | {r['worst_swing_ppm']} ppm | {unit(r.get('rate_swing_ppm'), 'ppm')} | "
+              f"{r['worst_from_device_ms']} ms | {r['worst_from_stamps_ms']} ms | {unit(r.get('settling_step_ppm'), 'ppm')} | "
+              f"{r['settling_swing_ppm']} ppm | {r['settling_from_device_ms']} ms |")
     print()
     av = []
     for path in sorted(glob.glob(os.path.join(folder, "av-win*.txt"))):

@@ -3,9 +3,9 @@
 // jitter (the stop is the next block's start), into a sink that counts frames. Runs as fast as
 // the filter goes (no clock) and prints one line of figures:
 //   soak in=R/C out=R/C block_ms=B clock_ppm=P jitter_ms=J compensate=0|1 smooth=0|1 media_s=S
-//        blocks=N worst_from_stamps_ms=X worst_from_device_ms=X worst_swing_ppm=X corrections=N
+//        blocks=N worst_from_stamps_ms=X worst_from_device_ms=X worst_swing_ppm=X rate_swing_ppm=X corrections=N
 //        corrections_per_min=X corrected_blocks_pct=X silence_frames=N skipped_frames=N settle_s=S
-//        settling_from_stamps_ms=X settling_from_device_ms=X settling_swing_ppm=X wall_s=X
+//        settling_from_stamps_ms=X settling_from_device_ms=X settling_swing_ppm=X settling_rate_swing_ppm=X wall_s=X
 // The worst_ figures leave out the first settle_s seconds (the estimate settling), which have the
 // settling_ figures; both leave out the first second (the resampler's delay).
 //
@@ -202,15 +202,18 @@ int Run(const Options& o) {
   const long long corrections = stats.audioResample.correctionsSpread + stats.audioResample.correctionsAtOnce;
   std::printf(
       "soak in=%d/%d out=%d/%d block_ms=%g clock_ppm=%g jitter_ms=%g compensate=%d smooth=%d media_s=%g blocks=%lld "
-      "worst_from_stamps_ms=%.3f worst_from_device_ms=%.3f worst_swing_ppm=%.0f corrections=%lld "
+      "worst_from_stamps_ms=%.3f worst_from_device_ms=%.3f worst_swing_ppm=%.0f rate_swing_ppm=%.0f step_ppm=%.0f corrections=%lld "
       "corrections_per_min=%.1f corrected_blocks_pct=%.1f silence_frames=%lld skipped_frames=%lld settle_s=%g "
-      "settling_from_stamps_ms=%.3f settling_from_device_ms=%.3f settling_swing_ppm=%.0f wall_s=%.1f\n",
+      "settling_from_stamps_ms=%.3f settling_from_device_ms=%.3f settling_swing_ppm=%.0f settling_rate_swing_ppm=%.0f "
+      "settling_step_ppm=%.0f wall_s=%.1f\n",
       o.inRate, o.inChannels, o.outRate, o.outChannels, o.blockMs, o.clockPpm, o.jitterMs, o.compensate, o.smooth,
       o.seconds, static_cast<long long>(f.blocks), f.worstFromStampsMs, f.worstFromDeviceMs, f.worstSwingPpm,
+      f.RateSwingPpm(), f.worstStepPpm,
       corrections, corrections / (o.seconds / 60.0), 100.0 * corrections / static_cast<double>(f.blocks),
       static_cast<long long>(stats.audioResample.silenceFrames),
       static_cast<long long>(stats.audioResample.skippedInputFrames), o.settleSeconds, meter.settling().worstFromStampsMs,
-      meter.settling().worstFromDeviceMs, meter.settling().worstSwingPpm, wall);
+      meter.settling().worstFromDeviceMs, meter.settling().worstSwingPpm, meter.settling().RateSwingPpm(),
+      meter.settling().worstStepPpm, wall);
   const double strayed = std::max(f.worstFromStampsMs, meter.settling().worstFromStampsMs);
   if (o.withinMs >= 0 && strayed > o.withinMs) {
     std::fprintf(stderr, "soak: the audio strayed %.3f ms from its stamps, more than %.3f\n", strayed, o.withinMs);

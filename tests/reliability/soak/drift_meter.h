@@ -13,6 +13,13 @@ struct DriftFigures {
   double worstFromStampsMs = 0;  // |stamp − where the audio produced has got to|
   double worstFromDeviceMs = 0;  // |device's true time − where the audio produced has got to|
   double worstSwingPpm = 0;      // the produced rate in any half second against the device's own
+  // The produced rate's half seconds, lowest and highest, against the device's rate: their
+  // distance is how far the rate swings over the run.
+  double lowestRatePpm = 0, highestRatePpm = 0;
+  bool rated = false;
+  double RateSwingPpm() const { return highestRatePpm - lowestRatePpm; }
+  // The most the rate moved from one half second to the next: a held tone's pitch moving.
+  double worstStepPpm = 0;
   int64_t blocks = 0;
 };
 
@@ -47,7 +54,14 @@ class DriftMeter {
       if (m_windowStart >= kDelay && n >= 3 && spread > 0) {
         const double slope = (n * m_sxy - m_sx * m_sy) / spread;
         DriftFigures& f = Phase(m_windowStart);
-        f.worstSwingPpm = std::max(f.worstSwingPpm, std::fabs(slope) * 1e6);
+        const double ppm = -slope * 1e6;  // positive: produced faster than the device
+        f.worstSwingPpm = std::max(f.worstSwingPpm, std::fabs(ppm));
+        f.lowestRatePpm = f.rated ? std::min(f.lowestRatePpm, ppm) : ppm;
+        f.highestRatePpm = f.rated ? std::max(f.highestRatePpm, ppm) : ppm;
+        f.rated = true;
+        if (m_hasLastRate) f.worstStepPpm = std::max(f.worstStepPpm, std::fabs(ppm - m_lastRatePpm));
+        m_lastRatePpm = ppm;
+        m_hasLastRate = true;
       }
       m_inWindow = 0;
       m_sx = m_sy = m_sxx = m_sxy = 0;
@@ -69,6 +83,8 @@ class DriftMeter {
   int64_t m_outFramesBefore = 0;
   int64_t m_inWindow = 0;
   int64_t m_windowStart = 0;
+  double m_lastRatePpm = 0;
+  bool m_hasLastRate = false;
   double m_sx = 0, m_sy = 0, m_sxx = 0, m_sxy = 0;
 };
 
