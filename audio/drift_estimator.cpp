@@ -19,6 +19,8 @@ void DriftEstimator::Reset(uint32_t inRate) {
   m_blocks = 0;
   m_jitterSquare = 0.0;
   m_pace = kDriftQuickest;
+  m_blockSeconds = 0.0;
+  m_steer = 0.0;
 }
 
 DriftObservation DriftEstimator::Observe(int64_t start, int64_t streamStart, int64_t frames) {
@@ -40,6 +42,7 @@ DriftObservation DriftEstimator::Observe(int64_t start, int64_t streamStart, int
   }
   ++m_blocks;
   const double blockSeconds = static_cast<double>(frames) / rate;
+  m_blockSeconds = blockSeconds;
   // The jitter is measured from the loop's own errors, a growing average at first; the loop's
   // times follow it, so steady stamps are not held to the pace jittery ones need.
   const double remember = std::max(1.0 / static_cast<double>(m_blocks), std::min(1.0, blockSeconds / kDriftJitterSeconds));
@@ -80,6 +83,13 @@ double DriftEstimator::Correction(double lineSeconds, double producedSeconds) co
                             (lineSeconds - producedSeconds) / std::max(kDriftQuickestPhaseSeconds, kDriftPhaseSeconds * m_pace);
   if (std::isnan(correction)) return 0.0;
   return std::min(kDriftCorrectionLimit, std::max(-kDriftCorrectionLimit, correction));
+}
+
+double DriftEstimator::Steer(double lineSeconds, double producedSeconds) {
+  const double target = Correction(lineSeconds, producedSeconds);
+  const double most = kDriftSlewPpmPerSecond * 1e-6 * m_blockSeconds / m_pace;
+  m_steer = std::min(m_steer + most, std::max(m_steer - most, target));
+  return m_steer;
 }
 
 int64_t LineDriftFrames(double lineSeconds, double producedSeconds, uint32_t inRate) {

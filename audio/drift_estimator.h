@@ -23,6 +23,7 @@ constexpr double kDriftQuickest = 0.05;
 // The offset to the line closes no faster than this: the output's position is counted in whole
 // frames, and a frame closed over less would flicker the rate (a frame at 32 kHz over 2 s is 16 ppm).
 constexpr double kDriftQuickestPhaseSeconds = 2.0;
+constexpr double kDriftSlewPpmPerSecond = 150.0;
 // Output samples one steering of the resampler lasts: renewed by every stamped block, so it never
 // runs out in a stream; its size gives the steering a resolution of 0.1 ppm.
 constexpr int32_t kDriftSteerDistance = 10000000;
@@ -51,6 +52,10 @@ class DriftEstimator {
   // (negative: fewer), from the estimated rate and the distance of what was produced
   // (producedSeconds of output since the line's start) to the estimated line at lineSeconds.
   double Correction(double lineSeconds, double producedSeconds) const;
+  // The correction the resampler is steered by: Correction, moved towards no faster than
+  // kDriftSlewPpmPerSecond at the loop's pace, so the first seconds' estimate, still learning
+  // from jittery stamps, ramps the rate instead of swinging it.
+  double Steer(double lineSeconds, double producedSeconds);
   bool Started() const { return m_started; }
   // The loop's times over their values above, from the stamps' jitter (kDriftQuickest ... 1).
   double Pace() const { return m_pace; }
@@ -63,6 +68,8 @@ class DriftEstimator {
   int64_t m_blocks = 0;      // stamped blocks since the start
   double m_jitterSquare = 0.0;  // the mean square of the loop's errors, seconds squared
   double m_pace = kDriftQuickest;
+  double m_blockSeconds = 0.0;  // the last stamped block's length
+  double m_steer = 0.0;         // the correction last steered by
 };
 
 // trunc(inRate x (lineSeconds - producedSeconds)) in input frames: the output's drift against the

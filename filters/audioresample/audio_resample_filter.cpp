@@ -534,7 +534,7 @@ mivo::DriftCorrection CAudioResample::MeasureDrift(REFERENCE_TIME start, int64_t
   *pDrift = mivo::LineDriftFrames(seen.lineSeconds, produced, inRate);
   const mivo::DriftCorrection correction = mivo::ChooseSmoothCorrection(*pDrift, inRate, seen.jumped);
   if (correction == mivo::DriftCorrection::Spread) {
-    polyphase_compensate(m_pResampler->core, mivo::DriftSteerDelta(m_DriftEstimate.Correction(seen.lineSeconds, produced)),
+    polyphase_compensate(m_pResampler->core, mivo::DriftSteerDelta(m_DriftEstimate.Steer(seen.lineSeconds, produced)),
                          mivo::kDriftSteerDistance);
     m_bSteering = true;
   }
