@@ -25,17 +25,6 @@ using namespace mivo_test;
 
 namespace {
 
-// Reproducible uniform jitter within +-seconds.
-class Jitter {
- public:
-  Jitter(uint64_t seed, double seconds) : m_rng(seed), m_seconds(seconds) {}
-  double Next() { return (2.0 * m_rng.Unit() - 1.0) * m_seconds; }
-
- private:
-  TestRng m_rng;
-  double m_seconds;
-};
-
 // A capture stream: 48 kHz stereo tone in blocks of 10 ms of the device's clock, which runs
 // driftPpm fast against the stamps' clock; each start moved by up to +-jitter, the stop the next
 // block's start.
@@ -49,7 +38,7 @@ struct CaptureStream {
   uint64_t seed = 28;
 
   std::vector<SampleSpec> Samples() const {
-    Jitter jitter(seed, jitterSeconds);
+    UniformJitter jitter(seed, jitterSeconds);
     const double actual = rate * (1.0 + driftPpm * 1e-6);
     std::vector<REFERENCE_TIME> starts(static_cast<size_t>(blocks) + 1);
     for (int k = 0; k <= blocks; ++k) {

@@ -39,6 +39,17 @@ class TestRng {
   uint64_t m_state;
 };
 
+// Uniform jitter within +-amount (seconds, or any unit), reproducible from its seed.
+class UniformJitter {
+ public:
+  UniformJitter(uint64_t seed, double amount) : m_rng(seed), m_amount(amount) {}
+  double Next() { return (2.0 * m_rng.Unit() - 1.0) * m_amount; }
+
+ private:
+  TestRng m_rng;
+  double m_amount;
+};
+
 // The names the hostile-input and state-sequence harnesses know it by.
 using HostileRng = TestRng;
 using SequenceRng = TestRng;

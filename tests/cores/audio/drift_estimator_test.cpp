@@ -18,17 +18,6 @@ namespace {
 
 using mivo::DriftEstimator;
 
-// Reproducible uniform jitter within +-seconds.
-class Jitter {
- public:
-  Jitter(uint64_t seed, double seconds) : m_rng(seed), m_seconds(seconds) {}
-  double Next() { return (2.0 * m_rng.Unit() - 1.0) * m_seconds; }
-
- private:
-  TestRng m_rng;
-  double m_seconds;
-};
-
 // A capture device: blocks of frames at its own clock, rate x (1 + drift) frames per second of
 // the stamps' clock, each stamp moved by a uniform amount within +-jitter. Stamps in 100 ns.
 class Device {
@@ -44,7 +33,7 @@ class Device {
   double m_actual;
   double m_origin;
   int64_t m_frames = 0;
-  Jitter m_jitter;
+  UniformJitter m_jitter;
 };
 
 TEST(DriftEstimator, StartsAtTheFirstStampAndTheNominalRate) {
