@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "avisink.h"
+#include "guarded_buffer.h"
+#include "hand_sample.h"
 #include "media_types.h"
 #include "mivo_module.h"
 #include "test_source.h"
@@ -196,6 +198,13 @@ TEST(AviSinkTypes, SamplesThatTheStreamCannotHoldFailWithTheReason) {
   hostile.cbFormat = 8;
   block.attachedType = &hostile;
   EXPECT_EQ(a->Send(block), VFW_E_INVALIDMEDIATYPE) << "the pin refuses a type it does not take";
+  // A sample that claims a frame in a buffer of 4 bytes (the guard page after them) fails
+  // without a byte past the buffer read.
+  GuardedBuffer guarded(4);
+  mivo_test::CHandSample lying(guarded.data(), 4, 16 * 8 * 2, 1000000, 1333333);
+  ComPtr<IMemInputPin> videoIn;
+  ASSERT_EQ(sink->GetPin(0)->QueryInterface(IID_IMemInputPin, videoIn.ReleaseAndGetVoidAddress()), S_OK);
+  EXPECT_EQ(videoIn->Receive(&lying), E_FAIL);
   ASSERT_EQ(graph.control->Stop(), S_OK);
   // A new run, a new file: a frame short of its type fails, naming both sizes.
   ASSERT_EQ(graph.control->Run(), S_OK);

@@ -93,6 +93,7 @@ bool IsUncompressedVideo(const GUID& subtype) {
 // format (palette, masks); false when the format is too short for what it claims.
 bool BitmapInfo(const AM_MEDIA_TYPE& mt, std::vector<uint8_t>* bmi, REFERENCE_TIME* period) {
   size_t at = 0;
+  if (!mt.pbFormat) return false;
   if (IsEqualGUID(mt.formattype, FORMAT_VideoInfo) && mt.cbFormat >= sizeof(VIDEOINFOHEADER)) {
     at = offsetof(VIDEOINFOHEADER, bmiHeader);
     *period = reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->AvgTimePerFrame;
@@ -102,7 +103,6 @@ bool BitmapInfo(const AM_MEDIA_TYPE& mt, std::vector<uint8_t>* bmi, REFERENCE_TI
   } else {
     return false;
   }
-  if (!mt.pbFormat) return false;
   BITMAPINFOHEADER h;
   memcpy(&h, mt.pbFormat + at, sizeof h);
   // Sizes a picture can have, so no frame size computed from them overflows.
@@ -331,9 +331,14 @@ HRESULT AviStream::Consume(IMediaSample* sample, std::string* error) {
     }
   }
   BYTE* data = nullptr;
-  sample->GetPointer(&data);
   const long n = sample->GetActualDataLength();
   if (n <= 0) return S_OK;  // an emptied sample (preroll) holds nothing to write
+  // A sample may claim more data than its buffer holds: nothing past the buffer is read.
+  if (FAILED(sample->GetPointer(&data)) || !data || n > sample->GetSize()) {
+    *error = "input " + std::to_string(m_pin) + ": a sample claims " + std::to_string(n) +
+             " bytes of data beyond its buffer of " + std::to_string(sample->GetSize());
+    return E_FAIL;
+  }
   REFERENCE_TIME start = 0, stop = 0;
   int64_t at = SUCCEEDED(sample->GetTime(&start, &stop)) ? start : mivo::avi::kNoTime;
   if (!m_video) return f.Result(f.m_writer->WriteAudio(m_stream, data, static_cast<size_t>(n), at), error);
