@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "avisink.h"
+#include "sinks.h"
 #include "guarded_buffer.h"
 #include "hand_sample.h"
 #include "media_types.h"
@@ -84,6 +85,40 @@ std::string TempPath(const char* name) {
   char dir[MAX_PATH];
   GetTempPathA(MAX_PATH, dir);
   return std::string(dir) + name;
+}
+
+// Every sink of the host reads a sample's bytes through SampleBytes: a length past the buffer
+// (here 4 bytes before a guard page, claiming a whole frame) fails the sample and is never read.
+TEST(SinkSamples, ALengthPastTheBufferFailsInEverySink) {
+  mivo_test::ComInit com;
+  const CMediaType pcm = mivo_test::PcmType(8000, 1);
+  const CMediaType yuy2 = mivo_test::VideoType(MEDIASUBTYPE_YUY2, 16, 8, 333333);
+  struct Case {
+    const char* what;
+    std::unique_ptr<mivo::SinkConsumer> (*make)(FILE*);
+    const CMediaType* type;
+  };
+  const Case kCases[] = {
+      {"wavsink", [](FILE* f) { return MakeWavWriter(f); }, &pcm},
+      {"rawsink", [](FILE* f) { return MakeRawWriter(f, nullptr); }, &pcm},
+      {"y4msink", [](FILE* f) { return MakeY4mWriter(f, Rational{}); }, &yuy2},
+  };
+  GuardedBuffer guarded(4);
+  for (const Case& c : kCases) {
+    FILE* file = tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::unique_ptr<mivo::SinkConsumer> sink = c.make(file);
+    std::string error;
+    ASSERT_EQ(sink->Begin(*c.type, &error), S_OK) << c.what << ": " << error;
+    mivo_test::CHandSample lying(guarded.data(), 4, 16 * 8 * 2, 0, 333333);
+    EXPECT_EQ(sink->Consume(&lying, &error), E_FAIL) << c.what;
+    EXPECT_NE(error.find("claims 256 bytes of data in a buffer of 4"), std::string::npos) << c.what << ": " << error;
+    mivo_test::CHandSample fits(guarded.data(), 4, 4, 0, 333333);
+    error.clear();
+    if (c.type == &pcm) {
+      EXPECT_EQ(sink->Consume(&fits, &error), S_OK) << c.what << ": " << error;
+    }
+  }
 }
 
 }  // namespace

@@ -331,14 +331,12 @@ HRESULT AviStream::Consume(IMediaSample* sample, std::string* error) {
     }
   }
   BYTE* data = nullptr;
-  const long n = sample->GetActualDataLength();
-  if (n <= 0) return S_OK;  // an emptied sample (preroll) holds nothing to write
-  // A sample may claim more data than its buffer holds: nothing past the buffer is read.
-  if (FAILED(sample->GetPointer(&data)) || !data || n > sample->GetSize()) {
-    *error = "input " + std::to_string(m_pin) + ": a sample claims " + std::to_string(n) +
-             " bytes of data beyond its buffer of " + std::to_string(sample->GetSize());
+  long n = 0;
+  if (FAILED(SampleBytes(sample, &data, &n, error))) {
+    *error = "input " + std::to_string(m_pin) + ": " + *error;
     return E_FAIL;
   }
+  if (n == 0) return S_OK;  // an emptied sample (preroll) holds nothing to write
   REFERENCE_TIME start = 0, stop = 0;
   int64_t at = SUCCEEDED(sample->GetTime(&start, &stop)) ? start : mivo::avi::kNoTime;
   if (!m_video) return f.Result(f.m_writer->WriteAudio(m_stream, data, static_cast<size_t>(n), at), error);

@@ -58,8 +58,8 @@ class WavWriter : public SinkConsumer {
   }
   HRESULT Consume(IMediaSample* sample, std::string* error) override {
     BYTE* data = nullptr;
-    sample->GetPointer(&data);
-    long n = sample->GetActualDataLength();
+    long n = 0;
+    if (FAILED(SampleBytes(sample, &data, &n, error))) return E_FAIL;
     m_data += static_cast<uint32_t>(n);
     return WriteAll(m_file, data, static_cast<size_t>(n), error);
   }
@@ -106,8 +106,8 @@ class RawWriter : public SinkConsumer {
   }
   HRESULT Consume(IMediaSample* sample, std::string* error) override {
     BYTE* data = nullptr;
-    sample->GetPointer(&data);
-    long n = sample->GetActualDataLength();
+    long n = 0;
+    if (FAILED(SampleBytes(sample, &data, &n, error))) return E_FAIL;
     if (m_payload && FAILED(WriteAll(m_payload, data, static_cast<size_t>(n), error))) return E_FAIL;
     if (!m_log) return S_OK;
     REFERENCE_TIME start = 0, stop = 0;
@@ -170,15 +170,15 @@ class Y4mWriter : public SinkConsumer {
     return WriteAll(m_file, header.data(), header.size(), error);
   }
   HRESULT Consume(IMediaSample* sample, std::string* error) override {
-    long n = sample->GetActualDataLength();
+    BYTE* data = nullptr;
+    long n = 0;
+    if (FAILED(SampleBytes(sample, &data, &n, error))) return E_FAIL;
     if (n == 0) return S_OK;  // emptied samples (preroll) hold no picture
     if (static_cast<uint32_t>(n) < m_bytes) {
       *error = "a video sample holds " + std::to_string(n) + " bytes, less than one " + std::to_string(m_width) + "x" +
                std::to_string(m_height) + " frame (" + std::to_string(m_bytes) + ")";
       return E_FAIL;
     }
-    BYTE* data = nullptr;
-    sample->GetPointer(&data);
     const size_t lumaBytes = static_cast<size_t>(m_width) * m_height;
     if (m_format == VideoFormat::YV12) {
       const size_t chroma = static_cast<size_t>(m_width / 2) * (m_height / 2);
@@ -229,6 +229,20 @@ class Discard : public SinkConsumer {
 };
 
 }  // namespace
+
+HRESULT SampleBytes(IMediaSample* sample, BYTE** data, long* length, std::string* error) {
+  *data = nullptr;
+  *length = sample->GetActualDataLength();
+  if (*length == 0) return S_OK;
+  if (*length < 0 || *length > sample->GetSize() || FAILED(sample->GetPointer(data)) || !*data) {
+    *error = "a sample claims " + std::to_string(*length) + " bytes of data in a buffer of " +
+             std::to_string(sample->GetSize());
+    *data = nullptr;
+    *length = 0;
+    return E_FAIL;
+  }
+  return S_OK;
+}
 
 void FrameRateOfDuration(long long duration, unsigned long long* num, unsigned long long* den) {
   if (duration <= 0) {

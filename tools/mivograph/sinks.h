@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "exact_time.h"
 #include "sink_filter.h"
@@ -17,6 +18,10 @@ std::unique_ptr<SinkConsumer> MakeRawWriter(FILE* payload, FILE* log);
 // fps with num 0: the rate follows the connection's AvgTimePerFrame.
 std::unique_ptr<SinkConsumer> MakeY4mWriter(FILE* file, Rational fps);
 std::unique_ptr<SinkConsumer> MakeDiscard();
+
+// The bytes a sample holds: its pointer and actual length. A length that is negative or runs
+// past the buffer (an upstream filter's claim) fails with the reason, so no sink reads beyond it.
+HRESULT SampleBytes(IMediaSample* sample, BYTE** data, long* length, std::string* error);
 
 // "F30:1" style frame rate for a frame duration in 100-ns units: the common rational whose
 // frame duration rounds down to it, else 10000000:duration.
