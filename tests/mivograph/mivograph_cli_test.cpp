@@ -226,6 +226,31 @@ struct MistakeCase {
   std::vector<std::string> message;  // every part must be in the one line
 };
 
+// Runs the case with "{T}" replaced by dir: it ends, with the case's exit code and one line of
+// mivograph's own on stderr holding every part of the message. False when it did not end or
+// gave other than one line, so the caller stops there.
+bool RunsAsAMistake(const MistakeCase& c, const std::string& dir, Result* r) {
+  std::vector<std::string> args;
+  for (std::string a : c.args) {
+    for (size_t at = a.find("{T}"); at != std::string::npos; at = a.find("{T}")) a.replace(at, 3, dir);
+    args.push_back(a);
+  }
+  *r = RunMivograph(args);
+  if (!r->finished) {
+    ADD_FAILURE() << c.what << ": still running";
+    return false;
+  }
+  EXPECT_EQ(r->exitCode, c.exitCode) << c.what << ": " << r->err;
+  std::vector<std::string> own = OwnErrorLines(r->err);
+  if (own.size() != 1u) {
+    ADD_FAILURE() << c.what << ": " << r->err;
+    return false;
+  }
+  for (const std::string& part : c.message)
+    EXPECT_NE(own[0].find(part), std::string::npos) << c.what << ": " << own[0];
+  return true;
+}
+
 // Branches: two sources into two sinks in one graph give each sink exactly what a pipeline of
 // its own gives it, whichever way the branches are written (in order, or through names), and
 // the run ends only when both sinks have ended; the summary shows each branch.
@@ -433,18 +458,8 @@ TEST(CliMistakes, EachGetsOneLineAndANonZeroExit) {
        {"avisink: cannot create", "a.avi", "ERROR_PATH_NOT_FOUND"}},
   };
   for (const MistakeCase& c : kCases) {
-    std::vector<std::string> args;
-    for (std::string a : c.args) {
-      for (size_t at = a.find("{T}"); at != std::string::npos; at = a.find("{T}")) a.replace(at, 3, t);
-      args.push_back(a);
-    }
-    Result r = RunMivograph(args);
-    ASSERT_TRUE(r.finished) << c.what << ": still running";
-    EXPECT_EQ(r.exitCode, c.exitCode) << c.what << ": " << r.err;
-    std::vector<std::string> own = OwnErrorLines(r.err);
-    ASSERT_EQ(own.size(), 1u) << c.what << ": " << r.err;
-    for (const std::string& part : c.message)
-      EXPECT_NE(own[0].find(part), std::string::npos) << c.what << ": " << own[0];
+    Result r;
+    if (!RunsAsAMistake(c, t, &r)) return;
     EXPECT_EQ(r.out.find("wall time"), std::string::npos) << c.what << ": no summary after a failure";
   }
 }
@@ -516,18 +531,8 @@ TEST(CliMistakes, SettingsAreCheckedBeforeAnythingIsBuilt) {
                                 "early6.raw", "early7.wav", "early8.y4m",  "early9.csv",  "early10.csv",
                                 "early13.csv", "early14.csv", "early15.csv"};
   for (const MistakeCase& c : kCases) {
-    std::vector<std::string> args;
-    for (std::string a : c.args) {
-      for (size_t at = a.find("{T}"); at != std::string::npos; at = a.find("{T}")) a.replace(at, 3, t);
-      args.push_back(a);
-    }
-    Result r = RunMivograph(args);
-    ASSERT_TRUE(r.finished) << c.what << ": still running";
-    EXPECT_EQ(r.exitCode, c.exitCode) << c.what << ": " << r.err;
-    std::vector<std::string> own = OwnErrorLines(r.err);
-    ASSERT_EQ(own.size(), 1u) << c.what << ": " << r.err;
-    for (const std::string& part : c.message)
-      EXPECT_NE(own[0].find(part), std::string::npos) << c.what << ": " << own[0];
+    Result r;
+    if (!RunsAsAMistake(c, t, &r)) return;
   }
   for (const char* name : kFiles) {
     FILE* f = fopen((t + name).c_str(), "rb");
