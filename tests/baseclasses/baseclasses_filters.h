@@ -14,6 +14,7 @@
 #include "streams.h"
 #include "test_sink.h"
 #include "test_source.h"
+#include "stub_filter_graph.h"
 
 namespace mivo_test {
 
@@ -263,7 +264,7 @@ inline STDMETHODIMP CAllocSinkPin::Receive(IMediaSample* pSample) {
 }
 
 // Stands in for the graph manager where a test needs the events a filter sends.
-class CEventRecorder : public IFilterGraph, public IMediaEventSink {
+class CEventRecorder : public CStubFilterGraph, public IMediaEventSink {
  public:
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
@@ -277,17 +278,8 @@ class CEventRecorder : public IFilterGraph, public IMediaEventSink {
     }
     return S_OK;
   }
-  // Lives on the test's stack, longer than any filter that joins it.
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
-  STDMETHODIMP AddFilter(IBaseFilter*, LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP RemoveFilter(IBaseFilter*) override { return E_NOTIMPL; }
-  STDMETHODIMP EnumFilters(IEnumFilters**) override { return E_NOTIMPL; }
-  STDMETHODIMP FindFilterByName(LPCWSTR, IBaseFilter**) override { return E_NOTIMPL; }
-  STDMETHODIMP ConnectDirect(IPin*, IPin*, const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
-  STDMETHODIMP Reconnect(IPin*) override { return E_NOTIMPL; }
-  STDMETHODIMP Disconnect(IPin*) override { return E_NOTIMPL; }
-  STDMETHODIMP SetDefaultSyncSource() override { return E_NOTIMPL; }
+  STDMETHODIMP_(ULONG) AddRef() override { return CStubFilterGraph::AddRef(); }
+  STDMETHODIMP_(ULONG) Release() override { return CStubFilterGraph::Release(); }
   STDMETHODIMP Notify(LONG code, LONG_PTR, LONG_PTR) override {
     CAutoLock lock(&m_cs);
     events.push_back(code);

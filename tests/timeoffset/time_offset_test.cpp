@@ -12,6 +12,7 @@
 #include "mivo_module.h"
 #include "test_sink.h"
 #include "test_source.h"
+#include "stub_filter_graph.h"
 
 using namespace mivo_test;
 
@@ -436,7 +437,7 @@ namespace {
 
 // A graph manager that reconnects later, on a thread of its own, as the platform's may: ReconnectEx
 // only records the request; RunPending then carries it out. Nothing else is implemented.
-class CDeferringGraph : public IFilterGraph2 {
+class CDeferringGraph : public CStubFilterGraph {
  public:
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
     if (riid == IID_IUnknown || riid == IID_IFilterGraph || riid == IID_IGraphBuilder || riid == IID_IFilterGraph2) {
@@ -446,25 +447,6 @@ class CDeferringGraph : public IFilterGraph2 {
     *ppv = nullptr;
     return E_NOINTERFACE;
   }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
-  STDMETHODIMP AddFilter(IBaseFilter*, LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP RemoveFilter(IBaseFilter*) override { return E_NOTIMPL; }
-  STDMETHODIMP EnumFilters(IEnumFilters**) override { return E_NOTIMPL; }
-  STDMETHODIMP FindFilterByName(LPCWSTR, IBaseFilter**) override { return E_NOTIMPL; }
-  STDMETHODIMP ConnectDirect(IPin*, IPin*, const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
-  STDMETHODIMP Reconnect(IPin*) override { return E_NOTIMPL; }
-  STDMETHODIMP Disconnect(IPin*) override { return E_NOTIMPL; }
-  STDMETHODIMP SetDefaultSyncSource() override { return E_NOTIMPL; }
-  STDMETHODIMP Connect(IPin*, IPin*) override { return E_NOTIMPL; }
-  STDMETHODIMP Render(IPin*) override { return E_NOTIMPL; }
-  STDMETHODIMP RenderFile(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP AddSourceFilter(LPCWSTR, LPCWSTR, IBaseFilter**) override { return E_NOTIMPL; }
-  STDMETHODIMP SetLogFile(DWORD_PTR) override { return E_NOTIMPL; }
-  STDMETHODIMP Abort() override { return E_NOTIMPL; }
-  STDMETHODIMP ShouldOperationContinue() override { return E_NOTIMPL; }
-  STDMETHODIMP AddSourceFilterForMoniker(IMoniker*, IBindCtx*, LPCWSTR, IBaseFilter**) override { return E_NOTIMPL; }
-  STDMETHODIMP RenderEx(IPin*, DWORD, DWORD*) override { return E_NOTIMPL; }
   STDMETHODIMP ReconnectEx(IPin* pin, const AM_MEDIA_TYPE* pmt) override {
     m_pending = ComPtr<IPin>(pin);
     m_type = *pmt;
